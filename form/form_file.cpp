@@ -1,0 +1,161 @@
+#include "form/form_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/atomic_file.h"
+#include "res/string_table.h"
+
+namespace quendal {
+namespace {
+
+struct Field {
+    size_t offset;  // in the record image
+    size_t width;   // 4 for an int32, else a text's width
+    bool isInt;
+};
+
+#define QUENDAL_INT(member) Field{offsetof(FormRecord, member), 4, true}
+#define QUENDAL_TEXT(member) Field{offsetof(FormRecord, member), sizeof(FormRecord::member), false}
+
+constexpr Field kFields[] = {
+    QUENDAL_INT(kind),
+    QUENDAL_TEXT(authorNumber),
+    QUENDAL_TEXT(name),
+    QUENDAL_INT(nameHidden),
+    QUENDAL_TEXT(nameReading),
+    QUENDAL_INT(nameReadingHidden),
+    QUENDAL_TEXT(handle1),
+    QUENDAL_INT(handle1Hidden),
+    QUENDAL_TEXT(handle2),
+    QUENDAL_INT(handle2Hidden),
+    QUENDAL_TEXT(mail1),
+    QUENDAL_INT(mail1Hidden),
+    QUENDAL_TEXT(mail2),
+    QUENDAL_INT(mail2Hidden),
+    QUENDAL_TEXT(url1),
+    QUENDAL_INT(url1Hidden),
+    QUENDAL_TEXT(url2),
+    QUENDAL_INT(url2Hidden),
+    Field{offsetof(FormRecord, comment) + 0 * 251, 251, false},
+    Field{offsetof(FormRecord, comment) + 1 * 251, 251, false},
+    Field{offsetof(FormRecord, comment) + 2 * 251, 251, false},
+    QUENDAL_TEXT(postalCode),
+    QUENDAL_TEXT(prefecture),
+    QUENDAL_TEXT(city),
+    QUENDAL_TEXT(street),
+    QUENDAL_TEXT(building),
+    QUENDAL_TEXT(phone),
+};
+
+#undef QUENDAL_INT
+#undef QUENDAL_TEXT
+
+void PutText(char* dst, size_t width, std::string_view text) {
+    std::memset(dst, 0, width);
+    std::memcpy(dst, text.data(), std::min(text.size(), width - 1));
+}
+
+std::string_view TextIn(const char* src, size_t width) {
+    const void* nul = std::memchr(src, 0, width);
+    return std::string_view(src, nul ? static_cast<size_t>(static_cast<const char*>(nul) - src) : width);
+}
+
+}  // namespace
+
+std::string EncodeFormFile(std::string_view versionText, const FormRecord& record) {
+    std::string out(kFormFileSize, '\0');
+    PutText(out.data(), kVersionBlockSize, versionText);
+    const auto* image = reinterpret_cast<const char*>(&record);
+    char* recordOut = out.data() + kVersionBlockSize;
+    for (const Field& f : kFields) {
+        if (f.isInt) {
+            int32_t v;
+            std::memcpy(&v, image + f.offset, 4);
+            auto u = static_cast<uint32_t>(v);
+            for (int i = 0; i < 4; ++i) recordOut[f.offset + i] = static_cast<char>((u >> (8 * i)) & 0xFF);
+        } else {
+            PutText(recordOut + f.offset, f.width, TextIn(image + f.offset, f.width));
+        }
+    }
+    return out;
+}
+
+void DecodeFormFile(std::string_view bytes, FormVersionBlock& version, FormRecord& record) {
+    std::string padded(bytes.substr(0, kFormFileSize));
+    padded.resize(kFormFileSize, '\0');
+    version.fill(0);
+    std::string_view storedVersion = TextIn(padded.data(), kVersionBlockSize);
+    std::memcpy(version.data(), storedVersion.data(), storedVersion.size());
+    record = FormRecord();
+    auto* image = reinterpret_cast<char*>(&record);
+    const char* recordIn = padded.data() + kVersionBlockSize;
+    for (const Field& f : kFields) {
+        if (f.isInt) {
+            uint32_t u = 0;
+            for (int i = 0; i < 4; ++i) u |= static_cast<uint32_t>(static_cast<unsigned char>(recordIn[f.offset + i])) << (8 * i);
+            auto v = static_cast<int32_t>(u);
+            std::memcpy(image + f.offset, &v, 4);
+        } else {
+            std::string_view text = TextIn(recordIn + f.offset, f.width);
+            std::memcpy(image + f.offset, text.data(), text.size());
+        }
+    }
+}
+
+bool ReadFormFile(const std::string& path, FormVersionBlock& version, FormRecord& record,
+                  std::string* error) {
+    version.fill(0);
+    record = FormRecord();
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (error) *error = std::strerror(errno);
+        return false;
+    }
+    std::string bytes;
+    char buffer[kFormFileSize];
+    bool ok = true;
+    while (bytes.size() < kFormFileSize) {
+        ssize_t n = read(fd, buffer, kFormFileSize - bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (error) *error = std::strerror(errno);
+            ok = false;
+            break;
+        }
+        if (n == 0) break;
+        bytes.append(buffer, static_cast<size_t>(n));
+    }
+    close(fd);
+    DecodeFormFile(bytes, version, record);
+    return ok;
+}
+
+void WriteFormFile(const std::string& path, std::string_view versionText, const FormRecord& record) {
+    WriteFileAtomically(path, EncodeFormFile(versionText, record));
+}
+
+bool VersionAccepted(const FormVersionBlock& stored, std::string_view currentVersion) {
+    return TextOf(stored) == currentVersion;
+}
+
+std::string VersionMismatchMessage(std::string_view currentVersion, std::string_view storedVersion) {
+    const std::string& format = LoadResourceString(kIdsVersionMismatch);
+    std::string out;
+    int value = 0;
+    for (size_t i = 0; i < format.size(); ++i) {
+        if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == 's') {
+            out += value++ == 0 ? currentVersion : storedVersion;
+            ++i;
+        } else {
+            out += format[i];
+        }
+    }
+    return out;
+}
+
+}  // namespace quendal

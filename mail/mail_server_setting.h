@@ -1,0 +1,28 @@
+// The one persistent setting: the outgoing mail server, kept in an ini file.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace quendal {
+
+// quendal.ini (the executable's base name) beside the executable when that folder is writable
+// or the file already exists there; otherwise in the per-user configuration folder.
+std::string IniFilePath();
+
+// The value of MailServer in [Server Section]; empty when absent. At most 511 bytes.
+std::string ReadMailServer(const std::string& iniPath);
+
+// Stores the value, creating file, section and key as needed; other lines stay as they were.
+// Returns false when the file could not be written.
+bool WriteMailServer(const std::string& iniPath, const std::string& server);
+
+// Shows the question modally; true when confirmed with OK, with the text entered (CP932).
+using MailServerPrompt = std::function<bool(std::string& entered)>;
+
+// The stored server, else asks once; a confirmed non-empty answer is stored and returned.
+// Empty when no server is known.
+std::string EnsureMailServer(const std::string& iniPath, const MailServerPrompt& prompt);
+std::string EnsureMailServer(const MailServerPrompt& prompt);
+
+}  // namespace quendal

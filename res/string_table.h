@@ -1,0 +1,20 @@
+// The application's string table, in CP932.
+#pragma once
+
+#include <string>
+
+namespace quendal {
+
+enum StringId : int {
+    kIdsAboutMenu = 101,
+    kIdsMemoryFormat = 102,
+    kIdsVersionMismatch = 106,
+};
+
+// The text of string `id` as CP932 bytes; empty for an id the table does not hold.
+const std::string& LoadResourceString(int id);
+
+// The caption of every error box: "ｴﾗｰﾒｯｾｰｼﾞ".
+const std::string& ErrorCaption();
+
+}  // namespace quendal
