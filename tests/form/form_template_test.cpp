@@ -1,1 +1,131 @@
+#include "form/form_template.h"
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "test_text.h"
+
+namespace quendal {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Sj;
+
+class TemplateFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("quendal-template-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string Write(const std::string& bytes, const std::string& name = "form_au.def") {
+        std::string path = (dir_ / name).string();
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+    FormTemplate LoadBytes(const std::string& bytes) {
+        FormTemplate t;
+        EXPECT_TRUE(t.LoadFrom(Write(bytes)));
+        return t;
+    }
+
+    fs::path dir_;
+};
+
+using Lines = std::vector<std::string>;
+
+TEST_F(TemplateFile, CrLfAndLfReadAlike) {
+    Lines expected = {"[a]", "", "free text", "last"};
+    EXPECT_EQ(LoadBytes("[a]\r\n\r\nfree text\r\nlast\r\n").lines, expected);
+    EXPECT_EQ(LoadBytes("[a]\n\nfree text\nlast\n").lines, expected);
+    EXPECT_EQ(LoadBytes("[a]\n\r\nfree text\r\nlast").lines, expected);
+}
+
+TEST_F(TemplateFile, LastLineWithoutLineEndIsKeptAndNoEmptyTail) {
+    EXPECT_EQ(LoadBytes("one\ntwo").lines, (Lines{"one", "two"}));
+    EXPECT_EQ(LoadBytes("one\ntwo\n").lines, (Lines{"one", "two"}));
+    EXPECT_EQ(LoadBytes("one\n\n").lines, (Lines{"one", ""}));
+}
+
+TEST_F(TemplateFile, CommentLinesDroppedOthersKeptAsTheyAre) {
+    std::string dbcs = Sj("＃全角");
+    auto t = LoadBytes("# comment\nkeep\n #indented\n" + dbcs + "\n#\n[h] \n");
+    EXPECT_EQ(t.lines, (Lines{"keep", " #indented", dbcs, "[h] "}));
+}
+
+TEST_F(TemplateFile, ALongLineComesThroughWhole) {
+    std::string longLine(100000, 'x');
+    auto t = LoadBytes("v\n" + longLine + "\n");
+    ASSERT_EQ(t.lines.size(), 2u);
+    EXPECT_EQ(t.lines[1], longLine);
+}
+
+TEST_F(TemplateFile, MissingFileGivesNothing) {
+    FormTemplate t;
+    t.lines = {"stale"};
+    t.versionText = "stale";
+    EXPECT_FALSE(t.LoadFrom((dir_ / "absent.def").string()));
+    EXPECT_TRUE(t.lines.empty());
+    EXPECT_TRUE(t.versionText.empty());
+}
+
+TEST_F(TemplateFile, OnlyCommentsIsLikeMissing) {
+    auto t = LoadBytes("# a\n# b\n");
+    EXPECT_TRUE(t.lines.empty());
+    EXPECT_EQ(t.versionText, "");
+}
+
+TEST_F(TemplateFile, LoadReadsTheBareNameFromTheCurrentDirectory) {
+    Write("Form 1.0\n[x]\n");
+    auto previous = fs::current_path();
+    fs::current_path(dir_);
+    FormTemplate t;
+    t.Load();
+    fs::current_path(previous);
+    EXPECT_EQ(t.lines, (Lines{"Form 1.0", "[x]"}));
+    EXPECT_EQ(t.versionText, "Form 1.0");
+}
+
+struct VersionCase {
+    const char* what;
+    std::string firstLine;
+    std::string version;
+};
+
+class VersionText : public ::testing::TestWithParam<VersionCase> {};
+
+TEST_P(VersionText, LastElevenBytesLessTheLast) {
+    EXPECT_EQ(DeriveVersionText({GetParam().firstLine, "second"}), GetParam().version);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lengths, VersionText,
+    ::testing::Values(VersionCase{"five", "12345", "12345"},
+                      VersionCase{"ten", "1234567890", "1234567890"},
+                      VersionCase{"eleven", "1234567890X", "1234567890"},
+                      VersionCase{"thirty", "abcdefghijklmnopqrstuvwxyz0123", "tuvwxyz012"},
+                      VersionCase{"empty", "", ""},
+                      VersionCase{"edition with bracket", "Form [" + Sj("01.02.27版") + "]",
+                                  Sj("01.02.27版")},
+                      // The cut counts bytes and may halve a double-byte character.
+                      VersionCase{"half character", Sj("版") + "1234567890", "\xC5" "123456789"}),
+    test::CaseName());
+
+TEST_F(TemplateFile, VersionComesFromTheFirstKeptLine) {
+    EXPECT_EQ(LoadBytes("# header comment\nabcdefghijkl\nnext\n").versionText, "bcdefghijk");
+    EXPECT_EQ(LoadBytes("\n[not this]\n").versionText, "");
+}
+
+TEST_F(TemplateFile, SampleTemplateGivesItsEdition) {
+    FormTemplate t;
+    ASSERT_TRUE(t.LoadFrom(QUENDAL_SOURCE_DIR "/res/form_au.def"));
+    EXPECT_EQ(t.versionText, Sj("01.02.27版"));
+}
+
+}  // namespace
+}  // namespace quendal

@@ -1,1 +1,179 @@
+#include "form/submission.h"
+
 #include <gtest/gtest.h>
+
+#include "form/form_template.h"
+#include "test_text.h"
+
+namespace quendal {
+namespace {
+
+using test::Sj;
+using Lines = std::vector<std::string>;
+
+enum H { kKind, kAuthor, kName, kReading, kHandles, kMails, kUrls, kComment, kPostal, kAddress,
+         kBuilding, kPlainName, kPhone };
+
+const std::string& Header(H h) { return SubmissionHeaders()[h]; }
+
+Lines Build(const Lines& templ, const FormRecord& r) {
+    Lines out = {"left over"};
+    BuildSubmission(templ, r, out);
+    return out;
+}
+
+// The values a header adds: what stands between it and its separator.
+Lines ValuesAfter(H h, const FormRecord& r) {
+    Lines out = Build({Header(h)}, r);
+    return Lines(out.begin() + 1, out.end() - 1);
+}
+
+TEST(SubmissionHeaders, PinnedToTheirBytes) {
+    ASSERT_EQ(SubmissionHeaders().size(), 13u);
+    EXPECT_EQ(Header(kPostal), "[\x97\x58\x95\xD6\x94\xD4\x8D\x86]");  // [郵便番号]
+    EXPECT_EQ(Header(kAuthor), "[" + Sj("ライブラリ作者番号") + "PA????[" + Sj("新規作者の場合は不要") + ")]");
+    EXPECT_EQ(Header(kMails), "[" + Sj("メールアドレス") + "(" + Sj("複数可、メール返送先を先頭に") + ")]");
+    EXPECT_EQ(PrivateMark(), "(\x94\xF1\x8C\xF6\x8A\x4A)");  // (非公開), 8 bytes
+}
+
+TEST(BuildSubmission, WorkedExample) {
+    FormRecord r;
+    r.kind = FormKind::New;
+    StoreText(r.name, Sj("見本工房"));
+    r.nameHidden = 1;
+    StoreText(r.handle1, "mihon");
+    const std::string freeText = Sj("自由な文");
+    Lines expected = {Header(kKind),    Sj("1:新規"), "", Header(kName), Sj("見本工房(非公開)"), "",
+                      Header(kHandles), "mihon",      "", freeText,      ""};
+    EXPECT_EQ(Build({Header(kKind), Header(kName), Header(kHandles), freeText}, r), expected);
+}
+
+TEST(BuildSubmission, EmptyTemplateGivesNothingAndClearsEarlierLines) {
+    FormRecord r;
+    EXPECT_TRUE(Build({}, r).empty());
+}
+
+TEST(BuildSubmission, EveryLineGetsASeparator) {
+    FormRecord r;
+    EXPECT_EQ(Build({"free"}, r), (Lines{"free", ""}));
+    EXPECT_EQ(Build({"", "[unknown]"}, r), (Lines{"", "", "[unknown]", ""}));
+}
+
+TEST(BuildSubmission, KindAndAuthorNumber) {
+    FormRecord r;
+    StoreText(r.authorNumber, "123456");
+    r.kind = FormKind::New;
+    EXPECT_EQ(ValuesAfter(kKind, r), Lines{Sj("1:新規")});
+    EXPECT_EQ(ValuesAfter(kAuthor, r), Lines{""});
+    for (int32_t kind : {0, 2, 7, -1}) {
+        r.kind = static_cast<FormKind>(kind);
+        EXPECT_EQ(ValuesAfter(kKind, r), Lines{Sj("2:変更")}) << kind;
+        EXPECT_EQ(ValuesAfter(kAuthor, r), Lines{"123456"}) << kind;
+    }
+    StoreText(r.authorNumber, "");
+    EXPECT_EQ(ValuesAfter(kAuthor, r), Lines{""});
+}
+
+TEST(BuildSubmission, NameMarkedUnderItsHeaderButNotUnderThePlainOne) {
+    FormRecord r;
+    StoreText(r.name, "N");
+    r.nameHidden = 2;  // any non-zero value is private
+    StoreText(r.nameReading, "R");
+    EXPECT_EQ(ValuesAfter(kName, r), Lines{"N" + PrivateMark()});
+    EXPECT_EQ(ValuesAfter(kPlainName, r), Lines{"N"});
+    EXPECT_EQ(ValuesAfter(kReading, r), Lines{"R"});
+    r.nameReadingHidden = 1;
+    EXPECT_EQ(ValuesAfter(kReading, r), Lines{"R" + PrivateMark()});
+}
+
+TEST(BuildSubmission, AlwaysLinesStandEvenWhenEmpty) {
+    FormRecord r;
+    for (H h : {kName, kReading, kPostal, kAddress, kPlainName, kPhone})
+        EXPECT_EQ(ValuesAfter(h, r), Lines{""}) << h;
+    EXPECT_EQ(ValuesAfter(kName, r), Lines{""});
+}
+
+TEST(BuildSubmission, PairsAddOnlyFilledValues) {
+    struct Pair {
+        H header;
+        char* first;
+        int32_t* firstHidden;
+        char* second;
+        int32_t* secondHidden;
+    };
+    FormRecord r;
+    const Pair pairs[] = {{kHandles, r.handle1, &r.handle1Hidden, r.handle2, &r.handle2Hidden},
+                          {kMails, r.mail1, &r.mail1Hidden, r.mail2, &r.mail2Hidden},
+                          {kUrls, r.url1, &r.url1Hidden, r.url2, &r.url2Hidden}};
+    for (const Pair& p : pairs) {
+        r = FormRecord();
+        EXPECT_EQ(ValuesAfter(p.header, r), Lines{}) << p.header;
+        std::strcpy(p.second, "two");
+        *p.secondHidden = 1;
+        EXPECT_EQ(ValuesAfter(p.header, r), Lines{"two" + PrivateMark()}) << p.header;
+        std::strcpy(p.first, "one");
+        EXPECT_EQ(ValuesAfter(p.header, r), (Lines{"one", "two" + PrivateMark()})) << p.header;
+        *p.firstHidden = 1;
+        *p.secondHidden = 0;
+        EXPECT_EQ(ValuesAfter(p.header, r), (Lines{"one" + PrivateMark(), "two"})) << p.header;
+    }
+}
+
+TEST(BuildSubmission, CommentSlotsEachALineOfTheirOwn) {
+    FormRecord r;
+    EXPECT_EQ(ValuesAfter(kComment, r), Lines{});
+    StoreText(r.comment[0], "first\r\nsecond");
+    StoreText(r.comment[2], "C");
+    EXPECT_EQ(ValuesAfter(kComment, r), (Lines{"first\r\nsecond", "C"}));
+}
+
+TEST(BuildSubmission, AddressJoinsPrefectureCityStreet) {
+    FormRecord r;
+    StoreText(r.prefecture, Sj("東京都"));
+    StoreText(r.street, "1-1");
+    EXPECT_EQ(ValuesAfter(kAddress, r), Lines{Sj("東京都") + "1-1"});
+    StoreText(r.city, Sj("千代田区"));
+    EXPECT_EQ(ValuesAfter(kAddress, r), Lines{Sj("東京都千代田区") + "1-1"});
+}
+
+TEST(BuildSubmission, BuildingOnlyWhenFilled) {
+    FormRecord r;
+    EXPECT_EQ(ValuesAfter(kBuilding, r), Lines{});
+    StoreText(r.building, "B");
+    EXPECT_EQ(ValuesAfter(kBuilding, r), Lines{"B"});
+}
+
+TEST(BuildSubmission, NearMissHeadersAreFreeText) {
+    FormRecord r;
+    StoreText(r.postalCode, "1000001");
+    const std::string postal = Header(kPostal);
+    const std::string inner = postal.substr(1, postal.size() - 2);
+    for (const std::string& line : {postal + " ", " " + postal, postal.substr(0, postal.size() - 1),
+                                    Sj("［") + inner + Sj("］"), postal + "\r"}) {
+        EXPECT_EQ(Build({line}, r), (Lines{line, ""})) << line;
+    }
+}
+
+TEST(BuildSubmission, HeaderTwiceGetsItsValuesTwice) {
+    FormRecord r;
+    StoreText(r.phone, "03");
+    EXPECT_EQ(Build({Header(kPhone), Header(kPhone)}, r),
+              (Lines{Header(kPhone), "03", "", Header(kPhone), "03", ""}));
+}
+
+TEST(BuildSubmission, AValueThatLooksLikeAHeaderIsNotExamined) {
+    FormRecord r;
+    StoreText(r.city, Header(kPhone));
+    Lines out = Build({Header(kAddress)}, r);
+    EXPECT_EQ(out, (Lines{Header(kAddress), Header(kPhone), ""}));
+}
+
+TEST(BuildSubmission, SampleTemplateHoldsEveryHeader) {
+    FormTemplate t;
+    ASSERT_TRUE(t.LoadFrom(QUENDAL_SOURCE_DIR "/res/form_au.def"));
+    for (const auto& h : SubmissionHeaders())
+        EXPECT_NE(std::find(t.lines.begin(), t.lines.end(), h), t.lines.end()) << DecodeCp932(h);
+}
+
+}  // namespace
+}  // namespace quendal

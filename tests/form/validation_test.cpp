@@ -1,1 +1,121 @@
+#include "form/validation.h"
+
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "test_text.h"
+
+namespace quendal {
+namespace {
+
+using test::Sj;
+
+const char* const kMessages[13] = {
+    nullptr,
+    "・ﾗｲﾌﾞﾗﾘ作者番号が入力されていません。\n",
+    "・名前が入力されていません。\n",
+    "・名前(よみ)が入力されていません。\n",
+    "・ハンドルが入力されていません。\n",
+    "・名前とハンドルの両方は非公開には出来ません。\n",
+    "・メールアドレスが入力されていません。\n",
+    "・ホームページが入力されていません。\n",
+    "・郵便番号が入力されていません。\n",
+    "・都道府県が入力されていません。\n",
+    "・市区町村が入力されていません。\n",
+    "・町名番地が入力されていません。\n",
+    "・電話番号が入力されていません。\n",
+};
+
+std::string MessagesFor(const std::vector<int>& codes) {
+    std::string out;
+    for (int c : codes) out += Sj(kMessages[c]);
+    return out;
+}
+
+FormRecord Complete(FormKind kind) {
+    FormRecord r;
+    r.kind = kind;
+    StoreText(r.authorNumber, "123456");
+    StoreText(r.name, "n");
+    StoreText(r.nameReading, "r");
+    StoreText(r.handle1, "h");
+    StoreText(r.mail1, "m");
+    StoreText(r.url1, "u");
+    StoreText(r.postalCode, "p");
+    StoreText(r.prefecture, kPrefectures[13]);
+    StoreText(r.city, "c");
+    StoreText(r.street, "s");
+    StoreText(r.phone, "t");
+    return r;
+}
+
+struct Case {
+    const char* what;
+    std::function<void(FormRecord&)> change;
+    ValidationCode code;
+    std::vector<int> failed;
+};
+
+class Validation : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Validation, CollectsEveryFailureAndReportsTheFirst) {
+    FormRecord r = Complete(FormKind::New);
+    GetParam().change(r);
+    std::string messages = "stale";
+    EXPECT_EQ(ValidateForm(r, messages), GetParam().code);
+    EXPECT_EQ(messages, MessagesFor(GetParam().failed));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, Validation,
+    ::testing::Values(
+        Case{"complete", [](FormRecord&) {}, 0, {}},
+        Case{"all empty new",
+             [](FormRecord& r) { r = FormRecord(); r.kind = FormKind::New; }, 2,
+             {2, 3, 4, 6, 7, 8, 9, 10, 11, 12}},
+        Case{"all empty change",
+             [](FormRecord& r) { r = FormRecord(); r.kind = FormKind::Change; }, 1,
+             {1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12}},
+        Case{"new without author number", [](FormRecord& r) { r.authorNumber[0] = 0; }, 0, {}},
+        Case{"change without author number",
+             [](FormRecord& r) { r.kind = FormKind::Change; r.authorNumber[0] = 0; }, 1, {1}},
+        Case{"kind 7 without author number",
+             [](FormRecord& r) { r.kind = static_cast<FormKind>(7); r.authorNumber[0] = 0; }, 0, {}},
+        Case{"only second handle", [](FormRecord& r) { r.handle1[0] = 0; std::strcpy(r.handle2, "x"); }, 0, {}},
+        Case{"only second mail", [](FormRecord& r) { r.mail1[0] = 0; std::strcpy(r.mail2, "x"); }, 0, {}},
+        Case{"only second url", [](FormRecord& r) { r.url1[0] = 0; std::strcpy(r.url2, "x"); }, 0, {}},
+        Case{"name and empty second handle private",
+             [](FormRecord& r) { r.nameHidden = 1; r.handle2Hidden = 1; }, 5, {5}},
+        Case{"name and first handle private, no handles",
+             [](FormRecord& r) { r.nameHidden = 1; r.handle1Hidden = 3; r.handle1[0] = 0; }, 4, {4, 5}},
+        Case{"name private only", [](FormRecord& r) { r.nameHidden = 1; }, 0, {}},
+        Case{"handle private only", [](FormRecord& r) { r.handle1Hidden = 1; r.handle2Hidden = 1; }, 0, {}},
+        Case{"a single blank is filled", [](FormRecord& r) { std::strcpy(r.name, " "); }, 0, {}},
+        Case{"prefecture on the empty entry",
+             [](FormRecord& r) { StoreText(r.prefecture, kPrefectures[0]); }, 9, {9}},
+        Case{"street and phone", [](FormRecord& r) { r.street[0] = 0; r.phone[0] = 0; }, 11, {11, 12}},
+        Case{"unchecked fields", [](FormRecord& r) {
+                 r.building[0] = 0; r.comment[0][0] = 0; r.nameReadingHidden = 1; r.mail1Hidden = 1;
+                 r.url1Hidden = 1; r.mail2Hidden = 1; r.url2Hidden = 1; }, 0, {}}),
+    test::CaseName());
+
+TEST(Validation, FocusControls) {
+    const int expected[13] = {0, 1002, 1003, 1005, 1006, 1007, 1012, 1016, 1022, 1028, 1029, 1025, 1027};
+    for (int code = 0; code <= 12; ++code) EXPECT_EQ(FocusControlFor(code), expected[code]) << code;
+    EXPECT_EQ(FocusControlFor(13), 0);
+}
+
+TEST(Validation, MessagePinnedToItsBytes) {
+    FormRecord r = Complete(FormKind::Change);
+    r.authorNumber[0] = 0;
+    std::string messages;
+    ValidateForm(r, messages);
+    // ・ﾗｲﾌﾞﾗﾘ: full-width bullet, then half-width katakana.
+    EXPECT_EQ(messages.substr(0, 7), "\x81\x45\xD7\xB2\xCC\xDE\xD7");
+    EXPECT_EQ(messages.back(), '\n');
+}
+
+}  // namespace
+}  // namespace quendal
