@@ -91,7 +91,7 @@ void DecodeFormFile(std::string_view bytes, FormVersionBlock& version, FormRecor
     version.fill(0);
     std::string_view storedVersion = TextIn(padded.data(), kVersionBlockSize);
     std::memcpy(version.data(), storedVersion.data(), storedVersion.size());
-    record = FormRecord();
+    record.Clear();
     auto* image = reinterpret_cast<char*>(&record);
     const char* recordIn = padded.data() + kVersionBlockSize;
     for (const Field& f : kFields) {
@@ -110,7 +110,7 @@ void DecodeFormFile(std::string_view bytes, FormVersionBlock& version, FormRecor
 bool ReadFormFile(const std::string& path, FormVersionBlock& version, FormRecord& record,
                   std::string* error) {
     version.fill(0);
-    record = FormRecord();
+    record.Clear();
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         if (error) *error = std::strerror(errno);

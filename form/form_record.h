@@ -44,7 +44,9 @@ struct FormRecord {
     char building[101];
     char phone[16];
 
-    FormRecord() { std::memset(static_cast<void*>(this), 0, sizeof *this); }
+    FormRecord() { Clear(); }
+    // Every byte zero, the alignment bytes included (member-wise assignment leaves those).
+    void Clear() { std::memset(static_cast<void*>(this), 0, sizeof *this); }
 };
 
 static_assert(sizeof(FormRecord) == 2060);

@@ -1,1 +1,305 @@
+#include "form/form_file.h"
+
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "res/string_table.h"
+#include "test_text.h"
+
+namespace quendal {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Sj;
+
+class FormFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("quendal-formfile-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+    std::string WriteBytes(const std::string& name, const std::string& bytes) const {
+        std::ofstream(Path(name), std::ios::binary) << bytes;
+        return Path(name);
+    }
+    static std::string Slurp(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    fs::path dir_;
+};
+
+// A record with a distinct value in every field, so that a field at a wrong offset shows.
+FormRecord Filled() {
+    FormRecord r;
+    r.kind = FormKind::Change;
+    StoreText(r.authorNumber, "1234567");
+    StoreText(r.name, Sj("見本工房"));
+    r.nameHidden = 1;
+    StoreText(r.nameReading, Sj("みほんこうぼう"));
+    r.nameReadingHidden = 0;
+    StoreText(r.handle1, "h1");
+    r.handle1Hidden = 1;
+    StoreText(r.handle2, "h2");
+    StoreText(r.mail1, "m1@example.jp");
+    r.mail1Hidden = 1;
+    StoreText(r.mail2, "m2@example.jp");
+    StoreText(r.url1, "https://example.jp/1");
+    StoreText(r.url2, "https://example.jp/2");
+    r.url2Hidden = 1;
+    StoreText(r.comment[0], "c0\r\nline");
+    StoreText(r.comment[1], "c1");
+    StoreText(r.comment[2], "c2");
+    StoreText(r.postalCode, "1000001");
+    StoreText(r.prefecture, kPrefectures[47]);
+    StoreText(r.city, "city");
+    StoreText(r.street, "street");
+    StoreText(r.building, "bldg");
+    StoreText(r.phone, "03-0000-0000");
+    return r;
+}
+
+void ExpectSameFields(const FormRecord& a, const FormRecord& b) {
+    EXPECT_EQ(0, std::memcmp(&a, &b, sizeof a)) << "records differ";
+}
+
+struct At {
+    size_t offset;
+    size_t width;  // 4 for an int32
+    std::string text;
+    int32_t value;
+};
+
+const std::vector<At>& Fields() {
+    static const std::vector<At> fields = {
+        {0, 104, Sj("01.02.27版"), 0},  {104, 4, "", 2},           {108, 9, "1234567", 0},
+        {117, 101, Sj("見本工房"), 0},  {220, 4, "", 1},           {224, 101, Sj("みほんこうぼう"), 0},
+        {328, 4, "", 0},               {332, 101, "h1", 0},       {436, 4, "", 1},
+        {440, 101, "h2", 0},           {544, 4, "", 0},           {548, 101, "m1@example.jp", 0},
+        {652, 4, "", 1},               {656, 101, "m2@example.jp", 0}, {760, 4, "", 0},
+        {764, 101, "https://example.jp/1", 0}, {868, 4, "", 0},   {872, 101, "https://example.jp/2", 0},
+        {976, 4, "", 1},               {980, 251, "c0\r\nline", 0}, {1231, 251, "c1", 0},
+        {1482, 251, "c2", 0},          {1733, 9, "1000001", 0},   {1742, 101, kPrefectures[47], 0},
+        {1843, 101, "city", 0},        {1944, 101, "street", 0},  {2045, 101, "bldg", 0},
+        {2146, 16, "03-0000-0000", 0},
+    };
+    return fields;
+}
+
+TEST_F(FormFile, LayoutOfEveryField) {
+    FormRecord r = Filled();
+    WriteFormFile(Path("f.zrg"), Sj("01.02.27版"), r);
+    std::string bytes = Slurp(Path("f.zrg"));
+    ASSERT_EQ(bytes.size(), 2164u);
+
+    std::vector<bool> covered(bytes.size(), false);
+    for (const At& f : Fields()) {
+        if (f.width == 4) {
+            int32_t v = static_cast<int32_t>(static_cast<unsigned char>(bytes[f.offset]) |
+                                             static_cast<unsigned char>(bytes[f.offset + 1]) << 8 |
+                                             static_cast<unsigned char>(bytes[f.offset + 2]) << 16 |
+                                             static_cast<unsigned char>(bytes[f.offset + 3]) << 24);
+            EXPECT_EQ(v, f.value) << "int at " << f.offset;
+        } else {
+            EXPECT_EQ(bytes.substr(f.offset, f.text.size()), f.text) << "text at " << f.offset;
+            for (size_t i = f.offset + f.text.size(); i < f.offset + f.width; ++i)
+                EXPECT_EQ(bytes[i], '\0') << "after the text at " << f.offset << ", byte " << i;
+        }
+        for (size_t i = f.offset; i < f.offset + f.width; ++i) covered[i] = true;
+    }
+    for (size_t i = 0; i < bytes.size(); ++i)
+        if (!covered[i]) {
+            EXPECT_EQ(bytes[i], '\0') << "alignment byte " << i;
+        }
+    size_t alignment = static_cast<size_t>(std::count(covered.begin(), covered.end(), false));
+    EXPECT_EQ(alignment, 2u + 3u * 7 + 2u);
+}
+
+TEST_F(FormFile, RoundTrip) {
+    FormRecord r = Filled();
+    WriteFormFile(Path("f.zrg"), "v1", r);
+    FormVersionBlock version;
+    FormRecord back;
+    ASSERT_TRUE(ReadFormFile(Path("f.zrg"), version, back));
+    EXPECT_EQ(TextOf(version), "v1");
+    ExpectSameFields(r, back);
+}
+
+TEST_F(FormFile, GarbageBehindNulsIsIgnoredAndWrittenBackAsZero) {
+    const FormRecord r = Filled();
+    const std::string clean = EncodeFormFile(Sj("01.02.27版"), r);
+    std::string dirty(clean.size(), '\xEE');  // every byte no field claims
+    for (const At& f : Fields()) {
+        size_t kept = f.width == 4 ? 4 : f.text.size() + 1;  // the text and its NUL
+        dirty.replace(f.offset, kept, clean, f.offset, kept);
+    }
+    std::string path = WriteBytes("dirty.zrg", dirty);
+    FormVersionBlock version;
+    FormRecord back;
+    ASSERT_TRUE(ReadFormFile(path, version, back));
+    EXPECT_EQ(TextOf(version), Sj("01.02.27版"));
+    ExpectSameFields(back, r);
+    WriteFormFile(path, TextOf(version), back);
+    EXPECT_EQ(Slurp(path), clean);
+}
+
+struct Crafted {
+    const char* what;
+    std::string bytes;
+    std::function<void(const FormVersionBlock&, const FormRecord&)> check;
+};
+
+std::string WithInt(std::string bytes, size_t offset, int32_t value) {
+    auto u = static_cast<uint32_t>(value);
+    for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<char>((u >> (8 * i)) & 0xFF);
+    return bytes;
+}
+
+class CraftedFile : public FormFile, public ::testing::WithParamInterface<Crafted> {};
+
+TEST_P(CraftedFile, Reads) {
+    FormVersionBlock version;
+    version.fill('x');
+    FormRecord r;
+    std::memset(static_cast<void*>(&r), 'x', sizeof r);
+    EXPECT_TRUE(ReadFormFile(WriteBytes("c.zrg", GetParam().bytes), version, r));
+    GetParam().check(version, r);
+}
+
+const std::string kZero(2164, '\0');
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, CraftedFile,
+    ::testing::Values(
+        Crafted{"empty", "",
+                [](const FormVersionBlock& v, const FormRecord& r) {
+                    EXPECT_EQ(TextOf(v), "");
+                    ExpectSameFields(r, FormRecord());
+                    EXPECT_FALSE(IsNewRegistration(r.kind));
+                }},
+        Crafted{"version only", std::string("1.0") + std::string(101, '\0'),
+                [](const FormVersionBlock& v, const FormRecord& r) {
+                    EXPECT_EQ(TextOf(v), "1.0");
+                    ExpectSameFields(r, FormRecord());
+                }},
+        Crafted{"short", WithInt(kZero, 104, 1).substr(0, 117) + "Tar",
+                [](const FormVersionBlock&, const FormRecord& r) {
+                    EXPECT_TRUE(IsNewRegistration(r.kind));
+                    EXPECT_EQ(TextOf(r.name), "Tar");
+                    EXPECT_EQ(TextOf(r.phone), "");
+                }},
+        Crafted{"long", WithInt(kZero, 104, 1) + "trailing bytes",
+                [](const FormVersionBlock&, const FormRecord& r) {
+                    EXPECT_TRUE(IsNewRegistration(r.kind));
+                    EXPECT_EQ(TextOf(r.phone), "");
+                }},
+        Crafted{"kind 0", WithInt(kZero, 104, 0),
+                [](const FormVersionBlock&, const FormRecord& r) { EXPECT_FALSE(IsNewRegistration(r.kind)); }},
+        Crafted{"kind 7", WithInt(kZero, 104, 7),
+                [](const FormVersionBlock&, const FormRecord& r) {
+                    EXPECT_EQ(static_cast<int32_t>(r.kind), 7);
+                    EXPECT_FALSE(IsNewRegistration(r.kind));
+                }},
+        Crafted{"kind negative", WithInt(kZero, 104, -2),
+                [](const FormVersionBlock&, const FormRecord& r) { EXPECT_EQ(static_cast<int32_t>(r.kind), -2); }},
+        Crafted{"flag 2", WithInt(kZero, 220, 2),
+                [](const FormVersionBlock&, const FormRecord& r) { EXPECT_EQ(r.nameHidden, 2); }},
+        Crafted{"name without NUL",
+                WithInt(kZero.substr(0, 117) + std::string(101, 'N') + kZero.substr(218), 220, 1),
+                [](const FormVersionBlock&, const FormRecord& r) {
+                    EXPECT_EQ(TextOf(r.name), std::string(101, 'N'));
+                    EXPECT_EQ(r.nameHidden, 1);
+                }},
+        Crafted{"phone without NUL", kZero.substr(0, 2146) + std::string(18, 'P'),
+                [](const FormVersionBlock&, const FormRecord& r) {
+                    EXPECT_EQ(TextOf(r.phone), std::string(16, 'P'));
+                }},
+        Crafted{"version without NUL", std::string(104, 'V') + WithInt(kZero, 104, 1).substr(104),
+                [](const FormVersionBlock& v, const FormRecord& r) {
+                    EXPECT_EQ(TextOf(v), std::string(104, 'V'));
+                    EXPECT_TRUE(IsNewRegistration(r.kind));
+                }}),
+    test::CaseName());
+
+TEST_F(FormFile, UnreadableFileReadsAsZeroAndSaysWhy) {
+    FormVersionBlock version;
+    version.fill('x');
+    FormRecord r = Filled();
+    std::string why;
+    EXPECT_FALSE(ReadFormFile(Path("absent.zrg"), version, r, &why));
+    EXPECT_EQ(TextOf(version), "");
+    ExpectSameFields(r, FormRecord());
+    EXPECT_FALSE(why.empty());
+    EXPECT_FALSE(ReadFormFile(dir_.string(), version, r, &why));  // a folder
+}
+
+TEST_F(FormFile, WriteReplacesALongerFileWith2164Bytes) {
+    std::string path = WriteBytes("long.zrg", std::string(5000, 'L'));
+    WriteFormFile(path, "v", FormRecord());
+    EXPECT_EQ(fs::file_size(path), 2164u);
+}
+
+TEST_F(FormFile, FailedWriteLeavesTheOldFileWholeAndIsReported) {
+    std::string path = Path("keep.zrg");
+    WriteFormFile(path, "old", Filled());
+    const std::string before = Slurp(path);
+    // Root ignores permission bits; a path through a regular file fails for everyone.
+    WriteBytes("plain", "x");
+    EXPECT_THROW(WriteFormFile(Path("plain/sub.zrg"), "v", FormRecord()), FileError);
+    // Replacing a folder by a file is refused too; the folder stays.
+    fs::create_directories(Path("folder.zrg/inner"));
+    try {
+        WriteFormFile(Path("folder.zrg"), "v", FormRecord());
+        ADD_FAILURE() << "expected FileError";
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.path(), Path("folder.zrg"));
+        EXPECT_FALSE(e.reason().empty());
+    }
+    EXPECT_TRUE(fs::is_directory(Path("folder.zrg/inner")));
+    EXPECT_EQ(Slurp(path), before);
+    // No temporary file is left behind.
+    size_t entries = 0;
+    for (const auto& e : fs::directory_iterator(dir_)) {
+        (void)e;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 3u);  // keep.zrg, plain, folder.zrg
+}
+
+TEST(VersionRule, ExactByteEquality) {
+    auto block = [](const std::string& text) {
+        FormVersionBlock b{};
+        std::memcpy(b.data(), text.data(), text.size());
+        return b;
+    };
+    EXPECT_TRUE(VersionAccepted(block(Sj("01.02.27版")), Sj("01.02.27版")));
+    EXPECT_TRUE(VersionAccepted(block(""), ""));
+    EXPECT_FALSE(VersionAccepted(block(Sj("01.02.27版") + " "), Sj("01.02.27版")));
+    EXPECT_FALSE(VersionAccepted(block(Sj("０1.02.27版")), Sj("01.02.27版")));
+    EXPECT_FALSE(VersionAccepted(block("v1"), ""));
+    EXPECT_FALSE(VersionAccepted(block(""), "v1"));
+}
+
+TEST(VersionRule, MismatchMessageIsString106) {
+    const std::string expected =
+        Sj("このﾌｧｲﾙは対応したﾊﾞｰｼﾞｮﾝではありません。\n") +
+        "\x81\x40\x81\x40\x81\x40\x81\x40" + Sj("ｿﾌﾄﾊﾞｰｼﾞｮﾝ  ：") + "CUR\n" +
+        "        " + Sj("ﾌｧｲﾙﾊﾞｰｼﾞｮﾝ：") + "OLD";
+    EXPECT_EQ(VersionMismatchMessage("CUR", "OLD"), expected);
+    const std::string empty = VersionMismatchMessage("CUR", "");
+    EXPECT_EQ(empty.substr(empty.size() - 2), Sj("："));
+    EXPECT_EQ(LoadResourceString(kIdsVersionMismatch).find("%s"), expected.find("CUR"));
+}
+
+}  // namespace
+}  // namespace quendal
