@@ -2,7 +2,7 @@
 BUILD := build/default
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all bootstrap configure build run test bench clean
+.PHONY: all bootstrap configure build run test test-default test-asan fuzz bench clean
 
 all: build
 
@@ -18,8 +18,23 @@ build: configure
 run: build
 	@scripts/run-sample $(BUILD)
 
-test: build
+# The suite runs twice: in the normal build, and built by clang with ASan, UBSan and the fuzz
+# harnesses (each fuzzed for a few seconds).
+test: test-default test-asan
+
+test-default: build
 	@ctest --preset default -j $(JOBS)
+
+test-asan: bootstrap
+	@cmake --preset asan >/dev/null
+	@cmake --build --preset asan -j $(JOBS)
+	@ctest --preset asan -j $(JOBS)
+
+FUZZ_SECONDS ?= 60
+fuzz: bootstrap
+	@cmake --preset asan >/dev/null
+	@cmake --build --preset asan -j $(JOBS)
+	@scripts/run-fuzz build/asan $(FUZZ_SECONDS)
 
 bench: build
 	@scripts/run-bench $(BUILD)
