@@ -1,5 +1,6 @@
 #include "platform/atomic_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,6 +28,23 @@ std::string NameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+void (*beforeRenameHook)(const std::string&) = nullptr;
+
+const char kTempInfix[] = ".tmp-";
+
+// Leftovers of a save that was killed between its write and its rename.
+void RemoveStaleTemporaries(const std::string& folder, const std::string& name) {
+    const std::string prefix = "." + name + kTempInfix;
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return;
+    while (dirent* entry = readdir(dir)) {
+        std::string_view entryName(entry->d_name);
+        if (entryName.size() == prefix.size() + 6 && entryName.substr(0, prefix.size()) == prefix)
+            unlink((folder + "/" + std::string(entryName)).c_str());
+    }
+    closedir(dir);
+}
+
 mode_t CurrentUmask() {
     mode_t mask = umask(0);
     umask(mask);
@@ -38,7 +56,8 @@ mode_t CurrentUmask() {
 void WriteFileAtomically(const std::string& path, std::string_view bytes) {
     if (path.empty()) Fail(path, ENOENT);
     const std::string folder = FolderOf(path);
-    std::string temp = folder + "/." + NameOf(path) + ".tmp-XXXXXX";
+    RemoveStaleTemporaries(folder, NameOf(path));
+    std::string temp = folder + "/." + NameOf(path) + kTempInfix + "XXXXXX";
     std::vector<char> pattern(temp.begin(), temp.end());
     pattern.push_back('\0');
     int fd = mkstemp(pattern.data());
@@ -74,6 +93,7 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes) {
         unlink(temp.c_str());
         Fail(path, err);
     }
+    if (beforeRenameHook) beforeRenameHook(temp);
     if (rename(temp.c_str(), path.c_str()) != 0) {
         int err = errno;
         unlink(temp.c_str());
@@ -86,6 +106,8 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes) {
         close(dirFd);
     }
 }
+
+void SetBeforeRenameHookForTesting(void (*hook)(const std::string&)) { beforeRenameHook = hook; }
 
 std::string ReadWholeFile(const std::string& path) {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
