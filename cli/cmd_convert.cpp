@@ -1,0 +1,46 @@
+#include "cli/commands.h"
+#include "cli/common.h"
+#include "cli/convert.h"
+
+namespace quendal::cli {
+namespace {
+
+int Run(const Args& args) {
+    ParsedArgs parsed;
+    if (std::string error = ParseArgs(args, ConvertOptionSpecs(), parsed); !error.empty()) {
+        return UsageError(kConvertCommand, error);
+    }
+    if (parsed.positionals.size() != 1) return UsageError(kConvertCommand, "expects one form file");
+    ConvertRequest request = ConvertRequestFrom(parsed, parsed.positionals[0]);
+
+    Converted converted = ConvertForm(request);
+    if (int status = ReportConverted(converted); status != kExitOk) return status;
+    if (!WriteAll(1, JoinWithCrLf(converted.lines, request.utf8))) {
+        PrintError("cannot write to standard output: " + ErrnoText());
+        return kExitIo;
+    }
+    return kExitOk;
+}
+
+}  // namespace
+
+const Command kConvertCommand = {
+    "convert",
+    "convert FILE.zrg [--template PATH] [--utf8]",
+    "Turns the form file into submission text, as the window's Convert does. The file's stored\n"
+    "version must equal the template's version text (else the refusal is printed on stderr,\n"
+    "exit 65); then the form must pass validation (else its messages on stderr, exit 1); then\n"
+    "every line of the text is written to standard output followed by CR LF, as CP932 bytes.\n"
+    "\n"
+    "  --template PATH   the template (default: form_au.def in the current directory; when\n"
+    "                    that is missing the version text is empty, so only a file saved\n"
+    "                    under an empty version is accepted, and the text is empty). A PATH\n"
+    "                    that cannot be read is treated the same, with a warning on stderr.\n"
+    "  --utf8            write the text as UTF-8 instead of CP932\n"
+    "\n"
+    "Exit status: 0 done, 1 the form fails validation, 64 usage error, 65 the file's version\n"
+    "differs from the template's, 74 the file cannot be read or the output cannot be written.\n",
+    Run,
+};
+
+}  // namespace quendal::cli

@@ -1,0 +1,187 @@
+#include <cinttypes>
+#include <cstdio>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+#include "cli/commands.h"
+#include "cli/common.h"
+#include "cli/record_fields.h"
+#include "form/form_file.h"
+#include "platform/atomic_file.h"
+#include "platform/cp932.h"
+
+namespace quendal::cli {
+namespace {
+
+using nlohmann::json;
+
+// Collects every fault of the input, so that one run names them all.
+class Faults {
+  public:
+    void Add(const std::string& key, const std::string& what) {
+        list_.push_back(key + ": " + what);
+    }
+    bool Empty() const { return list_.empty(); }
+    void Print() const {
+        for (const auto& f : list_) PrintError(f);
+    }
+
+  private:
+    std::vector<std::string> list_;
+};
+
+std::string CodePoint(char32_t c) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "U+%04" PRIX32, static_cast<uint32_t>(c));
+    return buffer;
+}
+
+// The CP932 bytes of a JSON text that must fit `width` - 1 bytes, or nothing (fault recorded).
+std::optional<std::string> Cp932Text(const std::string& key, const json& value, size_t width,
+                                     Faults& faults) {
+    if (!value.is_string()) {
+        faults.Add(key, std::string("expected a string, found ") + value.type_name());
+        return std::nullopt;
+    }
+    const auto& utf8 = value.get_ref<const std::string&>();
+    Cp932Failure failure;
+    std::optional<std::string> bytes = EncodeCp932(utf8, &failure);
+    if (!bytes) {
+        if (failure.character == 0xFFFFFFFF) {
+            faults.Add(key, "not valid UTF-8");
+        } else {
+            faults.Add(key, "the character " + failure.utf8 + " (" + CodePoint(failure.character) +
+                                ") cannot be written in CP932");
+        }
+        return std::nullopt;
+    }
+    if (bytes->find('\0') != std::string::npos) {
+        faults.Add(key, "a text cannot hold U+0000");
+        return std::nullopt;
+    }
+    if (bytes->size() > width - 1) {
+        faults.Add(key, std::to_string(bytes->size()) +
+                            " bytes in CP932, but the field holds at most " +
+                            std::to_string(width - 1));
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+std::optional<int32_t> Int32(const std::string& key, const json& value, Faults& faults) {
+    constexpr auto kMin = std::numeric_limits<int32_t>::min();
+    constexpr auto kMax = std::numeric_limits<int32_t>::max();
+    if (value.is_number_integer()) {
+        if (value.is_number_unsigned()) {
+            auto u = value.get<uint64_t>();
+            if (u <= static_cast<uint64_t>(kMax)) return static_cast<int32_t>(u);
+        } else {
+            auto v = value.get<int64_t>();
+            if (v >= kMin && v <= kMax) return static_cast<int32_t>(v);
+        }
+    }
+    faults.Add(key, "expected an integer from " + std::to_string(kMin) + " to " +
+                        std::to_string(kMax) + ", found " + value.dump());
+    return std::nullopt;
+}
+
+void StoreField(const std::string& key, const json& value, FormRecord& record, Faults& faults) {
+    for (const RecordField& f : RecordFields()) {
+        if (key != f.key) continue;
+        if (f.isInt) {
+            if (auto v = Int32(key, value, faults)) SetIntAt(record, f, *v);
+        } else if (auto text = Cp932Text(key, value, f.width, faults)) {
+            StoreText(TextFieldAt(record, f), f.width, *text);
+        }
+        return;
+    }
+    if (key == kCommentKey) {
+        if (!value.is_array() || value.size() > kCommentSlots) {
+            faults.Add(key, "expected an array of at most 3 strings");
+            return;
+        }
+        for (size_t i = 0; i < value.size(); ++i) {
+            std::string slotKey = key + "[" + std::to_string(i) + "]";
+            if (auto text = Cp932Text(slotKey, value[i], kCommentWidth, faults)) {
+                StoreText(record.comment[i], *text);
+            }
+        }
+        return;
+    }
+    faults.Add(key, "unknown key");
+}
+
+int Run(const Args& args) {
+    ParsedArgs parsed;
+    if (std::string error = ParseArgs(args, {{"--output", "-o", true}}, parsed); !error.empty()) {
+        return UsageError(kCreateCommand, error);
+    }
+    if (parsed.positionals.size() != 1) return UsageError(kCreateCommand, "expects one JSON file");
+    const std::string* outPath = parsed.Value("--output");
+    if (!outPath || outPath->empty()) return UsageError(kCreateCommand, "needs -o OUT.zrg");
+    const std::string& inPath = parsed.positionals[0];
+
+    std::string input;
+    try {
+        input = ReadWholeFile(inPath);
+    } catch (const FileError& e) {
+        PrintError("cannot read " + e.path() + ": " + e.reason());
+        return kExitIo;
+    }
+    json root;
+    try {
+        root = json::parse(input);
+    } catch (const json::parse_error& e) {
+        PrintError(inPath + ": " + e.what());
+        return kExitData;
+    }
+    if (!root.is_object()) {
+        PrintError(inPath + ": expected a JSON object, found " + root.type_name());
+        return kExitData;
+    }
+
+    Faults faults;
+    FormRecord record;
+    std::string version;
+    for (const auto& [key, value] : root.items()) {
+        if (key == kVersionKey) {
+            if (auto text = Cp932Text(key, value, kVersionBlockSize, faults)) version = *text;
+        } else {
+            StoreField(key, value, record, faults);
+        }
+    }
+    if (!faults.Empty()) {
+        faults.Print();
+        PrintError(inPath + ": nothing written");
+        return kExitData;
+    }
+    try {
+        WriteFormFile(*outPath, version, record);
+    } catch (const FileError& e) {
+        PrintError("cannot write " + e.path() + ": " + e.reason());
+        return kExitIo;
+    }
+    return kExitOk;
+}
+
+}  // namespace
+
+const Command kCreateCommand = {
+    "create",
+    "create JSON_FILE -o OUT.zrg",
+    "Writes a form file from a JSON object with the keys that show prints (UTF-8 texts, kind\n"
+    "and flags as integers, comment as an array of up to three texts). A missing key is an\n"
+    "empty text or 0. Every text must be representable in CP932 and fit its field: at most\n"
+    "its width less one byte (name 100 bytes, authorNumber and postalCode 8, phone 15, a\n"
+    "comment slot 250, formVersion 103). The file is replaced whole or not at all.\n"
+    "\n"
+    "  -o, --output OUT.zrg   the form file to write\n"
+    "\n"
+    "Exit status: 0 written; 64 usage error; 65 invalid JSON, an unknown key, a wrong type, a\n"
+    "character CP932 cannot hold or a text too long (each named on stderr, nothing written);\n"
+    "74 JSON_FILE cannot be read or OUT cannot be written.\n",
+    Run,
+};
+
+}  // namespace quendal::cli

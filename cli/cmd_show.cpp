@@ -1,0 +1,62 @@
+#include <nlohmann/json.hpp>
+
+#include "cli/commands.h"
+#include "cli/common.h"
+#include "cli/record_fields.h"
+#include "platform/cp932.h"
+
+namespace quendal::cli {
+namespace {
+
+int Run(const Args& args) {
+    ParsedArgs parsed;
+    if (std::string error = ParseArgs(args, {}, parsed); !error.empty()) {
+        return UsageError(kShowCommand, error);
+    }
+    if (parsed.positionals.size() != 1) return UsageError(kShowCommand, "expects one form file");
+
+    FormVersionBlock version;
+    FormRecord record;
+    if (!ReadFormOrComplain(parsed.positionals[0], version, record)) return kExitIo;
+
+    nlohmann::ordered_json out;
+    out[kVersionKey] = DecodeCp932(TextOf(version));
+    const auto fields = RecordFields();
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (i == kCommentBefore) {
+            auto& slots = out[kCommentKey] = nlohmann::ordered_json::array();
+            for (const auto& slot : record.comment) slots.push_back(DecodeCp932(TextOf(slot)));
+        }
+        const RecordField& f = fields[i];
+        if (f.isInt) {
+            out[f.key] = IntAt(record, f);
+        } else {
+            out[f.key] = DecodeCp932(TextAt(record, f));
+        }
+    }
+    std::string text = out.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+    text += '\n';
+    if (!WriteAll(1, text)) {
+        PrintError("cannot write to standard output: " + ErrnoText());
+        return kExitIo;
+    }
+    return kExitOk;
+}
+
+}  // namespace
+
+const Command kShowCommand = {
+    "show",
+    "show FILE.zrg",
+    "Prints the form file as one JSON object (UTF-8) on standard output: formVersion, kind,\n"
+    "authorNumber, name, nameHidden, nameReading, nameReadingHidden, handle1, handle1Hidden,\n"
+    "handle2, handle2Hidden, mail1, mail1Hidden, mail2, mail2Hidden, url1, url1Hidden, url2,\n"
+    "url2Hidden, comment (an array of its three slots), postalCode, prefecture, city, street,\n"
+    "building, phone. Texts are decoded from CP932; a byte that does not decode shows as U+FFFD.\n"
+    "kind and the *Hidden flags are the stored 32-bit integers, whatever they hold.\n"
+    "\n"
+    "Exit status: 0 done, 64 usage error, 74 the file cannot be read.\n",
+    Run,
+};
+
+}  // namespace quendal::cli

@@ -1,0 +1,44 @@
+#include "cli/commands.h"
+#include "cli/common.h"
+#include "form/validation.h"
+#include "platform/cp932.h"
+
+namespace quendal::cli {
+namespace {
+
+int Run(const Args& args) {
+    ParsedArgs parsed;
+    if (std::string error = ParseArgs(args, {}, parsed); !error.empty()) {
+        return UsageError(kValidateCommand, error);
+    }
+    if (parsed.positionals.size() != 1)
+        return UsageError(kValidateCommand, "expects one form file");
+
+    FormVersionBlock version;
+    FormRecord record;
+    if (!ReadFormOrComplain(parsed.positionals[0], version, record)) return kExitIo;
+    std::string messages;
+    ValidationCode code = ValidateForm(record, messages);
+    if (!WriteAll(1, DecodeCp932(messages))) {
+        PrintError("cannot write to standard output: " + ErrnoText());
+        return kExitIo;
+    }
+    return code;
+}
+
+}  // namespace
+
+const Command kValidateCommand = {
+    "validate",
+    "validate FILE.zrg",
+    "Checks the form as the window's Convert does and prints one line (UTF-8) per failed rule\n"
+    "on standard output. The form's version is not checked.\n"
+    "\n"
+    "Exit status: the code of the first failed rule: 0 the form passes, 1 author number (for a\n"
+    "change), 2 name, 3 reading, 4 handle, 5 name and handle both private, 6 mail address,\n"
+    "7 home page, 8 postal code, 9 prefecture, 10 city, 11 street, 12 phone; 64 usage error,\n"
+    "74 the file cannot be read.\n",
+    Run,
+};
+
+}  // namespace quendal::cli

@@ -1,0 +1,252 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "form/form_file.h"
+#include "platform/cp932.h"
+#include "tests/cli/zrgtool_runner.h"
+
+namespace quendal::testing {
+namespace {
+
+// The rule messages as a person reads them, in rule order.
+const char* const kMessages[12] = {
+    "・ﾗｲﾌﾞﾗﾘ作者番号が入力されていません。\n",
+    "・名前が入力されていません。\n",
+    "・名前(よみ)が入力されていません。\n",
+    "・ハンドルが入力されていません。\n",
+    "・名前とハンドルの両方は非公開には出来ません。\n",
+    "・メールアドレスが入力されていません。\n",
+    "・ホームページが入力されていません。\n",
+    "・郵便番号が入力されていません。\n",
+    "・都道府県が入力されていません。\n",
+    "・市区町村が入力されていません。\n",
+    "・町名番地が入力されていません。\n",
+    "・電話番号が入力されていません。\n",
+};
+
+std::string MessagesFor(std::initializer_list<int> codes) {
+    std::string out;
+    for (int c : codes) out += kMessages[c - 1];
+    return out;
+}
+
+FormRecord CompleteForm() {
+    FormRecord r;
+    r.kind = FormKind::New;
+    StoreText(r.name, Cp932FromUtf8("見本工房"));
+    r.nameHidden = 1;
+    StoreText(r.nameReading, Cp932FromUtf8("みほんこうぼう"));
+    StoreText(r.handle1, "mihon");
+    StoreText(r.mail1, "taro@example.jp");
+    StoreText(r.url1, "https://example.jp/");
+    StoreText(r.postalCode, "1000001");
+    StoreText(r.prefecture, kPrefectures[13]);
+    StoreText(r.city, Cp932FromUtf8("千代田区"));
+    StoreText(r.street, Cp932FromUtf8("千代田1-1"));
+    StoreText(r.phone, "03-0000-0000");
+    return r;
+}
+
+// A small template of our own: CR LF and bare LF line ends, a comment, a few headers, free
+// text and a byte that does not decode.
+std::string SmallTemplate() {
+    return Cp932FromUtf8(
+               "# 見本\r\n[テスト様式 2024.01.01]\r\n[新規ですか? 変更ですか?]\n"
+               "[お名前(本名や会社名)]\r\n[ハンドル(二つまで)]\n自由な文 [お名前]\n") +
+           "A\x80Z\n" + Cp932FromUtf8("[ご住所]\n[お名前]");
+}
+const char* const kSmallVersion = "2024.01.01";
+
+std::string CrLfJoined(const std::vector<std::string>& utf8Lines) {
+    std::string out;
+    for (const auto& l : utf8Lines) out += l + "\r\n";
+    return out;
+}
+
+const std::vector<std::string> kSmallOutput = {
+    "[テスト様式 2024.01.01]",
+    "",
+    "[新規ですか? 変更ですか?]",
+    "1:新規",
+    "",
+    "[お名前(本名や会社名)]",
+    "見本工房(非公開)",
+    "",
+    "[ハンドル(二つまで)]",
+    "mihon",
+    "",
+    "自由な文 [お名前]",
+    "",
+    "A\uFFFDZ",
+    "",
+    "[ご住所]",
+    "東京都千代田区千代田1-1",
+    "",
+    "[お名前]",
+    "見本工房",
+    "",
+};
+
+class ConvertTest : public ZrgtoolTest {
+  protected:
+    void SetUp() override {
+        ZrgtoolTest::SetUp();
+        Put("small.def", SmallTemplate());
+    }
+    void PutForm(const std::string& name, std::string_view version, const FormRecord& r) {
+        Put(name, EncodeFormFile(version, r));
+    }
+};
+
+TEST_F(ConvertTest, ValidateOfAnEmptyNewFormListsTenRules) {
+    FormRecord r;
+    r.kind = FormKind::New;
+    PutForm("empty.zrg", "", r);
+    RunResult v = Run({"validate", "empty.zrg"});
+    EXPECT_EQ(v.status, 2);
+    EXPECT_EQ(v.out, MessagesFor({2, 3, 4, 6, 7, 8, 9, 10, 11, 12}));
+    EXPECT_EQ(v.err, "");
+}
+
+TEST_F(ConvertTest, ValidateExitsWithTheFirstFailedRule) {
+    struct Case {
+        const char* what;
+        void (*change)(FormRecord&);
+        int status;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"complete", [](FormRecord&) {}, 0, ""},
+        {"change without author number", [](FormRecord& r) { r.kind = FormKind::Change; }, 1,
+         MessagesFor({1})},
+        {"name and second handle private", [](FormRecord& r) { r.handle2Hidden = 2; }, 5,
+         MessagesFor({5})},
+        {"no phone, no city",
+         [](FormRecord& r) {
+             StoreText(r.phone, "");
+             StoreText(r.city, "");
+         },
+         10, MessagesFor({10, 12})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FormRecord r = CompleteForm();
+        c.change(r);
+        PutForm("form.zrg", "", r);
+        RunResult v = Run({"validate", "form.zrg"});
+        EXPECT_EQ(v.status, c.status);
+        EXPECT_EQ(v.out, c.out);
+    }
+}
+
+TEST_F(ConvertTest, ConvertWritesCp932LinesEachEndedByCrLf) {
+    PutForm("form.zrg", kSmallVersion, CompleteForm());
+    RunResult r = Run({"convert", "form.zrg", "--template", "small.def"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    std::string expected;
+    for (const std::string& line : kSmallOutput) {
+        // The undecodable byte goes through as the template held it.
+        expected += (line == "A\uFFFDZ" ? std::string("A\x80Z") : Cp932FromUtf8(line)) + "\r\n";
+    }
+    EXPECT_TRUE(r.out == expected) << DecodeCp932(r.out);
+    // "1:新規" and its line end, pinned to bytes.
+    EXPECT_NE(r.out.find("\r\n1:\x90\x56\x8B\x4B\r\n\r\n"), std::string::npos);
+}
+
+TEST_F(ConvertTest, ConvertWithUtf8DecodesTheText) {
+    PutForm("form.zrg", kSmallVersion, CompleteForm());
+    RunResult r = Run({"convert", "--utf8", "form.zrg", "--template=small.def"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, CrLfJoined(kSmallOutput));
+}
+
+TEST_F(ConvertTest, ConvertReadsFormAuDefFromTheCurrentFolderByDefault) {
+    Put("form_au.def", SmallTemplate());
+    PutForm("form.zrg", kSmallVersion, CompleteForm());
+    RunResult r = Run({"convert", "form.zrg", "--utf8"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, CrLfJoined(kSmallOutput));
+}
+
+TEST_F(ConvertTest, ConvertOfTheSampleFormWithTheSampleTemplate) {
+    RunResult created = Run({"create", SourcePath("res/sample-form.json"), "-o", "sample.zrg"});
+    ASSERT_EQ(created.status, 0) << created.err;
+    const std::string tmpl = SourcePath("res/form_au.def");
+    RunResult cp932 = Run({"convert", "sample.zrg", "--template", tmpl});
+    RunResult utf8 = Run({"convert", "sample.zrg", "--template", tmpl, "--utf8"});
+    ASSERT_EQ(cp932.status, 0) << cp932.err;
+    ASSERT_EQ(utf8.status, 0) << utf8.err;
+    EXPECT_EQ(utf8.out, DecodeCp932(cp932.out));
+    EXPECT_EQ(utf8.out.rfind("Zovaro 作者登録申請書 [01.02.27版]\r\n\r\n", 0), 0u);
+    EXPECT_NE(utf8.out.find("[お名前(本名や会社名)]\r\n見本 太郎\r\n\r\n"), std::string::npos);
+    EXPECT_NE(utf8.out.find("\r\n小さな道具を作っています。\r\nよろしくお願いします。\r\n\r\n"),
+              std::string::npos);
+    const std::string end = "\r\n以上\r\n\r\n";
+    EXPECT_EQ(utf8.out.substr(utf8.out.size() - end.size()), end);
+}
+
+TEST_F(ConvertTest, ConvertRefusesAFileOfAnotherVersion) {
+    PutForm("form.zrg", "2024.01.0", CompleteForm());
+    RunResult r = Run({"convert", "form.zrg", "--template", "small.def"});
+    EXPECT_EQ(r.status, 65);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err,
+              "このﾌｧｲﾙは対応したﾊﾞｰｼﾞｮﾝではありません。\n"
+              "\u3000\u3000\u3000\u3000ｿﾌﾄﾊﾞｰｼﾞｮﾝ  ：2024.01.01\n"
+              "        ﾌｧｲﾙﾊﾞｰｼﾞｮﾝ：2024.01.0\n");
+}
+
+TEST_F(ConvertTest, ConvertChecksTheVersionBeforeValidating) {
+    PutForm("form.zrg", "old", FormRecord());
+    RunResult r = Run({"convert", "form.zrg", "--template", "small.def"});
+    EXPECT_EQ(r.status, 65);
+    EXPECT_EQ(r.err.find("・"), std::string::npos) << r.err;
+}
+
+TEST_F(ConvertTest, ConvertOfAFormThatFailsValidation) {
+    FormRecord r = CompleteForm();
+    StoreText(r.handle1, "");
+    r.nameReadingHidden = 1;  // not checked by any rule
+    PutForm("form.zrg", kSmallVersion, r);
+    RunResult c = Run({"convert", "form.zrg", "--template", "small.def"});
+    EXPECT_EQ(c.status, 1);
+    EXPECT_EQ(c.out, "");
+    EXPECT_EQ(c.err, MessagesFor({4}));
+}
+
+TEST_F(ConvertTest, WithoutATemplateOnlyAnEmptyVersionIsAcceptedAndTheTextIsEmpty) {
+    ASSERT_FALSE(Exists("form_au.def"));
+    PutForm("blank.zrg", "", CompleteForm());
+    RunResult accepted = Run({"convert", "blank.zrg"});
+    EXPECT_EQ(accepted.status, 0) << accepted.err;
+    EXPECT_EQ(accepted.out, "");
+    EXPECT_EQ(accepted.err, "");
+
+    PutForm("versioned.zrg", kSmallVersion, CompleteForm());
+    RunResult refused = Run({"convert", "versioned.zrg", "--utf8"});
+    EXPECT_EQ(refused.status, 65);
+    EXPECT_NE(refused.err.find("ｿﾌﾄﾊﾞｰｼﾞｮﾝ  ：\n"), std::string::npos) << refused.err;
+}
+
+TEST_F(ConvertTest, AnUnreadableTemplatePathIsTreatedAsMissingWithAWarning) {
+    PutForm("blank.zrg", "", CompleteForm());
+    std::filesystem::create_directory(At("folder.def"));
+    for (const char* path : {"no-such.def", "folder.def"}) {
+        SCOPED_TRACE(path);
+        RunResult r = Run({"convert", "blank.zrg", "--template", path});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("warning"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(path), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+    PutForm("versioned.zrg", kSmallVersion, CompleteForm());
+    RunResult refused = Run({"convert", "versioned.zrg", "--template", "no-such.def"});
+    EXPECT_EQ(refused.status, 65);
+    EXPECT_NE(refused.err.find("no-such.def"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quendal::testing

@@ -1,0 +1,108 @@
+// Runs the real zrgtool in a fresh folder of its own and captures what it says.
+#pragma once
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace quendal::testing {
+
+struct RunResult {
+    int status = -1;  // the exit status, or 128 + the signal that ended the process
+    std::string out;
+    std::string err;
+};
+
+inline std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+inline void WriteBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(out.good()) << path;
+}
+
+inline std::string SourcePath(const std::string& relative) {
+    return std::string(QUENDAL_SOURCE_DIR) + "/" + relative;
+}
+
+class ZrgtoolTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "zrgtool-test-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        root_ = pattern;
+        work_ = root_ + "/work";
+        std::filesystem::create_directory(work_);
+    }
+    void TearDown() override { std::filesystem::remove_all(root_); }
+
+    // A path in the folder the tool runs in.
+    std::string At(const std::string& name) const { return work_ + "/" + name; }
+    void Put(const std::string& name, const std::string& bytes) const {
+        WriteBytes(At(name), bytes);
+    }
+    std::string Get(const std::string& name) const { return ReadBytes(At(name)); }
+    bool Exists(const std::string& name) const { return std::filesystem::exists(At(name)); }
+
+    RunResult Run(const std::vector<std::string>& args) const { return RunIn(work_, args); }
+
+    RunResult RunIn(const std::string& cwd, const std::vector<std::string>& args) const {
+        const std::string outPath = root_ + "/stdout", errPath = root_ + "/stderr";
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+        std::vector<std::string> all{ZRGTOOL_PATH};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& a : all) argv.push_back(a.data());
+        argv.push_back(nullptr);
+
+        RunResult result;
+        pid_t pid;
+        int rc = posix_spawn(&pid, ZRGTOOL_PATH, &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (rc != 0) {
+            ADD_FAILURE() << "cannot start " << ZRGTOOL_PATH << ": " << rc;
+            return result;
+        }
+        int wstatus = 0;
+        while (waitpid(pid, &wstatus, 0) < 0) {
+            if (errno != EINTR) {
+                ADD_FAILURE() << "waitpid failed";
+                return result;
+            }
+        }
+        result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+        result.out = ReadBytes(outPath);
+        result.err = ReadBytes(errPath);
+        return result;
+    }
+
+    std::string root_;
+    std::string work_;
+};
+
+}  // namespace quendal::testing
