@@ -1,0 +1,34 @@
+// The confirmation window.
+#include "res/dialog_template.h"
+
+namespace quendal {
+namespace {
+
+using namespace ItemStyle;
+
+constexpr DialogItem kItems[] = {
+    {1034, ItemKind::Edit, "",
+     kMultiLine | kReadOnly | kBorder | kAutoHScroll | kAutoVScroll | kWantReturn, 6, 6, 267, 357},
+    {1035, ItemKind::PushButton, "ｸﾘｯﾌﾟﾎﾞｰﾄﾞへｺﾋﾟｰ", kTabStop, 9, 369, 63, 14},
+    {1036, ItemKind::PushButton, "ﾃｷｽﾄで保存", kTabStop, 75, 369, 63, 14},
+    {1037, ItemKind::PushButton, "Zovaroへ送信", kTabStop, 141, 369, 63, 14},
+    {1, ItemKind::DefaultPushButton, "閉じる", kTabStop, 207, 369, 63, 14},
+};
+
+}  // namespace
+
+const DialogTemplate& ConfirmDialogTemplate() {
+    static const DialogTemplate dialog{
+        130,
+        "申請ﾌｫｰﾑ確認",
+        282,
+        387,
+        "ＭＳ Ｐゴシック",
+        9,
+        DialogStyle::kCaption | DialogStyle::kSystemMenu | DialogStyle::kModalFrame,
+        0,
+        kItems};
+    return dialog;
+}
+
+}  // namespace quendal

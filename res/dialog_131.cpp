@@ -1,0 +1,37 @@
+// The mail-server prompt.
+#include "res/dialog_template.h"
+
+namespace quendal {
+namespace {
+
+using namespace ItemStyle;
+
+constexpr DialogItem kItems[] = {
+    {1036, ItemKind::Edit, "", kBorder | kTabStop | kAutoHScroll, 18, 57, 177, 14},
+    {1, ItemKind::DefaultPushButton, "OK", kTabStop, 213, 3, 50, 14},
+    {2, ItemKind::PushButton, "ｷｬﾝｾﾙ", kTabStop, 213, 20, 50, 14},
+    {kUnaddressedId, ItemKind::StaticText, "ﾒｰﾙｻｰﾊﾞｰが登録されていませんので、登録をお願いします。",
+     kGroup, 5, 10, 178, 8},
+    {kUnaddressedId, ItemKind::StaticText,
+     "ﾒｰﾙｻｰﾊﾞｰが不明の場合には、ﾒｰﾙ送信機能がご利用できません。", kGroup, 5, 25, 196, 8},
+    {kUnaddressedId, ItemKind::StaticText, "その場合はお手数ですが手動でお願いします。", kGroup, 5,
+     40, 137, 8},
+};
+
+}  // namespace
+
+const DialogTemplate& MailServerDialogTemplate() {
+    static const DialogTemplate dialog{
+        131,
+        "ﾒｰﾙｻｰﾊﾞｰ入力",
+        270,
+        85,
+        "ＭＳ Ｐゴシック",
+        9,
+        DialogStyle::kCaption | DialogStyle::kSystemMenu | DialogStyle::kModalFrame,
+        0,
+        kItems};
+    return dialog;
+}
+
+}  // namespace quendal

@@ -1,0 +1,13 @@
+#include "res/dialog_template.h"
+
+namespace quendal {
+
+const DialogTemplate* FindDialogTemplate(int id) {
+    for (const DialogTemplate* dialog :
+         {&AboutDialogTemplate(), &ConfirmDialogTemplate(), &MailServerDialogTemplate()}) {
+        if (dialog->id == id) return dialog;
+    }
+    return nullptr;
+}
+
+}  // namespace quendal

@@ -1,0 +1,119 @@
+// Seams that answer from a script: each call is recorded, and a call that needs an answer takes
+// the next one queued for its kind. A call with nothing queued fails the test and answers as a
+// cancel would.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "ui/seams.h"
+#include "ui/widget_text.h"
+
+namespace quendal::testing {
+
+struct MessageCall {
+    QString text;
+    QString caption;
+    MessageIcon icon;
+    MessageButtons buttons;
+    QWidget* owner;
+};
+
+struct FileCall {
+    bool save;
+    FileDialogRequest request;
+};
+
+class ScriptedSeams : public Seams {
+  public:
+    // Installs itself for its lifetime.
+    ScriptedSeams() : scope_(*this) {}
+
+    // Answers, used in order.
+    std::deque<MessageResult> messageAnswers;
+    std::deque<QString> fileAnswers;  // what the person picks or types; "" for cancel
+    struct PromptAnswer {
+        bool confirmed;
+        std::string text;  // CP932
+    };
+    std::deque<PromptAnswer> promptAnswers;
+    bool clipboardAccepts = true;
+    bool urlOpens = true;
+
+    // What happened.
+    std::vector<MessageCall> messages;
+    std::vector<FileCall> fileDialogs;
+    std::vector<QString> clipboard;
+    std::vector<QString> urls;
+    int prompts = 0;
+
+    MessageResult MessageBox(QWidget* owner, const QString& text, const QString& caption,
+                             MessageIcon icon, MessageButtons buttons) override {
+        messages.push_back({text, caption, icon, buttons, owner});
+        if (messageAnswers.empty()) {
+            ADD_FAILURE() << "unexpected message box: " << caption.toStdString() << ": "
+                          << text.toStdString();
+            return MessageResult::Cancel;
+        }
+        MessageResult answer = messageAnswers.front();
+        messageAnswers.pop_front();
+        return answer;
+    }
+
+    QString SaveFileName(QWidget*, const FileDialogRequest& request) override {
+        return fileDialog(true, request);
+    }
+    QString OpenFileName(QWidget*, const FileDialogRequest& request) override {
+        return fileDialog(false, request);
+    }
+
+    bool SetClipboardText(const QString& text) override {
+        clipboard.push_back(text);
+        return clipboardAccepts;
+    }
+
+    bool OpenUrl(const QString& url) override {
+        urls.push_back(url);
+        return urlOpens;
+    }
+
+    bool PromptMailServer(std::string& entered) override {
+        ++prompts;
+        if (promptAnswers.empty()) {
+            ADD_FAILURE() << "unexpected mail-server prompt";
+            return false;
+        }
+        PromptAnswer answer = promptAnswers.front();
+        promptAnswers.pop_front();
+        entered = answer.text;
+        return answer.confirmed;
+    }
+
+    // Every queued answer was asked for.
+    void ExpectAllAnswersUsed() const {
+        EXPECT_TRUE(messageAnswers.empty()) << messageAnswers.size() << " message answers left";
+        EXPECT_TRUE(fileAnswers.empty()) << fileAnswers.size() << " file answers left";
+        EXPECT_TRUE(promptAnswers.empty()) << promptAnswers.size() << " prompt answers left";
+    }
+
+  private:
+    QString fileDialog(bool save, const FileDialogRequest& request) {
+        fileDialogs.push_back({save, request});
+        if (fileAnswers.empty()) {
+            ADD_FAILURE() << "unexpected file dialog";
+            return {};
+        }
+        QString answer = fileAnswers.front();
+        fileAnswers.pop_front();
+        // The dialog's own rule, as the real one applies it.
+        return WithDefaultExtension(answer, request.defaultExtension);
+    }
+
+    ScopedSeams scope_;
+};
+
+}  // namespace quendal::testing

@@ -1,0 +1,248 @@
+#include "ui/template_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFontInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <memory>
+
+#include "res/dialog_template.h"
+
+namespace quendal {
+namespace {
+
+struct UnitCase {
+    QRect units;
+    DialogBaseUnits base;
+    QRect pixels;
+};
+
+TEST(DialogUnits, EachEdgeIsMappedWithRounding) {
+    const UnitCase cases[] = {
+        {{0, 0, 4, 8}, {6, 13}, {0, 0, 6, 13}},
+        // left 211.5 → 212, right 306; top 599.625 → 600, bottom 622.375 → 622
+        {{141, 369, 63, 14}, {6, 13}, {212, 600, 94, 22}},
+        // 1 unit high still draws: 13/8 rounds to 2
+        {{36, 60, 174, 1}, {6, 13}, {54, 98, 261, 1}},
+        {{6, 6, 267, 357}, {7, 16}, {11, 12, 467, 714}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DialogUnitsToPixels(c.units, c.base), c.pixels)
+            << c.units.x() << "," << c.units.y() << "," << c.units.width() << ","
+            << c.units.height();
+    }
+}
+
+TEST(DialogFont, FindsAJapaneseFamilyOfTheList) {
+    const QFontInfo info(DialogFont(9));
+    EXPECT_TRUE(DialogFontFamilies().contains(info.family())) << info.family().toStdString();
+    EXPECT_EQ(DialogFontFamilies().first(), QStringLiteral("MS PGothic"));
+    EXPECT_EQ(info.pointSize(), 9);
+}
+
+TEST(DialogFont, BaseUnitsComeFromTheDialogsFont) {
+    CTemplateDialog dialog(130, KeyFilter::None);
+    const DialogBaseUnits base = dialog.baseUnits();
+    EXPECT_EQ(base, BaseUnitsFor(DialogFont(9)));
+    // A 9-point font at any usual resolution.
+    EXPECT_GE(base.x, 4);
+    EXPECT_LE(base.x, 12);
+    EXPECT_GE(base.y, 10);
+    EXPECT_LE(base.y, 30);
+}
+
+struct PlacedItem {
+    int dialog;
+    int id;
+    QRect units;
+};
+
+TEST(TemplateDialog, PlacesItemsAtTheirDialogUnitRectangles) {
+    const PlacedItem items[] = {
+        {130, 1034, {6, 6, 267, 357}}, {130, 1037, {141, 369, 63, 14}},
+        {130, 1, {207, 369, 63, 14}},  {131, 1036, {18, 57, 177, 14}},
+        {131, 2, {213, 20, 50, 14}},   {100, 1010, {79, 72, 113, 8}},
+        {100, 1011, {96, 48, 72, 8}},
+    };
+    for (const auto& placed : items) {
+        CTemplateDialog dialog(placed.dialog, KeyFilter::None);
+        QWidget* widget = dialog.item(placed.id);
+        ASSERT_NE(widget, nullptr) << placed.dialog << "/" << placed.id;
+        EXPECT_EQ(widget->geometry(), DialogUnitsToPixels(placed.units, dialog.baseUnits()))
+            << placed.dialog << "/" << placed.id;
+    }
+}
+
+TEST(TemplateDialog, HasTheTemplatesFixedSizeAndCaption) {
+    const struct {
+        int id;
+        QSize units;
+        const char* caption;
+    } dialogs[] = {{100, {263, 105}, "ﾊﾞｰｼﾞｮﾝ情報"},
+                   {130, {282, 387}, "申請ﾌｫｰﾑ確認"},
+                   {131, {270, 85}, "ﾒｰﾙｻｰﾊﾞｰ入力"}};
+    for (const auto& d : dialogs) {
+        CTemplateDialog dialog(d.id, KeyFilter::None);
+        const QSize pixels = dialog.mapDialogRect(QRect(QPoint(0, 0), d.units)).size();
+        EXPECT_EQ(dialog.size(), pixels) << d.id;
+        EXPECT_EQ(dialog.minimumSize(), pixels) << d.id;
+        EXPECT_EQ(dialog.maximumSize(), pixels) << d.id;
+        EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8(d.caption)) << d.id;
+    }
+}
+
+TEST(TemplateDialog, LooksItemsUpByIdAndMakesTheirKinds) {
+    CTemplateDialog dialog(130, KeyFilter::None);
+    auto* edit = dialog.itemAs<QPlainTextEdit>(1034);
+    ASSERT_NE(edit, nullptr);
+    EXPECT_TRUE(edit->isReadOnly());
+    EXPECT_EQ(edit->lineWrapMode(), QPlainTextEdit::NoWrap);
+    EXPECT_EQ(edit->focusPolicy(), Qt::ClickFocus);  // no tab stop
+
+    auto* close = dialog.itemAs<QPushButton>(1);
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->text(), QStringLiteral("閉じる"));
+    EXPECT_TRUE(close->isDefault());
+    EXPECT_EQ(close->focusPolicy(), Qt::StrongFocus);
+
+    EXPECT_EQ(dialog.item(4711), nullptr);
+
+    CTemplateDialog prompt(131, KeyFilter::None);
+    // The three explanations share the id the code never addresses.
+    EXPECT_EQ(prompt.item(kUnaddressedId), nullptr);
+    EXPECT_EQ(prompt.clientArea()->findChildren<QLabel*>().size(), 3);
+    EXPECT_NE(prompt.itemAs<QLineEdit>(1036), nullptr);
+}
+
+int Clicks(const QSignalSpy& spy) {
+    int clicks = 0;
+    for (const auto& args : spy)
+        if (args.at(1).value<ItemNotification>() == ItemNotification::Clicked) ++clicks;
+    return clicks;
+}
+
+// Shows a dialog and waits until it is the active window, so that focus and keys are real.
+void ShowActive(QDialog& dialog) {
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+}
+
+TEST(TemplateDialog, StartsOnTheFirstTabStopAndTabsInTemplateOrder) {
+    CTemplateDialog dialog(130, KeyFilter::SwallowEnterAndEscape);
+    ShowActive(dialog);
+    const int order[] = {1035, 1036, 1037, 1, 1035};  // the read-only edit is no tab stop
+    for (int id : order) {
+        EXPECT_EQ(QApplication::focusWidget(), dialog.item(id)) << id;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+}
+
+struct KeyCase {
+    int dialog;
+    int focusId;
+    Qt::Key key;
+};
+
+TEST(KeyFilter, EnterAndEscapeDoNothingWhenBothAreSwallowed) {
+    const KeyCase cases[] = {
+        {100, 1, Qt::Key_Return},    {100, 1, Qt::Key_Enter},     {100, 1, Qt::Key_Escape},
+        {130, 1035, Qt::Key_Return}, {130, 1, Qt::Key_Return},    {130, 1, Qt::Key_Escape},
+        {130, 1034, Qt::Key_Return}, {131, 1036, Qt::Key_Return}, {131, 1036, Qt::Key_Escape},
+        {131, 1, Qt::Key_Return},    {131, 2, Qt::Key_Return},    {131, 2, Qt::Key_Escape},
+    };
+    for (const auto& c : cases) {
+        CTemplateDialog dialog(c.dialog, KeyFilter::SwallowEnterAndEscape);
+        QSignalSpy notified(&dialog, &CTemplateDialog::notified);
+        QSignalSpy finished(&dialog, &QDialog::finished);
+        ShowActive(dialog);
+        dialog.item(c.focusId)->setFocus();
+        QTest::keyClick(dialog.item(c.focusId), c.key);
+        QApplication::processEvents();
+        EXPECT_TRUE(dialog.isVisible()) << c.dialog << "/" << c.focusId << " key " << c.key;
+        EXPECT_EQ(finished.count(), 0) << c.dialog << "/" << c.focusId << " key " << c.key;
+        EXPECT_EQ(Clicks(notified), 0) << c.dialog << "/" << c.focusId << " key " << c.key;
+    }
+    // The read-only edit did not take the Enter as a line break either.
+    CTemplateDialog dialog(130, KeyFilter::SwallowEnterAndEscape);
+    ShowActive(dialog);
+    auto* edit = dialog.itemAs<QPlainTextEdit>(1034);
+    edit->setReadOnly(false);
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(edit->toPlainText(), QString());
+}
+
+TEST(KeyFilter, EscapeOnlyLetsEnterReachTheDefaultButton) {
+    CTemplateDialog dialog(131, KeyFilter::SwallowEscape);
+    QSignalSpy finished(&dialog, &QDialog::finished);
+    ShowActive(dialog);
+    dialog.item(1036)->setFocus();
+    QTest::keyClick(dialog.item(1036), Qt::Key_Escape);
+    EXPECT_TRUE(dialog.isVisible());
+    QTest::keyClick(dialog.item(1036), Qt::Key_Return);
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_EQ(finished.first().first().toInt(), QDialog::Accepted);
+}
+
+TEST(KeyFilter, WithoutAFilterEscapeCancels) {
+    CTemplateDialog dialog(131, KeyFilter::None);
+    QSignalSpy finished(&dialog, &QDialog::finished);
+    ShowActive(dialog);
+    QTest::keyClick(dialog.item(1036), Qt::Key_Escape);
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_EQ(finished.first().first().toInt(), QDialog::Rejected);
+}
+
+TEST(TemplateDialog, ButtonsOneAndTwoEndTheDialog) {
+    for (int id : {1, 2}) {
+        CTemplateDialog dialog(131, KeyFilter::SwallowEnterAndEscape);
+        QSignalSpy notified(&dialog, &CTemplateDialog::notified);
+        ShowActive(dialog);
+        dialog.itemAs<QPushButton>(id)->click();
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(dialog.result(), id == 1 ? QDialog::Accepted : QDialog::Rejected);
+        ASSERT_EQ(Clicks(notified), 1);
+        EXPECT_EQ(notified.first().at(0).toInt(), id);
+    }
+}
+
+TEST(TemplateDialog, SpaceOnTheFocusedButtonPressesIt) {
+    CTemplateDialog dialog(131, KeyFilter::SwallowEnterAndEscape);
+    ShowActive(dialog);
+    dialog.item(2)->setFocus();
+    QTest::keyClick(dialog.item(2), Qt::Key_Space);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+}
+
+TEST(TemplateDialog, ReportsAnEditLosingTheFocus) {
+    CTemplateDialog dialog(131, KeyFilter::SwallowEnterAndEscape);
+    ShowActive(dialog);
+    ASSERT_EQ(QApplication::focusWidget(), dialog.item(1036));
+    QSignalSpy notified(&dialog, &CTemplateDialog::notified);
+    QTest::keyClick(dialog.item(1036), Qt::Key_Tab);
+    ASSERT_EQ(notified.count(), 1);
+    EXPECT_EQ(notified.first().at(0).toInt(), 1036);
+    EXPECT_EQ(notified.first().at(1).value<ItemNotification>(), ItemNotification::KillFocus);
+}
+
+TEST(TemplateDialog, OnlyNotifyingStaticsTakeTheMouse) {
+    CTemplateDialog dialog(100, KeyFilter::SwallowEnterAndEscape);
+    ShowActive(dialog);
+    QSignalSpy notified(&dialog, &CTemplateDialog::notified);
+    QTest::mouseClick(dialog.item(1010), Qt::LeftButton);
+    QTest::mouseClick(dialog.item(1011), Qt::LeftButton);  // plain static: no notification
+    ASSERT_EQ(notified.count(), 1);
+    EXPECT_EQ(notified.first().at(0).toInt(), 1010);
+    EXPECT_EQ(notified.first().at(1).value<ItemNotification>(), ItemNotification::Clicked);
+    EXPECT_TRUE(dialog.item(1011)->testAttribute(Qt::WA_TransparentForMouseEvents));
+}
+
+}  // namespace
+}  // namespace quendal

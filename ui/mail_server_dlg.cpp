@@ -1,0 +1,34 @@
+#include "ui/mail_server_dlg.h"
+
+#include <QLineEdit>
+
+#include "res/string_table.h"
+#include "ui/seams.h"
+#include "ui/widget_text.h"
+
+namespace quendal {
+
+CMailServerDlg::CMailServerDlg(QWidget* parent)
+    : CTemplateDialog(131, KeyFilter::SwallowEnterAndEscape, parent) {
+    serverEdit = itemAs<QLineEdit>(1036);
+}
+
+void CMailServerDlg::OnOK() {
+    Cp932Failure failure;
+    std::optional<std::string> text = WindowTextCp932(serverEdit, &failure);
+    if (!text) {
+        // A server name has no use for a character CP932 cannot hold; say which one it was.
+        // The character itself has no CP932 form, so this text is built in Unicode.
+        CurrentSeams().MessageBox(this,
+                                  QStringLiteral("ﾒｰﾙｻｰﾊﾞｰに使えない文字「%1」が含まれています。")
+                                      .arg(QString::fromStdString(failure.utf8)),
+                                  FromCp932(ErrorCaption()), MessageIcon::Warning,
+                                  MessageButtons::Ok);
+        serverEdit->setFocus();
+        return;
+    }
+    mailServer = *text;
+    CTemplateDialog::OnOK();
+}
+
+}  // namespace quendal

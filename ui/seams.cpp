@@ -1,0 +1,169 @@
+#include "ui/seams.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStringList>
+#include <QUrl>
+
+#include "ui/mail_server_dlg.h"
+#include "ui/widget_text.h"
+
+namespace quendal {
+namespace {
+
+Seams*& Installed() {
+    static Seams* seams = nullptr;
+    return seams;
+}
+
+QMessageBox::Icon QtIcon(MessageIcon icon) {
+    switch (icon) {
+        case MessageIcon::Information:
+            return QMessageBox::Information;
+        case MessageIcon::Warning:
+            return QMessageBox::Warning;
+        case MessageIcon::Question:
+            return QMessageBox::Question;
+        case MessageIcon::Error:
+            return QMessageBox::Critical;
+        case MessageIcon::None:
+            break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QFileDialog* MakeFileDialog(QWidget* owner, const FileDialogRequest& request) {
+    auto* dialog = new QFileDialog(owner, request.caption);
+    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    const QString filter = QtFileFilter(request.filter);
+    if (!filter.isEmpty()) dialog->setNameFilter(filter);
+    // The descriptions carry their patterns already; Qt's own copy would show them twice.
+    dialog->setOption(QFileDialog::HideNameFilterDetails);
+    dialog->setDefaultSuffix(request.defaultExtension);
+    if (!request.initialName.isEmpty()) dialog->selectFile(request.initialName);
+    return dialog;
+}
+
+QString RunFileDialog(QFileDialog* dialog) {
+    QString chosen;
+    if (dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
+        chosen = dialog->selectedFiles().first();
+    delete dialog;
+    return chosen;
+}
+
+}  // namespace
+
+MessageResult DefaultSeams::MessageBox(QWidget* owner, const QString& text, const QString& caption,
+                                       MessageIcon icon, MessageButtons buttons) {
+    QMessageBox box(QtIcon(icon), caption, text, QMessageBox::NoButton, owner);
+    QPushButton* ok = nullptr;
+    QPushButton* cancel = nullptr;
+    QPushButton* yes = nullptr;
+    QPushButton* no = nullptr;
+    // The captions the user knows from the system's boxes.
+    switch (buttons) {
+        case MessageButtons::Ok:
+            ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+            break;
+        case MessageButtons::OkCancel:
+            ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+            cancel = box.addButton(QStringLiteral("ｷｬﾝｾﾙ"), QMessageBox::RejectRole);
+            break;
+        case MessageButtons::YesNo:
+            yes = box.addButton(QStringLiteral("はい(&Y)"), QMessageBox::YesRole);
+            no = box.addButton(QStringLiteral("いいえ(&N)"), QMessageBox::NoRole);
+            break;
+        case MessageButtons::YesNoCancel:
+            yes = box.addButton(QStringLiteral("はい(&Y)"), QMessageBox::YesRole);
+            no = box.addButton(QStringLiteral("いいえ(&N)"), QMessageBox::NoRole);
+            cancel = box.addButton(QStringLiteral("ｷｬﾝｾﾙ"), QMessageBox::RejectRole);
+            break;
+    }
+    box.setDefaultButton(ok ? ok : yes);
+    if (cancel) box.setEscapeButton(cancel);
+    box.exec();
+    QAbstractButton* pressed = box.clickedButton();
+    if (pressed && pressed == ok) return MessageResult::Ok;
+    if (pressed && pressed == yes) return MessageResult::Yes;
+    if (pressed && pressed == no) return MessageResult::No;
+    if (!cancel && ok) return MessageResult::Ok;  // closed by the close box: the only answer
+    return MessageResult::Cancel;
+}
+
+QString DefaultSeams::SaveFileName(QWidget* owner, const FileDialogRequest& request) {
+    QFileDialog* dialog = MakeFileDialog(owner, request);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setOption(QFileDialog::DontConfirmOverwrite, !request.overwritePrompt);
+    return RunFileDialog(dialog);
+}
+
+QString DefaultSeams::OpenFileName(QWidget* owner, const FileDialogRequest& request) {
+    QFileDialog* dialog = MakeFileDialog(owner, request);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    return RunFileDialog(dialog);
+}
+
+bool DefaultSeams::SetClipboardText(const QString& text) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard) return false;
+    clipboard->setText(text);
+    return true;
+}
+
+bool DefaultSeams::OpenUrl(const QString& url) { return QDesktopServices::openUrl(QUrl(url)); }
+
+bool DefaultSeams::PromptMailServer(std::string& entered) {
+    CMailServerDlg dialog;
+    const bool confirmed = dialog.exec() == QDialog::Accepted;
+    entered = dialog.mailServer;
+    return confirmed;
+}
+
+Seams& CurrentSeams() {
+    static DefaultSeams real;
+    Seams* seams = Installed();
+    return seams ? *seams : real;
+}
+
+ScopedSeams::ScopedSeams(Seams& seams) : previous_(Installed()) { Installed() = &seams; }
+ScopedSeams::~ScopedSeams() { Installed() = previous_; }
+
+MessageResult ShowMessage(QWidget* owner, std::string_view cp932Text, std::string_view cp932Caption,
+                          MessageIcon icon, MessageButtons buttons) {
+    return CurrentSeams().MessageBox(owner, FromCp932(cp932Text), FromCp932(cp932Caption), icon,
+                                     buttons);
+}
+
+QString QtFileFilter(const QString& filter) {
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList entries;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString description = parts[i];
+        if (description.isEmpty()) break;
+        QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        for (QString& pattern : patterns) {
+            if (pattern == QStringLiteral("*.*")) pattern = QStringLiteral("*");
+        }
+        // Qt reads the patterns from an entry's last parentheses.
+        entries.append(description + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
+                       QLatin1Char(')'));
+    }
+    return entries.join(QStringLiteral(";;"));
+}
+
+QString WithDefaultExtension(const QString& path, const QString& extension) {
+    if (path.isEmpty() || extension.isEmpty()) return path;
+    const QString name = QFileInfo(path).fileName();
+    if (name.contains(QLatin1Char('.'))) return path;
+    return path + QLatin1Char('.') + extension;
+}
+
+}  // namespace quendal

@@ -1,0 +1,79 @@
+// Everything a window asks of the person or the desktop beyond its own controls goes through
+// here, so that a test can answer in the person's place.
+#pragma once
+
+#include <QString>
+#include <string>
+#include <string_view>
+
+class QWidget;
+
+namespace quendal {
+
+enum class MessageIcon { None, Information, Warning, Question, Error };
+enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel };
+enum class MessageResult { Ok, Cancel, Yes, No };
+
+struct FileDialogRequest {
+    QString caption;               // empty: the toolkit's own
+    QString filter;                // "description|pattern|description|pattern|", the first selected
+    QString defaultExtension;      // without the dot; appended to a name typed without one
+    QString initialName;           // a file name or a full path; may be empty
+    bool overwritePrompt = false;  // save: ask before replacing an existing file
+};
+
+class Seams {
+  public:
+    virtual ~Seams() = default;
+
+    virtual MessageResult MessageBox(QWidget* owner, const QString& text, const QString& caption,
+                                     MessageIcon icon, MessageButtons buttons) = 0;
+    // The chosen full path; empty when cancelled.
+    virtual QString SaveFileName(QWidget* owner, const FileDialogRequest& request) = 0;
+    virtual QString OpenFileName(QWidget* owner, const FileDialogRequest& request) = 0;
+    // False when the clipboard did not take the text.
+    virtual bool SetClipboardText(const QString& text) = 0;
+    // False when no handler took the URL.
+    virtual bool OpenUrl(const QString& url) = 0;
+    // The mail-server prompt: true when confirmed with OK, with the text entered (CP932).
+    virtual bool PromptMailServer(std::string& entered) = 0;
+};
+
+// The real widgets and desktop services.
+class DefaultSeams : public Seams {
+  public:
+    MessageResult MessageBox(QWidget* owner, const QString& text, const QString& caption,
+                             MessageIcon icon, MessageButtons buttons) override;
+    QString SaveFileName(QWidget* owner, const FileDialogRequest& request) override;
+    QString OpenFileName(QWidget* owner, const FileDialogRequest& request) override;
+    bool SetClipboardText(const QString& text) override;
+    bool OpenUrl(const QString& url) override;
+    bool PromptMailServer(std::string& entered) override;
+};
+
+// The seams in use: the real ones unless a test has put others in place.
+Seams& CurrentSeams();
+
+// Puts `seams` in place for the lifetime of this object.
+class ScopedSeams {
+  public:
+    explicit ScopedSeams(Seams& seams);
+    ~ScopedSeams();
+    ScopedSeams(const ScopedSeams&) = delete;
+    ScopedSeams& operator=(const ScopedSeams&) = delete;
+
+  private:
+    Seams* previous_;
+};
+
+// A message box whose text and caption are CP932, as the program's messages are.
+MessageResult ShowMessage(QWidget* owner, std::string_view cp932Text, std::string_view cp932Caption,
+                          MessageIcon icon, MessageButtons buttons = MessageButtons::Ok);
+
+// "desc|pattern|…|" in the form a Qt file dialog takes; "*.*" matches every name.
+QString QtFileFilter(const QString& filter);
+
+// What a file dialog does with a name typed without an extension.
+QString WithDefaultExtension(const QString& path, const QString& extension);
+
+}  // namespace quendal

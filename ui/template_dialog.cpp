@@ -1,0 +1,328 @@
+#include "ui/template_dialog.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+
+#include "ui/app_resources.h"
+#include "ui/static_label.h"
+
+namespace quendal {
+namespace {
+
+// Multiply and divide with rounding half away from zero.
+int MulDiv(int value, int numerator, int denominator) {
+    const long long product = static_cast<long long>(value) * numerator;
+    const long long half = denominator / 2;
+    return static_cast<int>(product >= 0 ? (product + half) / denominator
+                                         : (product - half) / denominator);
+}
+
+const DialogTemplate& Require(int id) {
+    const DialogTemplate* dialog = FindDialogTemplate(id);
+    if (!dialog) {
+        std::fprintf(stderr, "quendal: no dialog template %d\n", id);
+        std::abort();
+    }
+    return *dialog;
+}
+
+bool Has(const DialogItem& item, uint32_t flag) { return (item.style & flag) != 0; }
+
+}  // namespace
+
+QStringList DialogFontFamilies() {
+    return {QStringLiteral("MS PGothic"), QStringLiteral("IPAPGothic"),
+            QStringLiteral("Noto Sans CJK JP")};
+}
+
+QFont DialogFont(int pointSize) {
+    QFont font;
+    font.setFamilies(DialogFontFamilies());
+    font.setPointSize(pointSize);
+    return font;
+}
+
+DialogBaseUnits BaseUnitsFor(const QFont& font) {
+    const QFontMetrics metrics(font);
+    const int alphabet = metrics.horizontalAdvance(
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    return {(alphabet / 26 + 1) / 2, metrics.height()};
+}
+
+QRect DialogUnitsToPixels(const QRect& units, DialogBaseUnits base) {
+    const int left = MulDiv(units.x(), base.x, 4);
+    const int right = MulDiv(units.x() + units.width(), base.x, 4);
+    const int top = MulDiv(units.y(), base.y, 8);
+    const int bottom = MulDiv(units.y() + units.height(), base.y, 8);
+    return QRect(left, top, right - left, bottom - top);
+}
+
+CTemplateDialog::CTemplateDialog(int templateId, KeyFilter keys, QWidget* parent)
+    : CTemplateDialog(Require(templateId), keys, parent) {}
+
+CTemplateDialog::CTemplateDialog(const DialogTemplate& dialog, KeyFilter keys, QWidget* parent)
+    : QDialog(parent), dialog_(dialog), keys_(keys) {
+    build();
+}
+
+void CTemplateDialog::build() {
+    Qt::WindowFlags flags = (dialog_.style & DialogStyle::kAppWindow) ? Qt::Window : Qt::Dialog;
+    flags |= Qt::CustomizeWindowHint;
+    if (dialog_.style & DialogStyle::kCaption) flags |= Qt::WindowTitleHint;
+    if (dialog_.style & DialogStyle::kSystemMenu)
+        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (dialog_.style & DialogStyle::kMinimizeBox) flags |= Qt::WindowMinimizeButtonHint;
+    if (dialog_.style & DialogStyle::kMaximizeBox) flags |= Qt::WindowMaximizeButtonHint;
+    setWindowFlags(flags);
+    setWindowTitle(QString::fromUtf8(dialog_.caption));
+
+    setFont(DialogFont(dialog_.pointSize));
+    base_ = BaseUnitsFor(font());
+
+    client_ = new QWidget(this);
+    client_->setObjectName(QStringLiteral("clientArea"));
+    const QRect clientRect = mapDialogRect(QRect(0, 0, dialog_.width, dialog_.height));
+    client_->setGeometry(0, 0, clientRect.width(), clientRect.height());
+
+    // Radios between two group starts form one exclusive set.
+    std::map<int, QButtonGroup*> radioGroups;
+    int groupIndex = 0;
+    QList<QWidget*> behind;
+    for (const DialogItem& spec : dialog_.items) {
+        if (Has(spec, ItemStyle::kGroup)) ++groupIndex;
+        QWidget* widget = makeItem(spec);
+        if (spec.kind == ItemKind::RadioButton) {
+            QButtonGroup*& group = radioGroups[groupIndex];
+            if (!group) {
+                group = new QButtonGroup(this);
+                group->setExclusive(true);
+            }
+            group->addButton(static_cast<QAbstractButton*>(widget));
+        }
+        if (spec.kind == ItemKind::GroupBox || spec.kind == ItemKind::Frame) behind.append(widget);
+        if (Has(spec, ItemStyle::kHidden)) widget->hide();
+        if (Has(spec, ItemStyle::kDisabled)) widget->setEnabled(false);
+        if (spec.id != kUnaddressedId && spec.id != -1) items_.insert(spec.id, widget);
+        idOf_.insert(widget, spec.id);
+        built_.emplace_back(&spec, widget);
+        widget->installEventFilter(this);
+    }
+    // Frames are painted under the controls and never take their clicks.
+    for (QWidget* widget : behind) widget->lower();
+
+    setFixedSize(client_->size());
+}
+
+QWidget* CTemplateDialog::makeItem(const DialogItem& spec) {
+    const QString text = QString::fromUtf8(spec.text);
+    const QRect rect = mapDialogRect(QRect(spec.x, spec.y, spec.w, spec.h));
+    const bool tabStop = Has(spec, ItemStyle::kTabStop);
+    const int id = spec.id;
+    QWidget* widget = nullptr;
+
+    switch (spec.kind) {
+        case ItemKind::PushButton:
+        case ItemKind::DefaultPushButton: {
+            auto* button = new QPushButton(text, client_);
+            button->setDefault(spec.kind == ItemKind::DefaultPushButton);
+            connect(button, &QPushButton::clicked, this, [this, id] {
+                emit notified(id, ItemNotification::Clicked);
+                if (id == 1) accept();
+                if (id == 2) reject();
+            });
+            widget = button;
+            break;
+        }
+        case ItemKind::RadioButton:
+        case ItemKind::CheckBox: {
+            QAbstractButton* button =
+                spec.kind == ItemKind::RadioButton
+                    ? static_cast<QAbstractButton*>(new QRadioButton(text, client_))
+                    : new QCheckBox(text, client_);
+            connect(button, &QAbstractButton::clicked, this,
+                    [this, id] { emit notified(id, ItemNotification::Clicked); });
+            widget = button;
+            break;
+        }
+        case ItemKind::GroupBox: {
+            auto* box = new QGroupBox(text, client_);
+            box->setAttribute(Qt::WA_TransparentForMouseEvents);
+            widget = box;
+            break;
+        }
+        case ItemKind::Edit: {
+            if (Has(spec, ItemStyle::kMultiLine)) {
+                auto* edit = new QPlainTextEdit(client_);
+                edit->setPlainText(text);
+                edit->setReadOnly(Has(spec, ItemStyle::kReadOnly));
+                edit->setTabChangesFocus(true);
+                edit->setLineWrapMode(Has(spec, ItemStyle::kAutoHScroll)
+                                          ? QPlainTextEdit::NoWrap
+                                          : QPlainTextEdit::WidgetWidth);
+                edit->setHorizontalScrollBarPolicy(Has(spec, ItemStyle::kHScroll)
+                                                       ? Qt::ScrollBarAlwaysOn
+                                                       : Qt::ScrollBarAlwaysOff);
+                edit->setVerticalScrollBarPolicy(Has(spec, ItemStyle::kVScroll)
+                                                     ? Qt::ScrollBarAlwaysOn
+                                                     : Qt::ScrollBarAlwaysOff);
+                if (!Has(spec, ItemStyle::kBorder)) edit->setFrameShape(QFrame::NoFrame);
+                widget = edit;
+            } else {
+                auto* edit = new QLineEdit(text, client_);
+                edit->setReadOnly(Has(spec, ItemStyle::kReadOnly));
+                edit->setFrame(Has(spec, ItemStyle::kBorder));
+                widget = edit;
+            }
+            // A read-only edit still takes the focus by click, as a text to select from.
+            widget->setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::ClickFocus);
+            break;
+        }
+        case ItemKind::StaticText: {
+            auto* label = new CStaticLabel(text, client_);
+            label->setTextFormat(Qt::PlainText);
+            Qt::Alignment align = Qt::AlignLeft;
+            align |= Has(spec, ItemStyle::kCenterImage) ? Qt::AlignVCenter : Qt::AlignTop;
+            label->setAlignment(align);
+            // One line of height gets no wrapping: a wider glyph set than the template's font
+            // then cuts the end of the line instead of hiding all but its first words.
+            label->setWordWrap(!Has(spec, ItemStyle::kNoWrap) &&
+                               rect.height() >= 2 * QFontMetrics(font()).height());
+            if (Has(spec, ItemStyle::kNotify)) {
+                connect(label, &CStaticLabel::clicked, this,
+                        [this, id] { emit notified(id, ItemNotification::Clicked); });
+                connect(label, &CStaticLabel::doubleClicked, this,
+                        [this, id] { emit notified(id, ItemNotification::DoubleClicked); });
+            } else {
+                label->setAttribute(Qt::WA_TransparentForMouseEvents);
+            }
+            widget = label;
+            break;
+        }
+        case ItemKind::StaticIcon: {
+            auto* label = new QLabel(client_);
+            const QPixmap pixmap = AppIcon().pixmap(32, 32);
+            label->setPixmap(pixmap);
+            label->setAttribute(Qt::WA_TransparentForMouseEvents);
+            // An icon static takes the icon's size, whatever the template's rectangle says.
+            label->setGeometry(rect.x(), rect.y(), 32, 32);
+            widget = label;
+            break;
+        }
+        case ItemKind::Frame: {
+            auto* frame = new QFrame(client_);
+            if (spec.h == 1)
+                frame->setFrameShape(QFrame::HLine);
+            else if (spec.w == 1)
+                frame->setFrameShape(QFrame::VLine);
+            else
+                frame->setFrameShape(QFrame::Box);
+            frame->setFrameShadow(Has(spec, ItemStyle::kSunken) ? QFrame::Sunken : QFrame::Plain);
+            frame->setAttribute(Qt::WA_TransparentForMouseEvents);
+            widget = frame;
+            break;
+        }
+        case ItemKind::DropDownList: {
+            auto* combo = new QComboBox(client_);
+            combo->setEditable(false);
+            const int closed = combo->sizeHint().height();
+            const int itemHeight = QFontMetrics(font()).height();
+            combo->setMaxVisibleItems(
+                std::max(1, (rect.height() - closed) / std::max(1, itemHeight)));
+            combo->setGeometry(rect.x(), rect.y(), rect.width(), closed);
+            widget = combo;
+            break;
+        }
+    }
+
+    if (spec.kind != ItemKind::StaticIcon && spec.kind != ItemKind::DropDownList)
+        widget->setGeometry(rect);
+
+    switch (spec.kind) {
+        case ItemKind::StaticText:
+        case ItemKind::StaticIcon:
+        case ItemKind::Frame:
+        case ItemKind::GroupBox:
+            widget->setFocusPolicy(Qt::NoFocus);
+            break;
+        case ItemKind::Edit:
+            break;  // set above
+        default:
+            widget->setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::ClickFocus);
+            break;
+    }
+    return widget;
+}
+
+void CTemplateDialog::setMenuBar(QMenuBar* bar) {
+    menuBar_ = bar;
+    bar->setParent(this);
+    const int height = bar->sizeHint().height();
+    bar->setGeometry(0, 0, client_->width(), height);
+    client_->move(0, height);
+    setFixedSize(client_->width(), client_->height() + height);
+    bar->show();
+}
+
+void CTemplateDialog::setVisible(bool visible) {
+    if (visible && !initialised_) {
+        initialised_ = true;
+        OnInitDialog();
+        if (!focusWidget()) {
+            for (const auto& [spec, widget] : built_) {
+                if ((spec->style & ItemStyle::kTabStop) && widget->isEnabled() &&
+                    !widget->isHidden()) {
+                    widget->setFocus(Qt::TabFocusReason);
+                    break;
+                }
+            }
+        }
+    }
+    QDialog::setVisible(visible);
+}
+
+bool CTemplateDialog::swallows(const QKeyEvent* event) const {
+    const int key = event->key();
+    if (key == Qt::Key_Escape) return keys_ != KeyFilter::None;
+    if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        return keys_ == KeyFilter::SwallowEnterAndEscape;
+    return false;
+}
+
+bool CTemplateDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && swallows(static_cast<QKeyEvent*>(event))) return true;
+    if (event->type() == QEvent::FocusOut) {
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        // A popup (a drop-down list's own list, a context menu) does not take the focus away.
+        if (reason != Qt::PopupFocusReason &&
+            (qobject_cast<QLineEdit*>(watched) || qobject_cast<QPlainTextEdit*>(watched) ||
+             qobject_cast<QComboBox*>(watched))) {
+            emit notified(idOf_.value(watched, kUnaddressedId), ItemNotification::KillFocus);
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void CTemplateDialog::keyPressEvent(QKeyEvent* event) {
+    if (swallows(event)) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+}  // namespace quendal

@@ -1,0 +1,32 @@
+// Where CP932 text meets a widget. Multi-line edits hold their breaks as CR LF, as the form's
+// texts do; Qt keeps them as LF inside.
+#pragma once
+
+#include <QString>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/cp932.h"
+
+class QWidget;
+
+namespace quendal {
+
+QString FromCp932(std::string_view cp932);
+// Nothing when a character has no CP932 form; `failure` then names it.
+std::optional<std::string> ToCp932(const QString& text, Cp932Failure* failure = nullptr);
+
+// CR LF → LF for a widget, and back.
+QString ToWidgetLineBreaks(const QString& text);
+QString FromWidgetLineBreaks(const QString& text);
+
+// The text of an edit, label, button, checkbox or drop-down list (its current entry).
+// Multi-line edits give their breaks as CR LF.
+QString WindowText(const QWidget* widget);
+std::optional<std::string> WindowTextCp932(const QWidget* widget, Cp932Failure* failure = nullptr);
+
+void SetWindowText(QWidget* widget, const QString& text);
+void SetWindowTextCp932(QWidget* widget, std::string_view cp932);
+
+}  // namespace quendal
