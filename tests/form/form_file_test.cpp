@@ -159,6 +159,8 @@ struct Crafted {
     std::function<void(const FormVersionBlock&, const FormRecord&)> check;
 };
 
+void PrintTo(const Crafted& c, std::ostream* os) { *os << c.what; }
+
 std::string WithInt(std::string bytes, size_t offset, int32_t value) {
     auto u = static_cast<uint32_t>(value);
     for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<char>((u >> (8 * i)) & 0xFF);

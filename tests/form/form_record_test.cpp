@@ -33,6 +33,8 @@ struct CutCase {
     std::string stored;
 };
 
+void PrintTo(const CutCase& c, std::ostream* os) { *os << c.what; }
+
 class WindowCut : public ::testing::TestWithParam<CutCase> {};
 
 TEST_P(WindowCut, StoresAtMostWidthLessTwoBytes) {

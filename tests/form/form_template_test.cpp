@@ -97,6 +97,8 @@ struct VersionCase {
     std::string version;
 };
 
+void PrintTo(const VersionCase& c, std::ostream* os) { *os << c.what; }
+
 class VersionText : public ::testing::TestWithParam<VersionCase> {};
 
 TEST_P(VersionText, LastElevenBytesLessTheLast) {

@@ -58,6 +58,8 @@ struct Case {
     std::vector<int> failed;
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
+
 class Validation : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Validation, CollectsEveryFailureAndReportsTheFirst) {
