@@ -15,7 +15,7 @@ int Run(const Args& args) {
 
     Converted converted = ConvertForm(request);
     if (int status = ReportConverted(converted); status != kExitOk) return status;
-    if (!WriteAll(1, JoinWithCrLf(converted.lines, request.utf8))) {
+    if (!WriteSubmission(1, converted, request.utf8)) {
         PrintError("cannot write to standard output: " + ErrnoText());
         return kExitIo;
     }

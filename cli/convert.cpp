@@ -1,29 +1,33 @@
 #include "cli/convert.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "form/form_file.h"
 #include "form/form_template.h"
+#include "form/submission.h"
 #include "form/validation.h"
 #include "platform/cp932.h"
 
 namespace quendal::cli {
 namespace {
 
-// Why a template that LoadFrom refused cannot be read, in the system's words.
-std::string WhyUnreadable(const std::string& path) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::strerror(errno);
-    char byte;
-    ssize_t n = read(fd, &byte, 1);
-    int err = errno;
-    close(fd);
-    return n < 0 ? std::strerror(err) : "read error";
+constexpr size_t kChunk = 1 << 18;
+
+std::string TemplateVersionText(std::string_view bytes) {
+    std::vector<std::string> first;
+    ForEachTemplateLine(bytes, [&](std::string_view line) {
+        first.emplace_back(line);
+        return false;
+    });
+    return DeriveVersionText(first);
 }
 
 }  // namespace
@@ -40,6 +44,61 @@ ConvertRequest ConvertRequestFrom(const ParsedArgs& parsed, const std::string& f
     return request;
 }
 
+TemplateBytes::TemplateBytes(TemplateBytes&& other) noexcept { *this = std::move(other); }
+
+TemplateBytes& TemplateBytes::operator=(TemplateBytes&& other) noexcept {
+    if (this != &other) {
+        Release();
+        map_ = std::exchange(other.map_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+        copy_ = std::move(other.copy_);
+    }
+    return *this;
+}
+
+TemplateBytes::~TemplateBytes() { Release(); }
+
+void TemplateBytes::Release() {
+    if (map_) munmap(const_cast<char*>(map_), size_);
+    map_ = nullptr;
+    size_ = 0;
+    copy_.clear();
+}
+
+bool TemplateBytes::Open(const std::string& path, std::string* reason) {
+    Release();
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    auto fail = [&](int err) {
+        if (reason) *reason = std::strerror(err);
+        if (fd >= 0) close(fd);
+        return false;
+    };
+    if (fd < 0) return fail(errno);
+    struct stat st {};
+    if (fstat(fd, &st) != 0) return fail(errno);
+    // Mapping spares a copy of a large template: the text is read straight from the page cache.
+    if (S_ISREG(st.st_mode) && st.st_size > 0) {
+        void* p = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ,
+                       MAP_PRIVATE | MAP_POPULATE, fd, 0);
+        if (p != MAP_FAILED) {
+            map_ = static_cast<const char*>(p);
+            size_ = static_cast<size_t>(st.st_size);
+            close(fd);
+            return true;
+        }
+    }
+    char block[65536];
+    for (;;) {
+        ssize_t n = read(fd, block, sizeof block);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return fail(errno);
+        if (n == 0) break;
+        copy_.append(block, static_cast<size_t>(n));
+    }
+    close(fd);
+    return true;
+}
+
 Converted ConvertForm(const ConvertRequest& request) {
     Converted result;
     FormVersionBlock version;
@@ -50,19 +109,18 @@ Converted ConvertForm(const ConvertRequest& request) {
         return result;
     }
 
-    FormTemplate formTemplate;
     if (request.templatePath.empty()) {
-        formTemplate.Load();
-    } else if (!formTemplate.LoadFrom(request.templatePath)) {
+        result.templateBytes.Open(kTemplateFileName, nullptr);  // missing: silently empty
+    } else if (!result.templateBytes.Open(request.templatePath, &reason)) {
         // A missing template stays silent in the window; on a command line it is likely a typo.
         result.warnings.push_back("warning: cannot read template " + request.templatePath + ": " +
-                                  WhyUnreadable(request.templatePath));
+                                  reason);
     }
+    result.versionText = TemplateVersionText(result.templateBytes.bytes());
 
-    if (!VersionAccepted(version, formTemplate.versionText)) {
+    if (!VersionAccepted(version, result.versionText)) {
         result.status = kExitData;
-        result.message =
-            DecodeCp932(VersionMismatchMessage(formTemplate.versionText, TextOf(version)));
+        result.message = DecodeCp932(VersionMismatchMessage(result.versionText, TextOf(version)));
         return result;
     }
     std::string messages;
@@ -70,22 +128,8 @@ Converted ConvertForm(const ConvertRequest& request) {
         if (!messages.empty() && messages.back() == '\n') messages.pop_back();
         result.status = kExitInvalid;
         result.message = DecodeCp932(messages);
-        return result;
     }
-    BuildSubmission(formTemplate.lines, result.record, result.lines);
     return result;
-}
-
-std::string JoinWithCrLf(const SubmissionLines& lines, bool utf8) {
-    size_t total = 0;
-    for (const std::string& line : lines) total += line.size() + 2;
-    std::string out;
-    out.reserve(total);
-    for (const std::string& line : lines) {
-        out += line;
-        out += "\r\n";
-    }
-    return utf8 ? DecodeCp932(out) : out;
 }
 
 int ReportConverted(const Converted& converted) {
@@ -98,6 +142,67 @@ int ReportConverted(const Converted& converted) {
         std::fprintf(stderr, "%s\n", converted.message.c_str());
     }
     return converted.status;
+}
+
+bool ForEachSubmissionChunk(const Converted& converted,
+                            const std::function<bool(std::string_view)>& take) {
+    // Room for one template line's values: the comment's three slots at most, with marks.
+    constexpr size_t kValuesRoom = 4096;
+    std::string chunk(kChunk + kValuesRoom, '\0');
+    char* out = chunk.data();
+    auto put = [](char* to, std::string_view line) {
+        if (!line.empty()) std::memcpy(to, line.data(), line.size());  // an empty view may be null
+        std::memcpy(to + line.size(), "\r\n", 2);
+        return to + line.size() + 2;
+    };
+    auto flush = [&] {
+        bool ok = take(std::string_view(chunk.data(), static_cast<size_t>(out - chunk.data())));
+        out = chunk.data();
+        return ok;
+    };
+    SubmissionLines values;
+    bool ok = true;
+    ForEachTemplateLine(converted.templateBytes.bytes(), [&](std::string_view line) {
+        // A chunk holds whole template lines with what follows them.
+        char* to = out;
+        if (static_cast<size_t>(chunk.data() + chunk.size() - to) < line.size() + kValuesRoom) {
+            if (to != chunk.data() && !(ok = flush())) return false;
+            if (line.size() + kValuesRoom > chunk.size()) chunk.resize(line.size() + kValuesRoom);
+            to = out = chunk.data();
+        }
+        if (CouldBeHeader(line)) {
+            to = put(to, line);
+            values.clear();
+            AppendHeaderValues(line, converted.record, values);
+            for (const std::string& v : values) to = put(to, v);
+            to = put(to, {});
+        } else {
+            // The line, its line end and the empty separator line.
+            std::memcpy(to, line.data(), line.size());
+            std::memcpy(to + line.size(), "\r\n\r\n", 4);
+            to += line.size() + 4;
+        }
+        out = to;
+        return true;
+    });
+    return ok && (out == chunk.data() || flush());
+}
+
+std::string SubmissionText(const Converted& converted) {
+    std::string text;
+    ForEachSubmissionChunk(converted, [&](std::string_view chunk) {
+        text += chunk;
+        return true;
+    });
+    return text;
+}
+
+bool WriteSubmission(int fd, const Converted& converted, bool utf8) {
+    // A chunk never ends inside a double-byte character, so decoding it alone gives what
+    // decoding the whole text would.
+    return ForEachSubmissionChunk(converted, [&](std::string_view chunk) {
+        return utf8 ? WriteAll(fd, DecodeCp932(chunk)) : WriteAll(fd, chunk);
+    });
 }
 
 }  // namespace quendal::cli

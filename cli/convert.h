@@ -2,19 +2,20 @@
 // by every command that needs the submission text of a form file.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/common.h"
 #include "form/form_record.h"
-#include "form/submission.h"
 
 namespace quendal::cli {
 
 struct ConvertRequest {
     std::string formPath;
     std::string templatePath;  // empty: form_au.def in the current directory, silently
-    bool utf8 = false;         // how the joined text is to be written
+    bool utf8 = false;         // how the text is to be written
 };
 
 // The options that select a ConvertRequest: --template PATH, --utf8.
@@ -22,22 +23,52 @@ std::vector<OptionSpec> ConvertOptionSpecs();
 // From parsed options and the form file's path.
 ConvertRequest ConvertRequestFrom(const ParsedArgs& parsed, const std::string& formPath);
 
+// A template file's bytes: mapped when it is a regular file, else read whole.
+class TemplateBytes {
+  public:
+    TemplateBytes() = default;
+    TemplateBytes(TemplateBytes&& other) noexcept;
+    TemplateBytes& operator=(TemplateBytes&& other) noexcept;
+    ~TemplateBytes();
+
+    // False, with the system's reason, when the file cannot be opened or read to its end; the
+    // bytes are then empty, or what was read before the error.
+    bool Open(const std::string& path, std::string* reason);
+    std::string_view bytes() const { return map_ ? std::string_view(map_, size_) : copy_; }
+
+  private:
+    void Release();
+    const char* map_ = nullptr;
+    size_t size_ = 0;
+    std::string copy_;
+};
+
 struct Converted {
-    int status = kExitOk;               // not kExitOk: `message` says why, `lines` are empty
+    int status = kExitOk;               // not kExitOk: `message` says why
     std::string message;                // UTF-8, for stderr, without a final line end
     std::vector<std::string> warnings;  // UTF-8, for stderr, even when status is kExitOk
     FormRecord record;                  // the form as read
-    SubmissionLines lines;              // CP932
+    std::string versionText;            // the template's (CP932)
+    TemplateBytes templateBytes;        // the template the text is built from
 };
 
 // kExitIo when the form file cannot be read, kExitData when its version differs from the
 // template's (the refusal message), kExitInvalid when it fails validation (its messages).
 Converted ConvertForm(const ConvertRequest& request);
 
-// Every line followed by CR LF, as CP932 bytes, or decoded to UTF-8.
-std::string JoinWithCrLf(const SubmissionLines& lines, bool utf8);
-
 // Prints the warnings and, on failure, the message on stderr; returns the status.
 int ReportConverted(const Converted& converted);
+
+// The submission text of an accepted form, built as BuildSubmission does but streamed: every
+// line followed by CR LF, in CP932, handed to `take` in pieces of whole lines (about 256 KB
+// each). Returns false as soon as `take` does.
+bool ForEachSubmissionChunk(const Converted& converted,
+                            const std::function<bool(std::string_view)>& take);
+
+// The whole text at once (for a mail body).
+std::string SubmissionText(const Converted& converted);
+
+// The text written to `fd`, as CP932 or decoded to UTF-8; false with errno set on failure.
+bool WriteSubmission(int fd, const Converted& converted, bool utf8);
 
 }  // namespace quendal::cli

@@ -1,7 +1,11 @@
 #include "form/form_template.h"
 
-#include <cstdio>
-#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 
 namespace quendal {
 
@@ -10,38 +14,30 @@ void FormTemplate::Load() { LoadFrom(kTemplateFileName); }
 bool FormTemplate::LoadFrom(const std::string& path) {
     lines.clear();
     versionText.clear();
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return false;
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
 
-    // Lines end at LF, a CR right before it goes with it; a last line without LF still counts.
-    std::string line;
-    bool pending = false;
-    auto finish = [&] {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty() || line[0] != '#') lines.push_back(std::move(line));
-        line.clear();
-        pending = false;
-    };
-    char buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-        const char* p = buffer;
-        const char* end = buffer + n;
-        while (p < end) {
-            const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-            if (!lf) {
-                line.append(p, end);
-                pending = true;
-                break;
-            }
-            line.append(p, lf);
-            finish();
-            p = lf + 1;
+    // The whole file in large reads, straight into place; a read error keeps what came before.
+    struct stat st {};
+    size_t size = fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
+    std::string bytes(size + 1 < 65536 ? 65536 : size + 1, '\0');
+    size_t used = 0;
+    bool ok = true;
+    for (;;) {
+        if (used == bytes.size()) bytes.resize(2 * bytes.size());
+        ssize_t n = read(fd, bytes.data() + used, bytes.size() - used);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
         }
+        used += static_cast<size_t>(n);
     }
-    bool ok = !std::ferror(file);
-    std::fclose(file);
-    if (pending) finish();
+    bytes.resize(used);
+    close(fd);
+
+    lines.reserve(static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
+    ForEachTemplateLine(bytes, [this](std::string_view line) { lines.emplace_back(line); });
     versionText = DeriveVersionText(lines);
     return ok;
 }

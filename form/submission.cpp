@@ -126,18 +126,26 @@ const std::vector<std::string>& SubmissionHeaders() { return Constants().headers
 
 const std::string& PrivateMark() { return Constants().mark; }
 
+void AppendHeaderValues(std::string_view templateLine, const FormRecord& record,
+                        SubmissionLines& lines) {
+    if (!CouldBeHeader(templateLine)) return;
+    const auto& headers = Constants().headers;
+    for (int h = 0; h < kHeaderCount; ++h) {
+        if (templateLine == headers[h]) {
+            AppendValues(static_cast<Header>(h), record, lines);
+            return;
+        }
+    }
+}
+
 void BuildSubmission(const std::vector<std::string>& templateLines, const FormRecord& record,
                      SubmissionLines& lines) {
     lines.clear();
-    const auto& headers = Constants().headers;
+    // Every template line and its separator, and room for the values of a few headers.
+    lines.reserve(2 * templateLines.size() + 32);
     for (const std::string& line : templateLines) {
         lines.push_back(line);
-        for (int h = 0; h < kHeaderCount; ++h) {
-            if (line == headers[h]) {
-                AppendValues(static_cast<Header>(h), record, lines);
-                break;
-            }
-        }
+        AppendHeaderValues(line, record, lines);
         lines.emplace_back();
     }
 }

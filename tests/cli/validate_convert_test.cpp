@@ -3,6 +3,8 @@
 #include <filesystem>
 
 #include "form/form_file.h"
+#include "form/form_template.h"
+#include "form/submission.h"
 #include "platform/cp932.h"
 #include "tests/cli/zrgtool_runner.h"
 
@@ -246,6 +248,60 @@ TEST_F(ConvertTest, AnUnreadableTemplatePathIsTreatedAsMissingWithAWarning) {
     RunResult refused = Run({"convert", "versioned.zrg", "--template", "no-such.def"});
     EXPECT_EQ(refused.status, 65);
     EXPECT_NE(refused.err.find("no-such.def"), std::string::npos);
+}
+
+// convert streams the text; it must say exactly what BuildSubmission's lines joined say.
+TEST_F(ConvertTest, ConvertSaysWhatBuildSubmissionSays) {
+    const auto& h = SubmissionHeaders();
+    std::string manyLines;
+    for (int i = 0; i < 40000; ++i) {
+        manyLines +=
+            i % 7 == 0 ? h[static_cast<size_t>(i) % h.size()] : "line " + std::to_string(i);
+        manyLines += i % 3 == 0 ? "\r\n" : "\n";
+    }
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"every header, twice, and near misses", "[v]\n" +
+                                                     [&] {
+                                                         std::string all;
+                                                         for (const auto& header : h)
+                                                             all += header + "\r\n" + header +
+                                                                    " \n#" + header + "\n";
+                                                         return all + h[0];
+                                                     }()},
+        {"empty lines, lone CRs, no final line end", "[v]\r\n\n\r\n\r\r\nx\r"},
+        {"a comment first, then a line of CR", "# c\n\r\n" + h[2] + "\n"},
+        {"a line longer than a chunk", "[v]\n" + std::string(300000, 'x') + "\n" + h[12] + "\n"},
+        {"many short lines", "[v]\n" + manyLines},
+        {"comments only", "# a\n# b\n"},
+    };
+    FormRecord record = CompleteForm();
+    record.kind = static_cast<FormKind>(0);
+    StoreText(record.authorNumber, "123456");
+    StoreText(record.handle2, "second");
+    StoreText(record.mail2, "m2@example.jp");
+    record.mail2Hidden = 1;
+    StoreText(record.comment[0], Cp932FromUtf8("一\r\n二"));
+    StoreText(record.comment[2], "third");
+    StoreText(record.building, "B");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Put("case.def", c.bytes);
+        FormTemplate t;
+        ASSERT_TRUE(t.LoadFrom(At("case.def")));
+        SubmissionLines lines;
+        BuildSubmission(t.lines, record, lines);
+        std::string expected;
+        for (const auto& l : lines) expected += l + "\r\n";
+
+        PutForm("form.zrg", t.versionText, record);
+        RunResult r = Run({"convert", "form.zrg", "--template", "case.def"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out.size(), expected.size());
+        EXPECT_TRUE(r.out == expected);
+    }
 }
 
 }  // namespace
