@@ -9,6 +9,8 @@ namespace quendal {
 // quendal.ini (the executable's base name) beside the executable when that folder is writable
 // or the file already exists there; otherwise in the per-user configuration folder.
 std::string IniFilePath();
+// The same for a given executable path (IniFilePath passes the running one's).
+std::string IniFilePathFor(const std::string& executablePath);
 
 // The value of MailServer in [Server Section]; empty when absent. At most 511 bytes.
 std::string ReadMailServer(const std::string& iniPath);

@@ -1,0 +1,90 @@
+#include "mail/mail_server_setting.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "platform/exe_path.h"
+#include "platform/profile.h"
+
+namespace quendal {
+namespace {
+
+constexpr const char* kSection = "Server Section";
+constexpr const char* kKey = "MailServer";
+constexpr const char* kFallbackBaseName = "quendal";
+
+std::string HomeFolder() {
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/') return home;
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
+        found != nullptr && found->pw_dir != nullptr && found->pw_dir[0] == '/') {
+        return found->pw_dir;
+    }
+    return {};
+}
+
+// $XDG_CONFIG_HOME, else ~/.config; a relative XDG_CONFIG_HOME is to be ignored.
+std::string ConfigFolder() {
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg != nullptr && xdg[0] == '/') return xdg;
+    std::string home = HomeFolder();
+    return home.empty() ? std::string() : home + "/.config";
+}
+
+std::string Join(const std::string& folder, const std::string& name) {
+    return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+}  // namespace
+
+std::string IniFilePathFor(const std::string& executablePath) {
+    std::string base = BaseNameOf(executablePath);
+    if (base.empty()) base = kFallbackBaseName;
+    const std::string name = base + ".ini";
+    const std::string exeFolder = executablePath.empty() ? std::string() : FolderOf(executablePath);
+    const std::string beside = exeFolder.empty() ? std::string() : Join(exeFolder, name);
+
+    struct stat st {};
+    if (!beside.empty() &&
+        (stat(beside.c_str(), &st) == 0 || access(exeFolder.c_str(), W_OK) == 0)) {
+        return beside;
+    }
+    const std::string config = ConfigFolder();
+    if (config.empty()) return beside.empty() ? name : beside;
+    return Join(Join(config, base), name);
+}
+
+std::string IniFilePath() { return IniFilePathFor(ExecutablePath()); }
+
+std::string ReadMailServer(const std::string& iniPath) {
+    return ReadProfileString(iniPath, kSection, kKey, "", kProfileValueLimit);
+}
+
+bool WriteMailServer(const std::string& iniPath, const std::string& server) {
+    // The per-user folder may not exist yet; the folder beside the executable always does.
+    if (!MakeFolders(FolderOf(iniPath))) return false;
+    return WriteProfileString(iniPath, kSection, kKey, server);
+}
+
+std::string EnsureMailServer(const std::string& iniPath, const MailServerPrompt& prompt) {
+    std::string stored = ReadMailServer(iniPath);
+    if (!stored.empty()) return stored;
+    std::string entered;
+    if (!prompt || !prompt(entered) || entered.empty()) return {};
+    // Written back when possible; this window uses the answer either way.
+    WriteMailServer(iniPath, entered);
+    return entered;
+}
+
+std::string EnsureMailServer(const MailServerPrompt& prompt) {
+    return EnsureMailServer(IniFilePath(), prompt);
+}
+
+}  // namespace quendal

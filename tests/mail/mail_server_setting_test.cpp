@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "mail/mail_server_setting.h"
+
+namespace quendal {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void Put(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A fresh folder per test, and a configuration home of its own inside it.
+class MailServerSetting : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/quendal-setting-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        const char* old = getenv("XDG_CONFIG_HOME");
+        if (old != nullptr) oldXdg_ = old;
+        setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
+    }
+    void TearDown() override {
+        if (oldXdg_) {
+            setenv("XDG_CONFIG_HOME", oldXdg_->c_str(), 1);
+        } else {
+            unsetenv("XDG_CONFIG_HOME");
+        }
+        fs::remove_all(dir_);
+    }
+
+    fs::path dir_;
+    std::optional<std::string> oldXdg_;
+};
+
+// Answers as the person would, and counts how often it was asked.
+struct ScriptedPrompt {
+    bool confirm = true;
+    std::string text;
+    int shown = 0;
+    MailServerPrompt operator()() {
+        return [this](std::string& entered) {
+            ++shown;
+            entered = text;
+            return confirm;
+        };
+    }
+};
+
+TEST_F(MailServerSetting, FreshFolderGetsExactlyTheTypedBytes) {
+    const std::string ini = (dir_ / "quendal.ini").string();
+    ScriptedPrompt prompt{true, "smtp.example.jp:587"};
+    EXPECT_EQ(EnsureMailServer(ini, prompt()), "smtp.example.jp:587");
+    EXPECT_EQ(prompt.shown, 1);
+    EXPECT_EQ(Slurp(ini), "[Server Section]\nMailServer=smtp.example.jp:587\n");
+
+    // Stored now: no second question, the same value back.
+    EXPECT_EQ(EnsureMailServer(ini, prompt()), "smtp.example.jp:587");
+    EXPECT_EQ(prompt.shown, 1);
+}
+
+TEST_F(MailServerSetting, TypedTextIsTakenAsTyped) {
+    const std::string ini = (dir_ / "quendal.ini").string();
+    ScriptedPrompt prompt{true, "\x83\x81\x81\x5b\x83\x8b mail"};  // CP932 and a blank inside
+    EXPECT_EQ(EnsureMailServer(ini, prompt()), prompt.text);
+    EXPECT_EQ(ReadMailServer(ini), prompt.text);
+}
+
+TEST_F(MailServerSetting, CancelOrEmptyWritesNothing) {
+    const std::string ini = (dir_ / "quendal.ini").string();
+    ScriptedPrompt cancelled{false, "typed then cancelled"};
+    EXPECT_EQ(EnsureMailServer(ini, cancelled()), "");
+    ScriptedPrompt empty{true, ""};
+    EXPECT_EQ(EnsureMailServer(ini, empty()), "");
+    EXPECT_FALSE(fs::exists(ini));
+
+    // And the question comes back the next time.
+    EXPECT_EQ(EnsureMailServer(ini, empty()), "");
+    EXPECT_EQ(empty.shown, 2);
+}
+
+TEST_F(MailServerSetting, StoredValueMeansNoPrompt) {
+    const fs::path ini = dir_ / "quendal.ini";
+    Put(ini, "[Server Section]\r\nMailServer=mail.example.jp\r\n");
+    ScriptedPrompt prompt{true, "other"};
+    EXPECT_EQ(EnsureMailServer(ini.string(), prompt()), "mail.example.jp");
+    EXPECT_EQ(prompt.shown, 0);
+}
+
+TEST_F(MailServerSetting, AnswerServesEvenWhenItCannotBeStored) {
+    // The ini path is a folder: nothing can be written there.
+    const fs::path ini = dir_ / "quendal.ini";
+    fs::create_directory(ini);
+    ScriptedPrompt prompt{true, "smtp.example.jp"};
+    EXPECT_EQ(EnsureMailServer(ini.string(), prompt()), "smtp.example.jp");
+    EXPECT_FALSE(WriteMailServer(ini.string(), "smtp.example.jp"));
+}
+
+TEST_F(MailServerSetting, OtherSectionsAndCommentsStayAsTheyWere) {
+    const fs::path ini = dir_ / "quendal.ini";
+    const std::string before =
+        "; settings of quendal\r\n"
+        "[Window]\r\n"
+        "Left=10\r\n"
+        "\r\n"
+        "[server section]\r\n"
+        "; the outgoing server\r\n"
+        "  mailserver = \"old.example.jp\"  \r\n"
+        "Other=1\r\n"
+        "\r\n"
+        "[Last]\r\n"
+        "Key=value";
+    Put(ini, before);
+    EXPECT_EQ(ReadMailServer(ini.string()), "old.example.jp");
+    ASSERT_TRUE(WriteMailServer(ini.string(), "new.example.jp"));
+    std::string after = before;
+    after.replace(after.find("\"old.example.jp\""), 16, "new.example.jp");
+    EXPECT_EQ(Slurp(ini), after);
+    EXPECT_EQ(ReadMailServer(ini.string()), "new.example.jp");
+}
+
+TEST_F(MailServerSetting, KeyAddedToItsExistingSection) {
+    const fs::path ini = dir_ / "quendal.ini";
+    Put(ini, "[SERVER SECTION]\nTimeout=5\n\n[Other]\nMailServer=not this one\n");
+    ASSERT_TRUE(WriteMailServer(ini.string(), "smtp.example.jp"));
+    EXPECT_EQ(Slurp(ini),
+              "[SERVER SECTION]\nTimeout=5\nMailServer=smtp.example.jp\n\n"
+              "[Other]\nMailServer=not this one\n");
+}
+
+TEST_F(MailServerSetting, LongValueIsCutTo511Bytes) {
+    const fs::path ini = dir_ / "quendal.ini";
+    std::string value(600, 'a');
+    for (size_t i = 0; i < value.size(); ++i) value[i] = static_cast<char>('a' + i % 26);
+    Put(ini, "[Server Section]\nMailServer=" + value + "\n");
+    EXPECT_EQ(ReadMailServer(ini.string()), value.substr(0, 511));
+}
+
+TEST_F(MailServerSetting, MissingPiecesReadEmpty) {
+    const fs::path ini = dir_ / "quendal.ini";
+    EXPECT_EQ(ReadMailServer(ini.string()), "");
+    Put(ini, "[Other Section]\nMailServer=x\n");
+    EXPECT_EQ(ReadMailServer(ini.string()), "");
+    Put(ini, "[Server Section]\nServer=x\n");
+    EXPECT_EQ(ReadMailServer(ini.string()), "");
+}
+
+TEST_F(MailServerSetting, IniBesideAWritableExecutable) {
+    EXPECT_EQ(IniFilePathFor((dir_ / "quendal").string()), (dir_ / "quendal.ini").string());
+    EXPECT_EQ(IniFilePathFor((dir_ / "my.tool.exe").string()), (dir_ / "my.tool.ini").string());
+    EXPECT_EQ(IniFilePathFor((dir_ / "my.tool").string()), (dir_ / "my.ini").string());
+}
+
+TEST_F(MailServerSetting, IniInTheUserConfigurationFolderOtherwise) {
+    // A folder that does not exist can take no file.
+    const std::string exe = (dir_ / "missing" / "my.tool.exe").string();
+    const fs::path expected = dir_ / "config" / "my.tool" / "my.tool.ini";
+    EXPECT_EQ(IniFilePathFor(exe), expected.string());
+
+    // Writing there creates the folder.
+    ASSERT_TRUE(WriteMailServer(IniFilePathFor(exe), "smtp.example.jp"));
+    EXPECT_EQ(Slurp(expected), "[Server Section]\nMailServer=smtp.example.jp\n");
+    EXPECT_EQ(ReadMailServer(IniFilePathFor(exe)), "smtp.example.jp");
+}
+
+TEST_F(MailServerSetting, HomeConfigWhenXdgIsUnset) {
+    unsetenv("XDG_CONFIG_HOME");
+    const char* oldHome = getenv("HOME");
+    std::string savedHome = oldHome ? oldHome : "";
+    setenv("HOME", (dir_ / "home").c_str(), 1);
+    EXPECT_EQ(IniFilePathFor((dir_ / "missing" / "quendal").string()),
+              (dir_ / "home" / ".config" / "quendal" / "quendal.ini").string());
+    if (oldHome) {
+        setenv("HOME", savedHome.c_str(), 1);
+    } else {
+        unsetenv("HOME");
+    }
+}
+
+TEST_F(MailServerSetting, RunningExecutableNamesTheIni) {
+    // The test program itself: mail_tests.ini beside it (its build folder is writable).
+    std::string path = IniFilePath();
+    EXPECT_EQ(fs::path(path).filename(), "mail_tests.ini");
+}
+
+}  // namespace
+}  // namespace quendal

@@ -1,0 +1,148 @@
+#include "platform/profile.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace quendal {
+namespace {
+
+struct ReadCase {
+    const char* name;
+    std::string text;
+    std::optional<std::string> value;  // of key "Key" in section "Sec"
+};
+
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+
+class ProfileRead : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(ProfileRead, FindsTheValue) {
+    EXPECT_EQ(FindProfileValue(GetParam().text, "Sec", "Key"), GetParam().value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProfileRead,
+    ::testing::Values(
+        ReadCase{"Plain", "[Sec]\nKey=v\n", "v"}, ReadCase{"CrLf", "[Sec]\r\nKey=v\r\n", "v"},
+        ReadCase{"NoFinalLineEnd", "[Sec]\nKey=v", "v"},
+        ReadCase{"LetterCase", "[sEC]\nkEY=v\n", "v"},
+        ReadCase{"BlanksAroundKeyAndEquals", "  [ Sec ]  \n \t Key \t= \t v w \t\n", "v w"},
+        ReadCase{"Quoted", "[Sec]\nKey= \" v \" \n", " v "},
+        ReadCase{"UnmatchedQuote", "[Sec]\nKey=\"v\n", "\"v"},
+        ReadCase{"LoneQuote", "[Sec]\nKey=\"\n", "\""}, ReadCase{"EmptyValue", "[Sec]\nKey=\n", ""},
+        ReadCase{"EqualsInValue", "[Sec]\nKey=a=b\n", "a=b"},
+        ReadCase{"FirstKeyWins", "[Sec]\nKey=1\nKey=2\n[Sec]\nKey=3\n", "1"},
+        ReadCase{"KeyInARepeatedSection", "[Sec]\nOther=1\n[X]\nKey=no\n[Sec]\nKey=2\n", "2"},
+        ReadCase{"OtherSection", "[Other]\nKey=v\n", std::nullopt},
+        ReadCase{"KeyBeforeAnySection", "Key=v\n[Sec]\n", std::nullopt},
+        ReadCase{"CommentedOut", "[Sec]\n;Key=v\n#Key=w\n", std::nullopt},
+        ReadCase{"LineWithoutEquals", "[Sec]\nKey\n", std::nullopt},
+        ReadCase{"NotAHeader", "[Other\nKey=v\n", std::nullopt},
+        ReadCase{"Empty", "", std::nullopt}),
+    [](const auto& p) { return p.param.name; });
+
+TEST(Profile, LetterCaseNeverFoldsTheSecondByteOfACharacter) {
+    // 0x83 0x41 and 0x83 0x61 are two different katakana; only ASCII letters fold.
+    EXPECT_EQ(FindProfileValue("[\x83\x41]\nKey=v\n", "\x83\x41", "key"), "v");
+    EXPECT_EQ(FindProfileValue("[\x83\x61]\nKey=v\n", "\x83\x41", "key"), std::nullopt);
+}
+
+struct WriteCase {
+    const char* name;
+    std::string before;
+    std::string after;  // with Key in Sec set to "new"
+};
+
+void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
+
+class ProfileWrite : public ::testing::TestWithParam<WriteCase> {};
+
+TEST_P(ProfileWrite, ChangesOnlyWhatItMust) {
+    EXPECT_EQ(WithProfileValue(GetParam().before, "Sec", "Key", "new"), GetParam().after);
+    EXPECT_EQ(FindProfileValue(GetParam().after, "Sec", "Key"), "new");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProfileWrite,
+    ::testing::Values(
+        WriteCase{"NewFile", "", "[Sec]\nKey=new\n"},
+        WriteCase{"ReplaceKeepsItsLineAsItWas", "; c\r\n[sec]\r\n  KEY = \"old\"  \r\nA=1\r\n",
+                  "; c\r\n[sec]\r\n  KEY = new  \r\nA=1\r\n"},
+        WriteCase{"ReplaceOnALastLineWithoutEnd", "[Sec]\nKey=old", "[Sec]\nKey=new"},
+        WriteCase{"ReplaceEmpty", "[Sec]\nKey=\n", "[Sec]\nKey=new\n"},
+        WriteCase{"AddToSectionBeforeTheBlankLine", "[Sec]\nA=1\n\n[B]\nKey=b\n",
+                  "[Sec]\nA=1\nKey=new\n\n[B]\nKey=b\n"},
+        WriteCase{"AddToSectionAtEndOfFile", "[A]\r\n[Sec]\r\nA=1",
+                  "[A]\r\n[Sec]\r\nA=1\r\nKey=new\r\n"},
+        WriteCase{"AddSectionWithTheFilesLineEnd", "[A]\r\nX=1\r\n",
+                  "[A]\r\nX=1\r\n\r\n[Sec]\r\nKey=new\r\n"},
+        WriteCase{"AddSectionAfterAnUnendedLine", "[A]\nX=1", "[A]\nX=1\n\n[Sec]\nKey=new\n"},
+        WriteCase{"AddSectionAfterABlankLine", "[A]\n\n", "[A]\n\n[Sec]\nKey=new\n"}),
+    [](const auto& p) { return p.param.name; });
+
+TEST(Profile, RefusesWhatCannotBeOneLine) {
+    EXPECT_FALSE(WithProfileValue("", "Sec", "Key", "a\r\n[Other]"));
+    EXPECT_FALSE(WithProfileValue("", "Sec", "Key", "a\nb"));
+    EXPECT_FALSE(WithProfileValue("", "Sec", "Key", std::string("a\0b", 3)));
+    EXPECT_FALSE(WithProfileValue("", "Sec", "K=ey", "v"));
+    EXPECT_FALSE(WithProfileValue("", "Sec", "[Key", "v"));
+    EXPECT_FALSE(WithProfileValue("", "S]ec", "Key", "v"));
+    EXPECT_FALSE(WithProfileValue("", " Sec", "Key", "v"));
+    EXPECT_FALSE(WithProfileValue("", "Sec", "", "v"));
+}
+
+class ProfileFile : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/quendal-profile-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        path_ = (dir_ / "q.ini").string();
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+    std::string Slurp() {
+        std::ifstream in(path_, std::ios::binary);
+        std::ostringstream out;
+        out << in.rdbuf();
+        return out.str();
+    }
+    std::filesystem::path dir_;
+    std::string path_;
+};
+
+TEST_F(ProfileFile, MissingFileGivesTheDefaultAndWritingCreatesIt) {
+    EXPECT_EQ(ReadProfileString(path_, "Sec", "Key", "dflt"), "dflt");
+    ASSERT_TRUE(WriteProfileString(path_, "Sec", "Key", "v1"));
+    ASSERT_TRUE(WriteProfileString(path_, "Sec", "Key", "v2"));
+    EXPECT_EQ(Slurp(), "[Sec]\nKey=v2\n");
+    EXPECT_EQ(ReadProfileString(path_, "Sec", "Key", "dflt"), "v2");
+}
+
+TEST_F(ProfileFile, ValuesAndDefaultsAreCutToTheLimit) {
+    std::string longValue(600, 'v');
+    ASSERT_TRUE(WriteProfileString(path_, "Sec", "Key", longValue));
+    EXPECT_EQ(ReadProfileString(path_, "Sec", "Key"), std::string(kProfileValueLimit, 'v'));
+    EXPECT_EQ(ReadProfileString(path_, "Sec", "None", std::string(600, 'd')),
+              std::string(kProfileValueLimit, 'd'));
+    EXPECT_EQ(ReadProfileString(path_, "Sec", "Key", "", 3), "vvv");
+}
+
+TEST_F(ProfileFile, UnwritableTargetLeavesThingsAsTheyWere) {
+    std::filesystem::create_directory(path_);  // a folder where the file should be
+    EXPECT_FALSE(WriteProfileString(path_, "Sec", "Key", "v"));
+    EXPECT_TRUE(std::filesystem::is_directory(path_));
+    EXPECT_FALSE(WriteProfileString((dir_ / "missing" / "q.ini").string(), "Sec", "Key", "v"));
+}
+
+TEST_F(ProfileFile, RefusedValueLeavesTheFileUntouched) {
+    ASSERT_TRUE(WriteProfileString(path_, "Sec", "Key", "v"));
+    EXPECT_FALSE(WriteProfileString(path_, "Sec", "Key", "x\n[Evil]"));
+    EXPECT_EQ(Slurp(), "[Sec]\nKey=v\n");
+}
+
+}  // namespace
+}  // namespace quendal
