@@ -45,7 +45,8 @@ class SmtpSinkServer {
         std::vector<std::string> args = {
             "/usr/bin/python3", "-m",   "aiosmtpd", "-n", "-l", listen, "-c",
             "smtp_sink.Sink",   folder_};
-        std::vector<std::string> env = {pythonPath, "PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8"};
+        std::vector<std::string> env = {pythonPath, "PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8",
+                                        "PYTHONDONTWRITEBYTECODE=1"};
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
