@@ -37,9 +37,8 @@ std::string CodePoint(char32_t c) {
     return buffer;
 }
 
-// The CP932 bytes of a JSON text that must fit `width` - 1 bytes, or nothing (fault recorded).
-std::optional<std::string> Cp932Text(const std::string& key, const json& value, size_t width,
-                                     Faults& faults) {
+// The CP932 bytes of a JSON text, or nothing (fault recorded).
+std::optional<std::string> Cp932Text(const std::string& key, const json& value, Faults& faults) {
     if (!value.is_string()) {
         faults.Add(key, std::string("expected a string, found ") + value.type_name());
         return std::nullopt;
@@ -60,13 +59,20 @@ std::optional<std::string> Cp932Text(const std::string& key, const json& value, 
         faults.Add(key, "a text cannot hold U+0000");
         return std::nullopt;
     }
-    if (bytes->size() > width - 1) {
-        faults.Add(key, std::to_string(bytes->size()) +
-                            " bytes in CP932, but the field holds at most " +
-                            std::to_string(width - 1));
-        return std::nullopt;
-    }
     return bytes;
+}
+
+void TooLong(const std::string& key, size_t size, size_t width, Faults& faults) {
+    faults.Add(key, std::to_string(size) + " bytes in CP932, but the field holds at most " +
+                        std::to_string(width - 1));
+}
+
+// Stores a JSON text whole into a field of `width` bytes, NUL included, or records why not.
+void StoreJsonText(const std::string& key, const json& value, char* field, size_t width,
+                   Faults& faults) {
+    if (auto text = Cp932Text(key, value, faults); text && !StoreText(field, width, *text)) {
+        TooLong(key, text->size(), width, faults);
+    }
 }
 
 std::optional<int32_t> Int32(const std::string& key, const json& value, Faults& faults) {
@@ -91,8 +97,8 @@ void StoreField(const std::string& key, const json& value, FormRecord& record, F
         if (key != f.key) continue;
         if (f.isInt) {
             if (auto v = Int32(key, value, faults)) SetIntAt(record, f, *v);
-        } else if (auto text = Cp932Text(key, value, f.width, faults)) {
-            StoreText(TextFieldAt(record, f), f.width, *text);
+        } else {
+            StoreJsonText(key, value, TextFieldAt(record, f), f.width, faults);
         }
         return;
     }
@@ -103,9 +109,7 @@ void StoreField(const std::string& key, const json& value, FormRecord& record, F
         }
         for (size_t i = 0; i < value.size(); ++i) {
             std::string slotKey = key + "[" + std::to_string(i) + "]";
-            if (auto text = Cp932Text(slotKey, value[i], kCommentWidth, faults)) {
-                StoreText(record.comment[i], *text);
-            }
+            StoreJsonText(slotKey, value[i], record.comment[i], kCommentWidth, faults);
         }
         return;
     }
@@ -146,7 +150,13 @@ int Run(const Args& args) {
     std::string version;
     for (const auto& [key, value] : root.items()) {
         if (key == kVersionKey) {
-            if (auto text = Cp932Text(key, value, kVersionBlockSize, faults)) version = *text;
+            if (auto text = Cp932Text(key, value, faults)) {
+                if (text->size() < kVersionBlockSize) {
+                    version = *text;
+                } else {
+                    TooLong(key, text->size(), kVersionBlockSize, faults);
+                }
+            }
         } else {
             StoreField(key, value, record, faults);
         }

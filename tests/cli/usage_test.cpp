@@ -63,6 +63,20 @@ TEST_F(ZrgtoolTest, FilesThatCannotBeReadOrWrittenExit74) {
     }
 }
 
+TEST_F(ZrgtoolTest, AFullOutputDeviceExits74) {
+    Put("form.zrg", EncodeFormFile("", FormRecord()));
+    ASSERT_EQ(Run({"create", SourcePath("res/sample-form.json"), "-o", "sample.zrg"}).status, 0);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"show", "form.zrg"},
+          {"validate", "form.zrg"},
+          {"convert", "sample.zrg", "--template", SourcePath("res/form_au.def")}}) {
+        SCOPED_TRACE(args[0]);
+        RunResult r = RunIn(work_, args, "/dev/full");
+        EXPECT_EQ(r.status, 74);
+        EXPECT_NE(r.err.find("cannot write to standard output"), std::string::npos) << r.err;
+    }
+}
+
 TEST_F(ZrgtoolTest, HelpExplainsEveryCommand) {
     RunResult all = Run({"--help"});
     EXPECT_EQ(all.status, 0);

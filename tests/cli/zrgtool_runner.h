@@ -64,8 +64,11 @@ class ZrgtoolTest : public ::testing::Test {
 
     RunResult Run(const std::vector<std::string>& args) const { return RunIn(work_, args); }
 
-    RunResult RunIn(const std::string& cwd, const std::vector<std::string>& args) const {
-        const std::string outPath = root_ + "/stdout", errPath = root_ + "/stderr";
+    // `stdoutPath` replaces the captured standard output (then `out` stays empty).
+    RunResult RunIn(const std::string& cwd, const std::vector<std::string>& args,
+                    const std::string& stdoutPath = "") const {
+        const std::string capture = root_ + "/stdout", errPath = root_ + "/stderr";
+        const std::string outPath = stdoutPath.empty() ? capture : stdoutPath;
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -96,7 +99,7 @@ class ZrgtoolTest : public ::testing::Test {
             }
         }
         result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-        result.out = ReadBytes(outPath);
+        if (stdoutPath.empty()) result.out = ReadBytes(outPath);
         result.err = ReadBytes(errPath);
         return result;
     }
