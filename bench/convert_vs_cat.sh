@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Whole-process comparison: `zrgtool convert` of a 20 MB template against `cat` of the same
 # file, both to /dev/null. Prints the median of each and their ratio.
-# Usage: bench/convert_vs_cat.sh [BUILD_DIR] [SIZE_BYTES]
+# Usage: bench/convert_vs_cat.sh [BUILD_DIR] [SIZE_BYTES]; RUNS=N sets the runs, NO_HYPERFINE=1
+# times with a plain loop even where hyperfine is installed.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-build/default}
@@ -44,7 +45,7 @@ median_ms() {  # command...: the median wall time of $runs runs, in milliseconds
         m = (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2; printf "%.2f", m / 1000 }'
 }
 
-if command -v hyperfine >/dev/null 2>&1; then
+if [ -z "${NO_HYPERFINE:-}" ] && command -v hyperfine >/dev/null 2>&1; then
     # Its chatter (cache warnings on a busy machine) only shows when it fails.
     if ! hyperfine -N --warmup 3 --runs "$runs" --export-json "$work/times.json" \
             --output=null "$convert_cmd" "$cat_cmd" >"$work/hyperfine.log" 2>&1; then
