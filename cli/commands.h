@@ -13,6 +13,7 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitInvalid = 1;
 inline constexpr int kExitUsage = 64;
 inline constexpr int kExitData = 65;
+inline constexpr int kExitUnavailable = 69;  // send: the mail was not delivered
 inline constexpr int kExitIo = 74;
 
 using Args = std::vector<std::string>;  // the arguments after the command's name
@@ -28,5 +29,6 @@ extern const Command kShowCommand;
 extern const Command kCreateCommand;
 extern const Command kValidateCommand;
 extern const Command kConvertCommand;
+extern const Command kSendCommand;
 
 }  // namespace quendal::cli

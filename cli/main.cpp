@@ -15,6 +15,7 @@ const Command* const kCommands[] = {
     &kCreateCommand,
     &kValidateCommand,
     &kConvertCommand,
+    &kSendCommand,
 };
 
 const Command* Find(const std::string& name) {
@@ -38,8 +39,9 @@ void PrintOverview(std::FILE* to) {
     std::fputs(
         "\n"
         "Exit statuses: 0 done; 64 usage error; 65 bad data (input, or a form refused for\n"
-        "its version); 74 a file cannot be read or written. validate exits with the\n"
-        "validation code (0 to 12), convert with 1 when the form fails validation.\n",
+        "its version); 69 the mail was not delivered (send); 74 a file cannot be read or\n"
+        "written. validate exits with the validation code (0 to 12), convert and send\n"
+        "with 1 when the form fails validation.\n",
         to);
 }
 

@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "form/form_file.h"
+#include "mail/mail_request.h"
+#include "platform/cp932.h"
+#include "tests/cli/zrgtool_runner.h"
+#include "tests/mail/scripted_smtp_server.h"
+#include "tests/mail/smtp_sink_server.h"
+
+namespace quendal::testing {
+namespace {
+
+// The sample form and template, and the text convert makes of them.
+class SendTest : public ZrgtoolTest {
+  protected:
+    void SetUp() override {
+        ZrgtoolTest::SetUp();
+        ASSERT_EQ(Run({"create", SourcePath("res/sample-form.json"), "-o", "sample.zrg"}).status,
+                  0);
+        RunResult converted = Run({"convert", "sample.zrg", "--template", tmpl_});
+        ASSERT_EQ(converted.status, 0) << converted.err;
+        text_ = converted.out;
+        ASSERT_FALSE(text_.empty());
+    }
+
+    RunResult Send(std::vector<std::string> extra) const {
+        std::vector<std::string> args = {"send", "sample.zrg", "--template", tmpl_};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return Run(args);
+    }
+
+    // The sample saved again with changes to its record.
+    void Rewrite(const std::function<void(FormRecord&)>& change) const {
+        FormVersionBlock version;
+        FormRecord record;
+        DecodeFormFile(Get("sample.zrg"), version, record);
+        change(record);
+        Put("sample.zrg", EncodeFormFile(TextOf(version), record));
+    }
+
+    const std::string tmpl_ = SourcePath("res/form_au.def");
+    std::string text_;
+};
+
+TEST_F(SendTest, RealServerGetsTheMailTheSendButtonSends) {
+    SmtpSinkServer sink;
+    RunResult r = Send({"--server", sink.server()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    auto mails = sink.Mails();
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_EQ(mails[0].from, "taro@example.jp");
+    EXPECT_EQ(mails[0].to, std::vector<std::string>{kSubmissionAddress});
+    EXPECT_EQ(mails[0].data,
+              "Subject: " + Cp932FromUtf8("作者登録申請") + " \r\n\r\n" + text_ + "\r\n");
+}
+
+TEST_F(SendTest, ChangeFormGetsTheChangeSubjectAndPortOptionWins) {
+    Rewrite([](FormRecord& r) {
+        r.kind = FormKind::Change;
+        StoreText(r.authorNumber, "12345");
+    });
+    RunResult converted = Run({"convert", "sample.zrg", "--template", tmpl_});
+    ASSERT_EQ(converted.status, 0) << converted.err;
+    SmtpSinkServer sink;
+    // Port 1 would be refused; --port replaces it.
+    RunResult r = Send({"--server", "127.0.0.1:1", "--port", std::to_string(sink.port())});
+    EXPECT_EQ(r.status, 0) << r.err;
+    auto mails = sink.Mails();
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_EQ(mails[0].data,
+              "Subject: " + Cp932FromUtf8("作者変更申請") + " \r\n\r\n" + converted.out + "\r\n");
+}
+
+TEST_F(SendTest, HeloCarriesTheHostPart) {
+    ScriptedSmtpServer server;
+    RunResult r = Send({"--server", server.server()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(server.Transcript().rfind("HELO 127.0.0.1 \r\nMAIL FROM:<taro@example.jp>\r\n", 0),
+              0u);
+}
+
+TEST_F(SendTest, RefusalExits69WithTheServersWords) {
+    SmtpScript script;
+    script.replies["RCPT"] = {"550 5.1.1 no such mailbox\r\n"};
+    ScriptedSmtpServer server(script);
+    RunResult r = Send({"--server", server.server()});
+    EXPECT_EQ(r.status, 69);
+    EXPECT_EQ(r.err, "zrgtool: server refused: 550 5.1.1 no such mailbox\n");
+    EXPECT_EQ(server.Transcript().find("DATA"), std::string::npos);
+}
+
+TEST_F(SendTest, SilentServerGivesUpAfterTheTimeout) {
+    SmtpScript script;
+    script.silentAt = kGreeting;
+    ScriptedSmtpServer server(script);
+    RunResult r = Send({"--server", server.server(), "--timeout", "0.3"});
+    EXPECT_EQ(r.status, 69);
+    EXPECT_EQ(r.err, "zrgtool: timeout\n");
+}
+
+TEST_F(SendTest, UnreachableServersExit69) {
+    uint16_t closedPort;
+    {
+        ScriptedSmtpServer closed;
+        closedPort = closed.port();
+    }
+    const std::pair<std::string, std::string> cases[] = {
+        {"no-such-host.invalid", "server name error"},
+        {"127.0.0.1:" + std::to_string(closedPort), "connect() error"},
+        {"127.0.0.1:2525\r\nQUIT", "invalid address"},
+    };
+    for (const auto& [server, message] : cases) {
+        RunResult r = Send({"--server", server});
+        EXPECT_EQ(r.status, 69) << server;
+        EXPECT_EQ(r.err, "zrgtool: " + message + "\n") << server;
+    }
+}
+
+TEST_F(SendTest, FormThatFailsValidationIsNotSent) {
+    Rewrite([](FormRecord& r) { StoreText(r.phone, ""); });
+    ScriptedSmtpServer server;
+    RunResult r = Send({"--server", server.server()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("電話番号"), std::string::npos) << r.err;  // UTF-8 on the terminal
+    EXPECT_EQ(server.Transcript(), "");
+    EXPECT_EQ(server.connections(), 0);
+}
+
+TEST_F(SendTest, UsageErrors) {
+    const std::vector<std::string> cases[] = {
+        {},
+        {"--server", ""},
+        {"--server", "h", "--port", "0"},
+        {"--server", "h", "--port", "65536"},
+        {"--server", "h", "--port", "25x"},
+        {"--server", "h", "--timeout", "0"},
+        {"--server", "h", "--timeout", "-1"},
+        {"--server", "h", "--timeout", "soon"},
+        {"--server", "h", "--utf8"},
+    };
+    for (const auto& extra : cases) {
+        RunResult r = Send(extra);
+        EXPECT_EQ(r.status, 64) << (extra.empty() ? "" : extra.back());
+        EXPECT_NE(r.err.find("usage: zrgtool send"), std::string::npos) << r.err;
+    }
+    RunResult help = Run({"send", "--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--server HOST[:PORT]"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quendal::testing
