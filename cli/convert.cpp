@@ -1,7 +1,6 @@
 #include "cli/convert.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,29 +43,9 @@ ConvertRequest ConvertRequestFrom(const ParsedArgs& parsed, const std::string& f
     return request;
 }
 
-TemplateBytes::TemplateBytes(TemplateBytes&& other) noexcept { *this = std::move(other); }
-
-TemplateBytes& TemplateBytes::operator=(TemplateBytes&& other) noexcept {
-    if (this != &other) {
-        Release();
-        map_ = std::exchange(other.map_, nullptr);
-        size_ = std::exchange(other.size_, 0);
-        copy_ = std::move(other.copy_);
-    }
-    return *this;
-}
-
-TemplateBytes::~TemplateBytes() { Release(); }
-
-void TemplateBytes::Release() {
-    if (map_) munmap(const_cast<char*>(map_), size_);
-    map_ = nullptr;
-    size_ = 0;
-    copy_.clear();
-}
-
 bool TemplateBytes::Open(const std::string& path, std::string* reason) {
-    Release();
+    data_.reset();
+    size_ = 0;
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     auto fail = [&](int err) {
         if (reason) *reason = std::strerror(err);
@@ -76,24 +55,21 @@ bool TemplateBytes::Open(const std::string& path, std::string* reason) {
     if (fd < 0) return fail(errno);
     struct stat st {};
     if (fstat(fd, &st) != 0) return fail(errno);
-    // Mapping spares a copy of a large template: the text is read straight from the page cache.
-    if (S_ISREG(st.st_mode) && st.st_size > 0) {
-        void* p = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ,
-                       MAP_PRIVATE | MAP_POPULATE, fd, 0);
-        if (p != MAP_FAILED) {
-            map_ = static_cast<const char*>(p);
-            size_ = static_cast<size_t>(st.st_size);
-            close(fd);
-            return true;
-        }
-    }
-    char block[65536];
+    // One allocation for a regular file; it grows only when the file grows under us.
+    size_t capacity = S_ISREG(st.st_mode) ? static_cast<size_t>(st.st_size) + 1 : 65536;
+    data_.reset(new char[capacity]);
     for (;;) {
-        ssize_t n = read(fd, block, sizeof block);
+        if (size_ == capacity) {
+            std::unique_ptr<char[]> larger(new char[2 * capacity]);
+            std::memcpy(larger.get(), data_.get(), size_);
+            data_ = std::move(larger);
+            capacity *= 2;
+        }
+        ssize_t n = read(fd, data_.get() + size_, capacity - size_);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return fail(errno);
         if (n == 0) break;
-        copy_.append(block, static_cast<size_t>(n));
+        size_ += static_cast<size_t>(n);
     }
     close(fd);
     return true;

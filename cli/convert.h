@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,24 +24,18 @@ std::vector<OptionSpec> ConvertOptionSpecs();
 // From parsed options and the form file's path.
 ConvertRequest ConvertRequestFrom(const ParsedArgs& parsed, const std::string& formPath);
 
-// A template file's bytes: mapped when it is a regular file, else read whole.
+// A template file's bytes, read whole (not mapped: a template cut short by someone else while
+// we run must not kill the process).
 class TemplateBytes {
   public:
-    TemplateBytes() = default;
-    TemplateBytes(TemplateBytes&& other) noexcept;
-    TemplateBytes& operator=(TemplateBytes&& other) noexcept;
-    ~TemplateBytes();
-
     // False, with the system's reason, when the file cannot be opened or read to its end; the
     // bytes are then empty, or what was read before the error.
     bool Open(const std::string& path, std::string* reason);
-    std::string_view bytes() const { return map_ ? std::string_view(map_, size_) : copy_; }
+    std::string_view bytes() const { return std::string_view(data_.get(), size_); }
 
   private:
-    void Release();
-    const char* map_ = nullptr;
+    std::unique_ptr<char[]> data_;  // left uninitialised: it is read over at once
     size_t size_ = 0;
-    std::string copy_;
 };
 
 struct Converted {
