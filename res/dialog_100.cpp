@@ -16,8 +16,8 @@ constexpr DialogItem kItems[] = {
     {kUnaddressedId, ItemKind::Frame, "", kSunken, 36, 60, 174, 1},
     {1010, ItemKind::StaticText, "https://quendal.example.net/", kNotify | kCenterImage | kGroup,
      79, 72, 113, 8},
-    {1012, ItemKind::StaticText, "mailto:author@example.net", kNotify | kCenterImage | kGroup, 78,
-     87, 80, 8},
+    {1012, ItemKind::StaticText, "mailto:dev@example.jp", kNotify | kCenterImage | kGroup, 78, 87,
+     80, 8},
     {kUnaddressedId, ItemKind::StaticText, "ﾎｰﾑﾍﾟｰｼﾞ", kGroup, 42, 72, 31, 8},
     {kUnaddressedId, ItemKind::StaticText, "ﾒｰﾙ", kGroup, 42, 87, 14, 8},
 };

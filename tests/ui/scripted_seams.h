@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,8 @@ class ScriptedSeams : public Seams {
         std::string text;  // CP932
     };
     std::deque<PromptAnswer> promptAnswers;
+    // Runs when the prompt is asked for, before its answer is taken (to look at the windows).
+    std::function<void()> onPrompt;
     bool clipboardAccepts = true;
     bool urlOpens = true;
 
@@ -83,6 +86,7 @@ class ScriptedSeams : public Seams {
 
     bool PromptMailServer(std::string& entered) override {
         ++prompts;
+        if (onPrompt) onPrompt();
         if (promptAnswers.empty()) {
             ADD_FAILURE() << "unexpected mail-server prompt";
             return false;

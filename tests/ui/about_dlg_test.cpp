@@ -1,0 +1,130 @@
+#include "ui/about_dlg.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include "platform/cp932.h"
+#include "platform/memory_status.h"
+#include "scripted_seams.h"
+#include "ui/app_resources.h"
+#include "ui/widget_text.h"
+
+namespace quendal {
+namespace {
+
+using testing::ScriptedSeams;
+
+class AboutTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    }
+    ScriptedSeams seams;
+    CAboutDlg dialog;
+};
+
+TEST_F(AboutTest, ShowsProductVersionRightsAndMemory) {
+    EXPECT_EQ(WindowText(dialog.item(1003)),
+              QStringLiteral("Zovaro 作者登録申請ﾌｫｰﾑ作成ﾂｰﾙ Version 1, 0, 0, 1"));
+    EXPECT_EQ(dialog.versionText,
+              Cp932FromUtf8("Zovaro 作者登録申請ﾌｫｰﾑ作成ﾂｰﾙ Version 1, 0, 0, 1"));
+    EXPECT_EQ(WindowText(dialog.item(1004)),
+              QStringLiteral("Copyright (C) 2026 quendal developers"));
+    EXPECT_EQ(WindowText(dialog.item(1011)),
+              QString::number(TotalPhysicalMemory() >> 10) + QStringLiteral(" KB"));
+    EXPECT_EQ(QApplication::focusWidget(), dialog.item(1));
+}
+
+TEST(AboutBox, MemoryLineIsTheTotalInKibibytesRoundedDown) {
+    const struct {
+        uint64_t bytes;
+        const char* line;
+    } cases[] = {
+        {0, "0 KB"},
+        {1023, "0 KB"},
+        {1024, "1 KB"},
+        {2047, "1 KB"},
+        // Beyond 32 bits: 5 GiB and 64 GiB.
+        {5ull << 30, "5242880 KB"},
+        {(64ull << 30) + 1023, "67108864 KB"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CAboutDlg::FormatMemoryLine(c.bytes), c.line);
+}
+
+TEST_F(AboutTest, LinksAreBlueUnderlinedAndShowTheHand) {
+    for (QLabel* link : {dialog.homePageLink, dialog.mailLink}) {
+        EXPECT_EQ(link->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+        EXPECT_TRUE(link->font().underline());
+        EXPECT_EQ(link->font().family(), dialog.font().family());
+        EXPECT_EQ(link->font().pointSize(), 9);
+        EXPECT_EQ(link->cursor().hotSpot(), QPoint(12, 1));
+        EXPECT_FALSE(link->cursor().pixmap().isNull());
+        EXPECT_FALSE(link->testAttribute(Qt::WA_TransparentForMouseEvents));
+    }
+    // Elsewhere the normal arrow.
+    EXPECT_EQ(dialog.item(1011)->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_FALSE(dialog.item(1003)->palette().color(QPalette::WindowText) == QColor(0, 0, 255));
+}
+
+TEST_F(AboutTest, AClickOpensTheLinksCurrentText) {
+    EXPECT_TRUE(WindowText(dialog.homePageLink).startsWith(QStringLiteral("https://")));
+    EXPECT_TRUE(WindowText(dialog.mailLink).startsWith(QStringLiteral("mailto:")));
+    QTest::mouseClick(dialog.homePageLink, Qt::LeftButton);
+    QTest::mouseClick(dialog.mailLink, Qt::LeftButton);
+    dialog.mailLink->setText(QStringLiteral("mailto:other@example.jp"));
+    QTest::mouseClick(dialog.mailLink, Qt::LeftButton);
+    const std::vector<QString> expected = {WindowText(dialog.homePageLink),
+                                           QStringLiteral("mailto:dev@example.jp"),
+                                           QStringLiteral("mailto:other@example.jp")};
+    EXPECT_EQ(seams.urls, expected);
+    EXPECT_TRUE(dialog.isVisible());
+}
+
+TEST_F(AboutTest, OtherNotificationsAndOtherItemsOpenNothing) {
+    emit dialog.notified(1010, ItemNotification::DoubleClicked);
+    emit dialog.notified(1012, ItemNotification::KillFocus);
+    emit dialog.notified(1011, ItemNotification::Clicked);
+    emit dialog.notified(1003, ItemNotification::Clicked);
+    QTest::mouseClick(dialog.item(1004), Qt::LeftButton);
+    EXPECT_TRUE(seams.urls.empty());
+}
+
+TEST_F(AboutTest, OkCloses) {
+    QTest::mouseClick(dialog.item(1), Qt::LeftButton);
+    EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST(AboutBox, SystemMenuCommandsWhoseHighBitsAre16OpenIt) {
+    const struct {
+        unsigned id;
+        bool opens;
+    } cases[] = {{16, true},
+                 {17, true},
+                 {31, true},
+                 {0, false},
+                 {15, false},
+                 {32, false},
+                 {0xF060, false} /* close */,
+                 {0xFFF0u | 16u, false}};
+    for (const auto& c : cases) EXPECT_EQ(IsAboutBoxCommand(c.id), c.opens) << c.id;
+}
+
+TEST(AppResources, HandCursorPointsWithItsFingertip) {
+    const QCursor hand = HandCursor();
+    EXPECT_EQ(hand.hotSpot(), QPoint(12, 1));
+    const QImage image = hand.pixmap().toImage();
+    ASSERT_EQ(image.size(), QSize(32, 32));
+    // The fingertip is drawn at the hot spot; the corner is clear.
+    EXPECT_GT(qAlpha(image.pixel(12, 2)), 0);
+    EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);
+    EXPECT_FALSE(AppIcon().pixmap(32, 32).isNull());
+    EXPECT_FALSE(AppIcon().pixmap(16, 16).isNull());
+}
+
+}  // namespace
+}  // namespace quendal

@@ -1,0 +1,306 @@
+#include "ui/confirm_dlg.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <deque>
+#include <filesystem>
+
+#include "mail/mail_request.h"
+#include "mail/mail_server_setting.h"
+#include "platform/cp932.h"
+#include "scripted_seams.h"
+#include "scripted_smtp_server.h"
+#include "smtp_sink_server.h"
+#include "temp_folder.h"
+
+namespace quendal {
+namespace {
+
+using testing::MessageCall;
+using testing::ReadBytes;
+using testing::ScriptedSeams;
+using testing::TempFolder;
+using testing::WriteBytes;
+
+std::string Sjis(const char* utf8) { return Cp932FromUtf8(utf8); }
+
+class ConfirmTest : public ::testing::Test {
+  protected:
+    // A window on `lines` whose ini names `server` (none when empty), shown and active.
+    // The window borrows its lines, so the fixture keeps them.
+    std::unique_ptr<CConfirmDlg> Open(const SubmissionLines& lines,
+                                      const std::string& server = "mail.invalid") {
+        if (!server.empty()) WriteMailServer(ini, server);
+        auto dialog = std::make_unique<CConfirmDlg>(kept.emplace_back(lines));
+        dialog->iniPath = ini;
+        dialog->senderAddress = "author@example.jp";
+        dialog->show();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+        return dialog;
+    }
+
+    void Click(CConfirmDlg& dialog, int id) { QTest::mouseClick(dialog.item(id), Qt::LeftButton); }
+
+    std::deque<SubmissionLines> kept;
+    TempFolder folder;
+    std::string ini = folder / "quendal.ini";
+    ScriptedSeams seams;
+};
+
+TEST(JoinLines, PutsTheTerminatorAfterEveryLine) {
+    EXPECT_EQ(JoinLines({}, "\r\n"), "");
+    EXPECT_EQ(JoinLines({"A", "B"}, "\r\n"), "A\r\nB\r\n");
+    EXPECT_EQ(JoinLines({"A", "", "B"}, "\n"), "A\n\nB\n");
+    EXPECT_EQ(JoinLines({"A\r\nB", "C"}, "\n"), "A\r\nB\nC\n");
+}
+
+TEST_F(ConfirmTest, TheEditHoldsTheLinesEachEndedByCrLf) {
+    const SubmissionLines lines = {Sjis("[作者名]"), Sjis("見本 太郎"), "",
+                                   Sjis("一行目\r\n二行目")};
+    auto dialog = Open(lines);
+    EXPECT_EQ(WindowTextCp932(dialog->textEdit),
+              Sjis("[作者名]\r\n見本 太郎\r\n\r\n一行目\r\n二行目\r\n"));
+    EXPECT_TRUE(dialog->textEdit->isReadOnly());
+    EXPECT_TRUE(dialog->sendButton->isEnabled());
+    EXPECT_EQ(dialog->mailServer, "mail.invalid");
+    EXPECT_EQ(QApplication::focusWidget(), dialog->item(1035));
+    EXPECT_EQ(seams.prompts, 0);
+}
+
+TEST_F(ConfirmTest, CopyPutsTheLfJoinedTextOnTheClipboard) {
+    const struct {
+        SubmissionLines lines;
+        const char* clipboard;
+    } cases[] = {
+        {{}, ""},
+        {{"A", "B"}, "A\nB\n"},
+        {{Sjis("一行目\r\n二行目"), Sjis("次")}, "一行目\r\n二行目\n次\n"},
+    };
+    for (const auto& c : cases) {
+        seams.clipboard.clear();
+        auto dialog = Open(c.lines);
+        Click(*dialog, 1035);
+        ASSERT_EQ(seams.clipboard.size(), 1u);
+        EXPECT_EQ(seams.clipboard[0], QString::fromUtf8(c.clipboard));
+        EXPECT_TRUE(seams.messages.empty());
+    }
+}
+
+TEST_F(ConfirmTest, SaveWritesEveryLfAsCrLfUnderTheTypedNamePlusTxt) {
+    const struct {
+        SubmissionLines lines;
+        std::string bytes;
+    } cases[] = {
+        {{"A", "B"}, "A\r\nB\r\n"},
+        // Only the LF bytes are turned, so an inner CR LF becomes CR CR LF.
+        {{"A\r\nB", "C"}, "A\r\r\nB\r\nC\r\n"},
+        {{}, ""},
+        {{Sjis("ﾃｽﾄ～")}, Sjis("ﾃｽﾄ～") + "\r\n"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string typed = folder / ("out" + std::to_string(++n));
+        seams.messages.clear();
+        seams.fileDialogs.clear();
+        seams.fileAnswers.push_back(QString::fromStdString(typed));
+        seams.messageAnswers.push_back(MessageResult::Ok);
+        auto dialog = Open(c.lines);
+        Click(*dialog, 1036);
+
+        EXPECT_EQ(ReadBytes(typed + ".txt"), c.bytes);
+        ASSERT_EQ(seams.fileDialogs.size(), 1u);
+        const FileDialogRequest& request = seams.fileDialogs[0].request;
+        EXPECT_TRUE(seams.fileDialogs[0].save);
+        EXPECT_EQ(request.filter, QStringLiteral("ﾃｷｽﾄﾌｧｲﾙ(*.txt)|*.txt|全てのﾌｧｲﾙ(*.*)|*.*|"));
+        EXPECT_EQ(request.defaultExtension, QStringLiteral("txt"));
+        EXPECT_TRUE(request.initialName.isEmpty());
+        EXPECT_TRUE(request.overwritePrompt);
+
+        ASSERT_EQ(seams.messages.size(), 1u);
+        EXPECT_EQ(
+            seams.messages[0].text,
+            QStringLiteral("「%1.txt」に保存が完了しました。").arg(QString::fromStdString(typed)));
+        EXPECT_EQ(seams.messages[0].caption, QStringLiteral("保存完了"));
+        EXPECT_EQ(seams.messages[0].icon, MessageIcon::Information);
+        EXPECT_EQ(seams.messages[0].buttons, MessageButtons::Ok);
+        EXPECT_EQ(seams.messages[0].owner, dialog.get());
+    }
+    seams.ExpectAllAnswersUsed();
+}
+
+TEST_F(ConfirmTest, SaveReplacesAnExistingFileWhole) {
+    const std::string path = folder / "old.txt";
+    WriteBytes(path, "a much longer text that was there before\r\n");
+    seams.fileAnswers.push_back(QString::fromStdString(path));
+    seams.messageAnswers.push_back(MessageResult::Ok);
+    auto dialog = Open({"new"});
+    Click(*dialog, 1036);
+    EXPECT_EQ(ReadBytes(path), "new\r\n");
+}
+
+TEST_F(ConfirmTest, ACancelledSaveDialogDoesNothing) {
+    seams.fileAnswers.push_back(QString());
+    auto dialog = Open({"A"});
+    Click(*dialog, 1036);
+    EXPECT_TRUE(seams.messages.empty());
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()),
+                            std::filesystem::directory_iterator()),
+              1);  // only the ini
+}
+
+TEST_F(ConfirmTest, AFileThatCannotBeWrittenIsReportedAndNotCalledSaved) {
+    // Tests run as root, so a folder's permissions would not stop the write; a regular file
+    // in the place of a folder does.
+    WriteBytes(folder / "plain", "not a folder");
+    const std::string path = folder / "plain/out.txt";
+    seams.fileAnswers.push_back(QString::fromStdString(path));
+    seams.messageAnswers.push_back(MessageResult::Ok);
+    auto dialog = Open({"A"});
+    Click(*dialog, 1036);
+
+    ASSERT_EQ(seams.messages.size(), 1u);
+    const MessageCall& box = seams.messages[0];
+    EXPECT_EQ(box.caption, QStringLiteral("ｴﾗｰﾒｯｾｰｼﾞ"));
+    EXPECT_EQ(box.icon, MessageIcon::Warning);
+    EXPECT_TRUE(box.text.contains(QString::fromStdString(path))) << box.text.toStdString();
+    EXPECT_TRUE(box.text.contains(QStringLiteral("Not a directory"))) << box.text.toStdString();
+    EXPECT_FALSE(box.text.contains(QStringLiteral("完了")));
+    EXPECT_EQ(ReadBytes(folder / "plain"), "not a folder");
+}
+
+TEST_F(ConfirmTest, SendDeliversToTheStoredServerWithTheKindsSubject) {
+    const struct {
+        FormKind kind;
+        const char* subject;
+    } cases[] = {{FormKind::New, "作者登録申請"},
+                 {FormKind::Change, "作者変更申請"},
+                 {static_cast<FormKind>(7), "作者変更申請"}};
+    testing::SmtpSinkServer sink;
+    for (const auto& c : cases) {
+        seams.messages.clear();
+        seams.messageAnswers.push_back(MessageResult::Ok);
+        auto dialog = Open({Sjis("[作者名]"), Sjis("見本 太郎")}, sink.server());
+        dialog->kind = c.kind;
+        Click(*dialog, 1037);
+
+        ASSERT_EQ(seams.messages.size(), 1u);
+        EXPECT_EQ(seams.messages[0].text, QStringLiteral("送信が完了しました。"));
+        EXPECT_EQ(seams.messages[0].icon, MessageIcon::Information);
+        EXPECT_TRUE(dialog->sendButton->isEnabled());
+        EXPECT_TRUE(dialog->isVisible());
+    }
+    const auto mails = sink.Mails();
+    ASSERT_EQ(mails.size(), std::size(cases));
+    for (size_t i = 0; i < mails.size(); ++i) {
+        EXPECT_EQ(mails[i].from, "author@example.jp");
+        ASSERT_EQ(mails[i].to.size(), 1u);
+        EXPECT_EQ(mails[i].to[0], kSubmissionAddress);
+        EXPECT_NE(mails[i].data.find("Subject: " + Sjis(cases[i].subject)), std::string::npos) << i;
+        EXPECT_NE(mails[i].data.find(Sjis("[作者名]\r\n見本 太郎\r\n")), std::string::npos) << i;
+    }
+}
+
+TEST_F(ConfirmTest, ARefusedMailIsReportedWithTheReason) {
+    testing::SmtpScript script;
+    script.replies["RCPT"] = {"554 no such mailbox here\r\n"};
+    testing::ScriptedSmtpServer server(script);
+    seams.messageAnswers.push_back(MessageResult::Ok);
+    auto dialog = Open({"A"}, server.server());
+    Click(*dialog, 1037);
+
+    ASSERT_EQ(seams.messages.size(), 1u);
+    const MessageCall& box = seams.messages[0];
+    EXPECT_EQ(box.caption, QStringLiteral("ｴﾗｰﾒｯｾｰｼﾞ"));
+    EXPECT_EQ(box.icon, MessageIcon::Warning);
+    EXPECT_EQ(box.owner, dialog.get());
+    EXPECT_TRUE(box.text.startsWith(QStringLiteral("送信に失敗しました。\n")))
+        << box.text.toStdString();
+    EXPECT_GT(box.text.size(), QStringLiteral("送信に失敗しました。\n").size());
+    EXPECT_TRUE(dialog->sendButton->isEnabled());
+}
+
+TEST_F(ConfirmTest, TheSendRunsBehindAProgressWindowWhileTheWindowsStayAlive) {
+    // A server that answers the mail's end only after a while: the progress window is up,
+    // painting, and the busy cursor shows meanwhile.
+    testing::SmtpScript script;
+    script.replies[testing::kEndOfData] = {"2", "5", "0", " ", "q",   "u",
+                                           "e", "u", "e", "d", "\r\n"};
+    testing::ScriptedSmtpServer server(script);
+    seams.messageAnswers.push_back(MessageResult::Ok);
+    auto dialog = Open({"A"}, server.server());
+
+    bool sawProgress = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal != dialog.get() && modal->findChild<QLabel*>("sendProgressText")) {
+            sawProgress =
+                QApplication::overrideCursor() &&
+                QApplication::overrideCursor()->shape() == Qt::WaitCursor &&
+                modal->findChild<QLabel*>("sendProgressText")->text() == QStringLiteral("送信中…");
+        }
+    });
+    poll.start(1);
+    Click(*dialog, 1037);
+    poll.stop();
+    EXPECT_TRUE(sawProgress);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    ASSERT_EQ(seams.messages.size(), 1u);
+    EXPECT_EQ(seams.messages[0].text, QStringLiteral("送信が完了しました。"));
+}
+
+TEST_F(ConfirmTest, WithoutAServerTheWindowAsksBeforeItShows) {
+    bool visibleAtPrompt = true;
+    CConfirmDlg* opening = nullptr;
+    seams.onPrompt = [&] { visibleAtPrompt = opening && opening->isVisible(); };
+    seams.promptAnswers.push_back({true, "smtp.example.jp"});
+    const SubmissionLines lines = {"A"};
+    auto dialog = std::make_unique<CConfirmDlg>(lines);
+    opening = dialog.get();
+    dialog->iniPath = ini;
+    dialog->show();
+    EXPECT_EQ(seams.prompts, 1);
+    EXPECT_FALSE(visibleAtPrompt);
+    EXPECT_EQ(dialog->mailServer, "smtp.example.jp");
+    EXPECT_TRUE(dialog->sendButton->isEnabled());
+    EXPECT_EQ(ReadMailServer(ini), "smtp.example.jp");
+}
+
+TEST_F(ConfirmTest, NoServerAndNoAnswerLeaveSendDisabledForTheWindowsLife) {
+    const ScriptedSeams::PromptAnswer answers[] = {{false, ""}, {true, ""}, {false, "typed"}};
+    for (const auto& answer : answers) {
+        seams.promptAnswers.push_back(answer);
+        auto dialog = Open({"A"}, "");
+        EXPECT_FALSE(dialog->sendButton->isEnabled());
+        EXPECT_EQ(dialog->mailServer, "");
+        EXPECT_FALSE(std::filesystem::exists(ini));
+
+        // Copy and save still work, and change nothing about Send.
+        seams.fileAnswers.push_back(QString::fromStdString(folder / "x"));
+        seams.messageAnswers.push_back(MessageResult::Ok);
+        Click(*dialog, 1035);
+        Click(*dialog, 1036);
+        Click(*dialog, 1037);  // a click on a disabled button goes nowhere
+        EXPECT_FALSE(dialog->sendButton->isEnabled());
+        EXPECT_EQ(seams.messages.size(), 1u);
+        seams.messages.clear();
+    }
+    EXPECT_EQ(seams.prompts, 3);
+    seams.ExpectAllAnswersUsed();
+}
+
+TEST_F(ConfirmTest, CloseEndsTheWindowWithoutAQuestion) {
+    auto dialog = Open({"A"});
+    Click(*dialog, 1);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_TRUE(seams.messages.empty());
+}
+
+}  // namespace
+}  // namespace quendal

@@ -1,0 +1,106 @@
+#include "ui/mail_server_dlg.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "mail/mail_server_setting.h"
+#include "platform/cp932.h"
+#include "scripted_seams.h"
+#include "temp_folder.h"
+#include "ui/confirm_dlg.h"
+
+namespace quendal {
+namespace {
+
+using testing::ReadBytes;
+using testing::ScriptedSeams;
+using testing::TempFolder;
+
+// Typing, one key event per character, as an input method delivers text QTest cannot spell.
+void Type(QWidget* widget, const QString& text) {
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QApplication::sendEvent(widget, &release);
+    }
+}
+
+void ShowActive(QDialog& dialog) {
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+}
+
+TEST(MailServerDlg, OkTakesTheWholeTextAsTypedInCp932) {
+    CMailServerDlg dialog;
+    ShowActive(dialog);
+    ASSERT_EQ(QApplication::focusWidget(), dialog.serverEdit);
+    Type(dialog.serverEdit, QStringLiteral(" smtp.例え.jp "));
+    QTest::mouseClick(dialog.item(1), Qt::LeftButton);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.mailServer, Cp932FromUtf8(" smtp.例え.jp "));
+}
+
+TEST(MailServerDlg, CancelLeavesTheServerEmpty) {
+    CMailServerDlg dialog;
+    ShowActive(dialog);
+    QTest::keyClicks(dialog.serverEdit, QStringLiteral("smtp.example.jp"));
+    QTest::mouseClick(dialog.item(2), Qt::LeftButton);
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_EQ(dialog.mailServer, "");
+}
+
+TEST(MailServerDlg, ACharacterWithoutCp932FormIsNamedAndThePromptStays) {
+    ScriptedSeams seams;
+    seams.messageAnswers.push_back(MessageResult::Ok);
+    CMailServerDlg dialog;
+    ShowActive(dialog);
+    dialog.serverEdit->setText(QStringLiteral("smtp\U0001F600.jp"));
+    QTest::mouseClick(dialog.item(1), Qt::LeftButton);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.mailServer, "");
+    ASSERT_EQ(seams.messages.size(), 1u);
+    EXPECT_TRUE(seams.messages[0].text.contains(QStringLiteral("\U0001F600")));
+    EXPECT_EQ(seams.messages[0].caption, QStringLiteral("ｴﾗｰﾒｯｾｰｼﾞ"));
+    EXPECT_EQ(seams.messages[0].icon, MessageIcon::Warning);
+}
+
+// The real prompt, with the real seams, as the confirmation window brings it up.
+TEST(MailServerDlg, TheConfirmationWindowAsksThroughTheRealPromptAndStoresTheAnswer) {
+    TempFolder folder;
+    const std::string ini = folder / "quendal.ini";
+    bool answered = false;
+    QTimer::singleShot(0, [&] {
+        auto* prompt = qobject_cast<CMailServerDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(prompt, nullptr);
+        EXPECT_EQ(prompt->windowTitle(), QStringLiteral("ﾒｰﾙｻｰﾊﾞｰ入力"));
+        // Enter and Esc do not end it; only the button does.
+        QTest::keyClicks(prompt->serverEdit, QStringLiteral("smtp.example.jp"));
+        QTest::keyClick(prompt->serverEdit, Qt::Key_Return);
+        QTest::keyClick(prompt->serverEdit, Qt::Key_Escape);
+        EXPECT_TRUE(prompt->isVisible());
+        QTest::mouseClick(prompt->item(1), Qt::LeftButton);
+        answered = true;
+    });
+    const SubmissionLines lines = {"A"};
+    CConfirmDlg dialog(lines);
+    dialog.iniPath = ini;
+    dialog.show();
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(dialog.mailServer, "smtp.example.jp");
+    EXPECT_TRUE(dialog.sendButton->isEnabled());
+    EXPECT_EQ(ReadMailServer(ini), "smtp.example.jp");
+    const std::string file = ReadBytes(ini);
+    EXPECT_NE(file.find("[Server Section]"), std::string::npos) << file;
+    EXPECT_NE(file.find("MailServer=smtp.example.jp"), std::string::npos) << file;
+}
+
+}  // namespace
+}  // namespace quendal

@@ -1,0 +1,89 @@
+// Renders a window to a PNG: ui_screenshot OUT.png [130|100|131]; the confirmation window
+// (130, the default) shows the sample form.
+#include <QApplication>
+#include <QPixmap>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "form/form_record.h"
+#include "form/form_template.h"
+#include "form/submission.h"
+#include "mail/mail_server_setting.h"
+#include "platform/cp932.h"
+#include "ui/about_dlg.h"
+#include "ui/confirm_dlg.h"
+#include "ui/mail_server_dlg.h"
+
+namespace {
+
+template <size_t N>
+void Put(char (&field)[N], const char* utf8) {
+    const std::string bytes = quendal::Cp932FromUtf8(utf8);
+    std::strncpy(field, bytes.c_str(), N - 1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2 || argc > 3) {
+        std::fprintf(stderr, "usage: ui_screenshot OUT.png [130|100|131]\n");
+        return 2;
+    }
+    QApplication app(argc, argv);
+    using namespace quendal;
+    const QString out = QString::fromLocal8Bit(argv[1]);
+    const std::string which = argc == 3 ? argv[2] : "130";
+    if (which == "100" || which == "131") {
+        std::unique_ptr<QDialog> other;
+        if (which == "100")
+            other = std::make_unique<CAboutDlg>();
+        else
+            other = std::make_unique<CMailServerDlg>();
+        other->show();
+        QApplication::processEvents();
+        return other->grab().save(out, "PNG") ? 0 : 1;
+    }
+
+    FormTemplate form;
+    if (!form.LoadFrom(QUENDAL_SOURCE_DIR "/res/form_au.def")) {
+        std::fprintf(stderr, "ui_screenshot: cannot read res/form_au.def\n");
+        return 1;
+    }
+    FormRecord record;
+    record.kind = FormKind::New;
+    Put(record.name, "見本 太郎");
+    Put(record.nameReading, "みほん たろう");
+    Put(record.handle1, "mihon");
+    Put(record.mail1, "taro@example.jp");
+    Put(record.url1, "https://example.jp/~mihon/");
+    Put(record.comment[0], "小さな道具を作っています。\r\nよろしくお願いします。");
+    Put(record.postalCode, "1000001");
+    Put(record.prefecture, "東京都");
+    Put(record.city, "千代田区");
+    Put(record.street, "千代田1-1");
+    Put(record.phone, "03-0000-0000");
+    SubmissionLines lines;
+    BuildSubmission(form.lines, record, lines);
+
+    // A stored server, so that no prompt comes up and Send is enabled.
+    char folder[] = "/tmp/quendal-shot-XXXXXX";
+    if (!mkdtemp(folder)) return 1;
+    const std::string ini = std::string(folder) + "/quendal.ini";
+    WriteMailServer(ini, "mail.example.jp");
+
+    CConfirmDlg dialog(lines);
+    dialog.iniPath = ini;
+    dialog.senderAddress = record.mail1;
+    dialog.show();
+    QApplication::processEvents();
+    const bool saved = dialog.grab().save(out, "PNG");
+    std::remove(ini.c_str());
+    rmdir(folder);
+    if (!saved) {
+        std::fprintf(stderr, "ui_screenshot: cannot write %s\n", argv[1]);
+        return 1;
+    }
+    return 0;
+}

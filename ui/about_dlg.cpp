@@ -1,0 +1,71 @@
+#include "ui/about_dlg.h"
+
+#include <QLabel>
+#include <QPalette>
+#include <cstdio>
+
+#include "platform/memory_status.h"
+#include "res/string_table.h"
+#include "res/version_info.h"
+#include "ui/app_resources.h"
+#include "ui/seams.h"
+#include "ui/widget_text.h"
+
+namespace quendal {
+
+CAboutDlg::CAboutDlg(QWidget* parent)
+    : CTemplateDialog(100, KeyFilter::SwallowEnterAndEscape, parent) {
+    homePageLink = itemAs<QLabel>(1010);
+    mailLink = itemAs<QLabel>(1012);
+    connect(this, &CTemplateDialog::notified, this, &CAboutDlg::OnCommand);
+}
+
+std::string CAboutDlg::FormatVersionLine(const std::string& productName,
+                                         const std::string& productVersion) {
+    return productName + " Version " + productVersion;
+}
+
+std::string CAboutDlg::FormatMemoryLine(uint64_t totalBytes) {
+    // The table's format is "%lu KB"; unsigned long holds 64 bits here.
+    char text[64];
+    std::snprintf(text, sizeof text, LoadResourceString(kIdsMemoryFormat).c_str(),
+                  static_cast<unsigned long>(totalBytes >> 10));
+    return text;
+}
+
+void CAboutDlg::OnInitDialog() {
+    linkFont = font();
+    linkFont.setUnderline(true);
+    for (QLabel* link : {homePageLink, mailLink}) {
+        link->setFont(linkFont);
+        QPalette palette = link->palette();
+        palette.setColor(QPalette::WindowText, QColor(0, 0, 255));
+        link->setPalette(palette);
+    }
+    handCursor = HandCursor();
+    homePageLink->setCursor(handCursor);
+    mailLink->setCursor(handCursor);
+
+    // Missing values show as empty texts rather than keeping the box from opening.
+    const VersionResource& resource = OwnVersionResource();
+    const std::string prefix =
+        StringFileInfoPrefix(QueryTranslation(resource).value_or(std::vector<uint8_t>{}));
+    auto value = [&](const char* key) {
+        return QueryVersionString(resource, prefix + key).value_or(std::string());
+    };
+    versionText = FormatVersionLine(value("ProductName"), value("ProductVersion"));
+    rightsText = value("LegalCopyright");
+    SetWindowTextCp932(item(1003), versionText);
+    SetWindowTextCp932(item(1004), rightsText);
+
+    SetWindowTextCp932(item(1011), FormatMemoryLine(TotalPhysicalMemory()));
+}
+
+void CAboutDlg::OnCommand(int id, ItemNotification code) {
+    if ((id == 1010 || id == 1012) && code == ItemNotification::Clicked) {
+        // The link's current text is what opens: a changed template text changes the target.
+        CurrentSeams().OpenUrl(WindowText(item(id)));
+    }
+}
+
+}  // namespace quendal

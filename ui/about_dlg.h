@@ -1,0 +1,41 @@
+// The about box (dialog 100): product, version, rights notice, memory, two links.
+#pragma once
+
+#include <QCursor>
+#include <QFont>
+#include <string>
+
+#include "ui/template_dialog.h"
+
+class QLabel;
+
+namespace quendal {
+
+// The system-menu command that opens the about box: its id with the low four bits cleared is 16.
+constexpr bool IsAboutBoxCommand(unsigned id) { return (id & 0xFFF0u) == 16u; }
+
+class CAboutDlg : public CTemplateDialog {
+    Q_OBJECT
+
+  public:
+    explicit CAboutDlg(QWidget* parent = nullptr);
+
+    std::string rightsText;   // CP932, shown in 1004
+    std::string versionText;  // CP932, shown in 1003
+    QLabel* homePageLink = nullptr;
+    QLabel* mailLink = nullptr;
+    QFont linkFont;
+    QCursor handCursor;
+
+    // "%s Version %s"
+    static std::string FormatVersionLine(const std::string& productName,
+                                         const std::string& productVersion);
+    // String 102 with the total in KiB, the remainder dropped.
+    static std::string FormatMemoryLine(uint64_t totalBytes);
+
+  protected:
+    void OnInitDialog() override;
+    void OnCommand(int id, ItemNotification code);
+};
+
+}  // namespace quendal

@@ -1,0 +1,45 @@
+// The confirmation window (dialog 130): the submission text, shown, copied, saved or mailed.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "form/form_record.h"
+#include "form/submission.h"
+#include "ui/template_dialog.h"
+
+class QPlainTextEdit;
+class QPushButton;
+
+namespace quendal {
+
+// Every line followed by `terminator`; a line's own CR LF pairs stay as they are.
+std::string JoinLines(const SubmissionLines& lines, std::string_view terminator);
+
+// The bytes of a text file: every LF written as CR LF, every other byte as it is.
+std::string TextFileBytes(std::string_view lfText);
+
+class CConfirmDlg : public CTemplateDialog {
+    Q_OBJECT
+
+  public:
+    // The lines are borrowed: they must outlive the window and stay unchanged.
+    explicit CConfirmDlg(const SubmissionLines& lines, QWidget* parent = nullptr);
+
+    QPushButton* sendButton = nullptr;
+    QPlainTextEdit* textEdit = nullptr;
+    const SubmissionLines& lines;
+    std::string senderAddress;  // CP932, may be empty
+    std::string mailServer;     // set when the window initialises
+    FormKind kind = FormKind::New;
+    std::string iniPath;  // where the mail server is kept; empty: IniFilePath()
+
+    void OnCopyToClipboard();
+    void OnSaveAsText();
+    void OnSend();
+
+  protected:
+    void OnInitDialog() override;
+};
+
+}  // namespace quendal
