@@ -8,11 +8,17 @@
 #include <QString>
 #include <deque>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "ui/seams.h"
 #include "ui/widget_text.h"
+
+// Readable failure output for Qt's strings.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace quendal::testing {
 

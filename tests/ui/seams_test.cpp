@@ -2,10 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QClipboard>
+#include <QFileDialog>
 #include <QGuiApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
 
 #include "scripted_seams.h"
+#include "temp_folder.h"
 
 namespace quendal {
 namespace {
@@ -42,6 +50,62 @@ TEST(Seams, TheRealClipboardHoldsTheText) {
     DefaultSeams real;
     ASSERT_TRUE(real.SetClipboardText(QStringLiteral("一\n二\n")));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("一\n二\n"));
+}
+
+// The real save dialog, filled in as a person would: a name without extension gets the default.
+TEST(Seams, TheRealSaveDialogAppendsTheDefaultExtension) {
+    testing::TempFolder folder;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->nameFilters(), QStringList({QStringLiteral("ﾃｷｽﾄﾌｧｲﾙ(*.txt) (*.txt)"),
+                                                      QStringLiteral("全てのﾌｧｲﾙ(*.*) (*)")}));
+        EXPECT_TRUE(dialog->selectedNameFilter().startsWith(QStringLiteral("ﾃｷｽﾄﾌｧｲﾙ(*.txt)")));
+        EXPECT_FALSE(dialog->testOption(QFileDialog::DontConfirmOverwrite));
+        dialog->setDirectory(QString::fromStdString(folder.path()));
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setFocus();
+        QTest::keyClicks(name, QStringLiteral("out"));
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    FileDialogRequest request;
+    request.filter = QStringLiteral("ﾃｷｽﾄﾌｧｲﾙ(*.txt)|*.txt|全てのﾌｧｲﾙ(*.*)|*.*|");
+    request.defaultExtension = QStringLiteral("txt");
+    request.overwritePrompt = true;
+    DefaultSeams real;
+    EXPECT_EQ(real.SaveFileName(nullptr, request), QString::fromStdString(folder / "out.txt"));
+}
+
+TEST(Seams, TheRealMessageBoxShowsItsTextAndTellsTheButton) {
+    const struct {
+        int press;  // index among the box's buttons, in the order they were added
+        MessageResult result;
+    } cases[] = {{0, MessageResult::Yes}, {1, MessageResult::No}, {2, MessageResult::Cancel}};
+    for (const auto& c : cases) {
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->text(), QStringLiteral("保存しますか"));
+            EXPECT_EQ(box->windowTitle(), QStringLiteral("確認"));
+            EXPECT_EQ(box->icon(), QMessageBox::Question);
+            ASSERT_EQ(box->buttons().size(), 3);
+            QAbstractButton* wanted = nullptr;
+            for (QAbstractButton* button : box->buttons()) {
+                const auto role = box->buttonRole(button);
+                if ((c.press == 0 && role == QMessageBox::YesRole) ||
+                    (c.press == 1 && role == QMessageBox::NoRole) ||
+                    (c.press == 2 && role == QMessageBox::RejectRole))
+                    wanted = button;
+            }
+            ASSERT_NE(wanted, nullptr);
+            wanted->click();
+        });
+        DefaultSeams real;
+        EXPECT_EQ(real.MessageBox(nullptr, QStringLiteral("保存しますか"), QStringLiteral("確認"),
+                                  MessageIcon::Question, MessageButtons::YesNoCancel),
+                  c.result);
+    }
 }
 
 TEST(Seams, ScriptedSeamsAreInPlaceForTheirLifetime) {
