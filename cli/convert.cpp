@@ -19,6 +19,7 @@ namespace quendal::cli {
 namespace {
 
 constexpr size_t kChunk = 1 << 18;
+constexpr size_t kReadBlock = 1 << 20;
 
 std::string TemplateVersionText(std::string_view bytes) {
     std::vector<std::string> first;
@@ -43,36 +44,86 @@ ConvertRequest ConvertRequestFrom(const ParsedArgs& parsed, const std::string& f
     return request;
 }
 
-bool TemplateBytes::Open(const std::string& path, std::string* reason) {
-    data_.reset();
-    size_ = 0;
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    auto fail = [&](int err) {
-        if (reason) *reason = std::strerror(err);
-        if (fd >= 0) close(fd);
-        return false;
-    };
-    if (fd < 0) return fail(errno);
-    struct stat st {};
-    if (fstat(fd, &st) != 0) return fail(errno);
-    // One allocation for a regular file; it grows only when the file grows under us.
-    size_t capacity = S_ISREG(st.st_mode) ? static_cast<size_t>(st.st_size) + 1 : 65536;
-    data_.reset(new char[capacity]);
-    for (;;) {
-        if (size_ == capacity) {
-            std::unique_ptr<char[]> larger(new char[2 * capacity]);
-            std::memcpy(larger.get(), data_.get(), size_);
-            data_ = std::move(larger);
-            capacity *= 2;
-        }
-        ssize_t n = read(fd, data_.get() + size_, capacity - size_);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return fail(errno);
-        if (n == 0) break;
-        size_ += static_cast<size_t>(n);
+TemplateSource::TemplateSource(TemplateSource&& other) noexcept { *this = std::move(other); }
+
+TemplateSource& TemplateSource::operator=(TemplateSource&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+        error_ = std::exchange(other.error_, 0);
+        head_ = std::move(other.head_);
     }
-    close(fd);
+    return *this;
+}
+
+TemplateSource::~TemplateSource() {
+    if (fd_ >= 0) close(fd_);
+}
+
+bool TemplateSource::ReadMore(std::string& into) {
+    if (fd_ < 0) return false;
+    size_t used = into.size();
+    into.resize(used + kReadBlock);
+    for (;;) {
+        ssize_t n = read(fd_, into.data() + used, kReadBlock);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n < 0) error_ = errno;
+            into.resize(used);
+            close(fd_);
+            fd_ = -1;
+            return false;
+        }
+        into.resize(used + static_cast<size_t>(n));
+        return true;
+    }
+}
+
+bool TemplateSource::Open(const std::string& path, std::string* reason) {
+    *this = TemplateSource();
+    fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) {
+        if (reason) *reason = std::strerror(errno);
+        return false;
+    }
+    // Read on until the first line that is no comment is complete (or the file ends).
+    size_t lineStart = 0;
+    for (;;) {
+        size_t lf = head_.find('\n', lineStart);
+        if (lf != std::string::npos) {
+            if (head_[lineStart] != '#') break;
+            lineStart = lf + 1;
+            continue;
+        }
+        if (!ReadMore(head_)) break;
+    }
+    if (error_ != 0) {
+        // Reported once here; the text is then built from what could be read.
+        if (reason) *reason = std::strerror(error_);
+        error_ = 0;
+        return false;
+    }
     return true;
+}
+
+bool TemplateSource::ForEachPiece(const std::function<bool(std::string_view)>& take) {
+    std::string buffer = std::move(head_);
+    head_.clear();
+    for (;;) {
+        size_t lastLf = buffer.rfind('\n');
+        if (lastLf != std::string::npos) {
+            if (!take(std::string_view(buffer.data(), lastLf + 1))) return false;
+            buffer.erase(0, lastLf + 1);
+        }
+        if (!ReadMore(buffer)) {
+            if (error_ != 0) {
+                errno = error_;
+                return false;
+            }
+            // A last line without a line end.
+            return buffer.empty() || take(buffer);
+        }
+    }
 }
 
 Converted ConvertForm(const ConvertRequest& request) {
@@ -86,13 +137,13 @@ Converted ConvertForm(const ConvertRequest& request) {
     }
 
     if (request.templatePath.empty()) {
-        result.templateBytes.Open(kTemplateFileName, nullptr);  // missing: silently empty
-    } else if (!result.templateBytes.Open(request.templatePath, &reason)) {
+        result.templateSource.Open(kTemplateFileName, nullptr);  // missing: silently empty
+    } else if (!result.templateSource.Open(request.templatePath, &reason)) {
         // A missing template stays silent in the window; on a command line it is likely a typo.
         result.warnings.push_back("warning: cannot read template " + request.templatePath + ": " +
                                   reason);
     }
-    result.versionText = TemplateVersionText(result.templateBytes.bytes());
+    result.versionText = TemplateVersionText(result.templateSource.head());
 
     if (!VersionAccepted(version, result.versionText)) {
         result.status = kExitData;
@@ -138,7 +189,7 @@ bool ForEachSubmissionChunk(const Converted& converted,
     };
     SubmissionLines values;
     bool ok = true;
-    ForEachTemplateLine(converted.templateBytes.bytes(), [&](std::string_view line) {
+    auto eachLine = [&](std::string_view line) {
         // A chunk holds whole template lines with what follows them.
         char* to = out;
         if (static_cast<size_t>(chunk.data() + chunk.size() - to) < line.size() + kValuesRoom) {
@@ -160,8 +211,12 @@ bool ForEachSubmissionChunk(const Converted& converted,
         }
         out = to;
         return true;
+    };
+    bool read = converted.templateSource.ForEachPiece([&](std::string_view piece) {
+        ForEachTemplateLine(piece, eachLine);
+        return ok;
     });
-    return ok && (out == chunk.data() || flush());
+    return read && ok && (out == chunk.data() || flush());
 }
 
 std::string SubmissionText(const Converted& converted) {

@@ -24,18 +24,31 @@ std::vector<OptionSpec> ConvertOptionSpecs();
 // From parsed options and the form file's path.
 ConvertRequest ConvertRequestFrom(const ParsedArgs& parsed, const std::string& formPath);
 
-// A template file's bytes, read whole (not mapped: a template cut short by someone else while
-// we run must not kill the process).
-class TemplateBytes {
+// A template file, read in blocks as the text is built, so that a large template never sits
+// in memory whole (nor is mapped: a template cut short meanwhile must not kill the process).
+// The bytes up to the end of the first kept line are read at Open, for the version text.
+class TemplateSource {
   public:
-    // False, with the system's reason, when the file cannot be opened or read to its end; the
-    // bytes are then empty, or what was read before the error.
+    TemplateSource() = default;
+    TemplateSource(TemplateSource&& other) noexcept;
+    TemplateSource& operator=(TemplateSource&& other) noexcept;
+    ~TemplateSource();
+
+    // False, with the system's reason, when the file cannot be opened or read; what was read
+    // before a read error is kept.
     bool Open(const std::string& path, std::string* reason);
-    std::string_view bytes() const { return std::string_view(data_.get(), size_); }
+    // The bytes read so far by Open: the whole first kept line, if the file has one.
+    std::string_view head() const { return head_; }
+    // Hands the file's bytes on, from the start, in pieces that end at a line end (the last
+    // piece may not). One pass only. False when `take` says so, or with errno set on a read
+    // error.
+    bool ForEachPiece(const std::function<bool(std::string_view)>& take);
 
   private:
-    std::unique_ptr<char[]> data_;  // left uninitialised: it is read over at once
-    size_t size_ = 0;
+    bool ReadMore(std::string& into);  // false at the end of the file or on an error
+    int fd_ = -1;
+    int error_ = 0;
+    std::string head_;
 };
 
 struct Converted {
@@ -44,7 +57,7 @@ struct Converted {
     std::vector<std::string> warnings;  // UTF-8, for stderr, even when status is kExitOk
     FormRecord record;                  // the form as read
     std::string versionText;            // the template's (CP932)
-    TemplateBytes templateBytes;        // the template the text is built from
+    mutable TemplateSource templateSource;  // the template the text is built from (one pass)
 };
 
 // kExitIo when the form file cannot be read, kExitData when its version differs from the
@@ -56,7 +69,8 @@ int ReportConverted(const Converted& converted);
 
 // The submission text of an accepted form, built as BuildSubmission does but streamed: every
 // line followed by CR LF, in CP932, handed to `take` in pieces of whole lines (about 256 KB
-// each). Returns false as soon as `take` does.
+// each). Returns false as soon as `take` does, or on a read error (errno set). One pass: the
+// template is read as it goes.
 bool ForEachSubmissionChunk(const Converted& converted,
                             const std::function<bool(std::string_view)>& take);
 

@@ -276,6 +276,12 @@ TEST_F(ConvertTest, ConvertSaysWhatBuildSubmissionSays) {
         {"a line longer than a chunk", "[v]\n" + std::string(300000, 'x') + "\n" + h[12] + "\n"},
         {"many short lines", "[v]\n" + manyLines},
         {"comments only", "# a\n# b\n"},
+        // The template is read in blocks of a MiB: lines, CR LF pairs and header lines must
+        // come through whole across the blocks' edges.
+        {"blocks of a MiB", "[v]\n" + std::string((1 << 20) - 6, 'a') + "\r\n" + h[9] + "\r\n" +
+                                std::string((1 << 20) - h[9].size() - 3, 'b') + h[9] + "\n" +
+                                manyLines + "no line end"},
+        {"a first line behind long comments", std::string(3 << 20, '#') + "\n#\n[v]\n" + h[1]},
     };
     FormRecord record = CompleteForm();
     record.kind = static_cast<FormKind>(0);
