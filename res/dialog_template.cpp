@@ -4,7 +4,8 @@ namespace quendal {
 
 const DialogTemplate* FindDialogTemplate(int id) {
     for (const DialogTemplate* dialog :
-         {&AboutDialogTemplate(), &ConfirmDialogTemplate(), &MailServerDialogTemplate()}) {
+         {&AboutDialogTemplate(), &FormDialogTemplate(), &ConfirmDialogTemplate(),
+          &MailServerDialogTemplate()}) {
         if (dialog->id == id) return dialog;
     }
     return nullptr;

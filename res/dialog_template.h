@@ -82,6 +82,7 @@ const DialogTemplate* FindDialogTemplate(int id);
 // One per dialog file (res/dialog_NNN.cpp); FindDialogTemplate lists them. An explicit list
 // rather than self-registration, which a static library would drop at link time.
 const DialogTemplate& AboutDialogTemplate();       // 100
+const DialogTemplate& FormDialogTemplate();        // 102
 const DialogTemplate& ConfirmDialogTemplate();     // 130
 const DialogTemplate& MailServerDialogTemplate();  // 131
 
