@@ -1,0 +1,875 @@
+#include "ui/form_dlg.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTest>
+#include <QTextBrowser>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "form/form_file.h"
+#include "platform/cp932.h"
+#include "res/string_table.h"
+#include "scripted_seams.h"
+#include "ui/help_dlg.h"
+#include "ui/menu_bar.h"
+#include "ui/widget_text.h"
+
+namespace quendal {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FileCall;
+using testing::MessageCall;
+using testing::ScriptedSeams;
+
+// The ids of the 24 field controls.
+const int kFieldIds[] = {1002, 1003, 1007, 1005, 1008, 1006, 1009, 1010, 1011, 1012, 1013, 1014,
+                         1015, 1016, 1017, 1018, 1019, 1020, 1022, 1028, 1029, 1025, 1026, 1027};
+const int kEditIds[] = {1002, 1003, 1005, 1006, 1010, 1012, 1014, 1016,
+                        1018, 1020, 1022, 1029, 1025, 1026, 1027};
+const int kCheckIds[] = {1007, 1008, 1009, 1011, 1013, 1015, 1017, 1019};
+
+std::string Sjis(const char* utf8) { return Cp932FromUtf8(utf8); }
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// Types into the focused widget: keys for ASCII, and for Japanese what an input method commits.
+void Type(QWidget* widget, const QString& text) {
+    QString keys;
+    auto flush = [&] {
+        if (!keys.isEmpty()) QTest::keyClicks(widget, keys);
+        keys.clear();
+    };
+    for (QChar c : text) {
+        if (c.unicode() >= 0x20 && c.unicode() < 0x7F) {
+            keys += c;
+            continue;
+        }
+        flush();
+        QInputMethodEvent commit;
+        commit.setCommitString(QString(c));
+        QApplication::sendEvent(widget, &commit);
+    }
+    flush();
+}
+
+// The window with its hand-over to the confirmation window watched instead of shown.
+class WatchedFormDlg : public CFormDlg {
+  public:
+    struct Confirmation {
+        SubmissionLines lines;
+        std::string senderAddress;
+        FormKind kind;
+    };
+    std::vector<Confirmation> confirmations;
+
+  protected:
+    void RunConfirmation(const SubmissionLines& lines, const std::string& senderAddress,
+                         FormKind kind) override {
+        confirmations.push_back({lines, senderAddress, kind});
+    }
+};
+
+class FormDlgTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("quendal-form-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        saved_ = fs::current_path();
+        fs::current_path(dir_);
+    }
+    void TearDown() override {
+        dlg_.reset();
+        fs::current_path(saved_);
+        fs::remove_all(dir_);
+        seams_.ExpectAllAnswersUsed();
+    }
+
+    void WriteTemplate(const std::string& cp932) {
+        std::ofstream(dir_ / "form_au.def", std::ios::binary) << cp932;
+    }
+    void UseSampleTemplate() {
+        fs::copy_file(fs::path(QUENDAL_SOURCE_DIR) / "res" / "form_au.def", dir_ / "form_au.def");
+    }
+    // Starts the window as the program does, in a folder holding the template.
+    WatchedFormDlg& Start(bool active = false) {
+        if (!fs::exists(dir_ / "form_au.def")) UseSampleTemplate();
+        dlg_ = std::make_unique<WatchedFormDlg>();
+        dlg_->show();
+        if (active) {
+            EXPECT_TRUE(QTest::qWaitForWindowActive(dlg_.get()));
+        }
+        return *dlg_;
+    }
+    WatchedFormDlg& StartNew(bool active = false) {
+        Start(active).OnNewForm();
+        return *dlg_;
+    }
+    QString Path(const std::string& name) const {
+        return QString::fromStdString((dir_ / name).string());
+    }
+
+    template <class T>
+    T* Item(int id) {
+        T* widget = dlg_->itemAs<T>(id);
+        EXPECT_NE(widget, nullptr) << id;
+        return widget;
+    }
+
+    // Every required item filled, no private conflict.
+    void FillValid() {
+        SetWindowText(dlg_->item(1003), U("見本 太郎"));
+        SetWindowText(dlg_->item(1005), U("みほん たろう"));
+        SetWindowText(dlg_->item(1006), U("mihon"));
+        SetWindowText(dlg_->item(1012), U("taro@example.jp"));
+        SetWindowText(dlg_->item(1016), U("https://example.jp/~mihon/"));
+        SetWindowText(dlg_->item(1022), U("1000001"));
+        dlg_->prefectureList->setCurrentIndex(13);
+        SetWindowText(dlg_->item(1029), U("千代田区"));
+        SetWindowText(dlg_->item(1025), U("千代田1-1"));
+        SetWindowText(dlg_->item(1027), U("03-0000-0000"));
+    }
+
+    // A form file as another run of the program would have left it.
+    void WriteForm(const std::string& name, std::string_view version, const FormRecord& record) {
+        WriteFormFile((dir_ / name).string(), version, record);
+    }
+
+    ScriptedSeams seams_;
+    std::unique_ptr<WatchedFormDlg> dlg_;
+    fs::path dir_;
+    fs::path saved_;
+};
+
+// ---- start-up and the four operations -------------------------------------------------------
+
+TEST_F(FormDlgTest, StartsWithNoFormOpen) {
+    CFormDlg& dlg = Start();
+    EXPECT_EQ(dlg.docState, DocState::None);
+    EXPECT_EQ(dlg.modified, 0);
+    EXPECT_TRUE(dlg.filePath.isEmpty());
+    EXPECT_EQ(dlg.windowTitle(), U("Zovaro 作者登録申請ﾌｫｰﾑ作成ﾂｰﾙ"));
+    EXPECT_EQ(dlg.versionLabel->text(), U("01.02.27版"));
+    EXPECT_EQ(dlg.formTemplate.versionText, Sjis("01.02.27版"));
+    EXPECT_TRUE(dlg.newKindRadio->isChecked());
+    EXPECT_FALSE(dlg.changeKindRadio->isChecked());
+    EXPECT_FALSE(dlg.newKindRadio->isEnabled());
+    EXPECT_FALSE(dlg.changeKindRadio->isEnabled());
+    for (int id : kFieldIds) EXPECT_FALSE(dlg.item(id)->isEnabled()) << id;
+    for (int id : kEditIds) EXPECT_EQ(WindowText(dlg.item(id)), QString()) << id;
+    for (int id : kCheckIds) EXPECT_FALSE(Item<QCheckBox>(id)->isChecked()) << id;
+    ASSERT_EQ(dlg.prefectureList->count(), 48);
+    EXPECT_EQ(dlg.prefectureList->currentIndex(), 0);
+    EXPECT_EQ(dlg.prefectureList->itemText(13), U("東京都"));
+    EXPECT_EQ(dlg.prefectureList->itemText(47), U("沖縄県"));
+}
+
+TEST_F(FormDlgTest, WithoutATemplateTheVersionLabelIsEmpty) {
+    WriteTemplate("");
+    CFormDlg& dlg = Start();
+    EXPECT_EQ(dlg.versionLabel->text(), QString());
+    EXPECT_TRUE(dlg.formTemplate.lines.empty());
+}
+
+TEST_F(FormDlgTest, SaveSaveAsAndConvertDoNothingBeforeAForm) {
+    WatchedFormDlg& dlg = Start();
+    dlg.modified = 1;  // as after a refused Open: still nothing to act on
+    dlg.OnSaveForm();
+    dlg.OnSaveFormAs();
+    dlg.OnConvert();
+    EXPECT_TRUE(seams_.messages.empty());
+    EXPECT_TRUE(seams_.fileDialogs.empty());
+    EXPECT_TRUE(dlg.confirmations.empty());
+    EXPECT_EQ(dlg.docState, DocState::None);
+    EXPECT_EQ(dlg.modified, 1);
+}
+
+TEST_F(FormDlgTest, NewEnablesEverythingButTheAuthorNumber) {
+    CFormDlg& dlg = Start();
+    dlg.modified = 1;
+    seams_.messageAnswers = {MessageResult::No};
+    dlg.OnNewForm();
+    EXPECT_EQ(dlg.docState, DocState::Fresh);
+    EXPECT_EQ(dlg.modified, 0);
+    EXPECT_TRUE(dlg.newKindRadio->isEnabled());
+    EXPECT_TRUE(dlg.changeKindRadio->isEnabled());
+    for (int id : kFieldIds) EXPECT_EQ(dlg.item(id)->isEnabled(), id != 1002) << id;
+}
+
+TEST_F(FormDlgTest, KindRadiosSwitchTheAuthorNumberAndKeepItsText) {
+    CFormDlg& dlg = StartNew();
+    SetWindowText(dlg.authorNumberEdit, U("123456"));
+    QTest::mouseClick(dlg.changeKindRadio, Qt::LeftButton);
+    EXPECT_TRUE(dlg.changeKindRadio->isChecked());
+    EXPECT_TRUE(dlg.authorNumberEdit->isEnabled());
+    EXPECT_EQ(dlg.modified, 1);
+
+    dlg.modified = 0;
+    QTest::mouseClick(dlg.newKindRadio, Qt::LeftButton);
+    EXPECT_FALSE(dlg.authorNumberEdit->isEnabled());
+    EXPECT_EQ(dlg.authorNumberEdit->text(), U("123456"));
+    EXPECT_EQ(dlg.modified, 1);
+}
+
+TEST_F(FormDlgTest, ClickingACheckboxTwiceStillCountsAsAnEdit) {
+    CFormDlg& dlg = StartNew();
+    for (int id : kCheckIds) {
+        dlg.modified = 0;
+        QTest::mouseClick(Item<QCheckBox>(id), Qt::LeftButton);
+        QTest::mouseClick(Item<QCheckBox>(id), Qt::LeftButton);
+        EXPECT_FALSE(Item<QCheckBox>(id)->isChecked()) << id;
+        EXPECT_EQ(dlg.modified, 1) << id;
+    }
+}
+
+TEST_F(FormDlgTest, TabbingThroughTheFieldsCountsAsAnEdit) {
+    CFormDlg& dlg = StartNew(true);
+    dlg.nameEdit->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), dlg.nameEdit);
+    // Tab order is template order; the disabled author number is skipped.
+    const int order[] = {1007, 1005, 1008, 1006, 1009, 1010, 1011, 1012, 1013, 1014, 1015,
+                         1016, 1017, 1018, 1019, 1020, 1022, 1028, 1029, 1025, 1026, 1027};
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(dlg.modified, 1) << "leaving the name without typing";
+    for (int id : order) {
+        EXPECT_EQ(QApplication::focusWidget(), dlg.item(id)) << id;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+}
+
+TEST_F(FormDlgTest, TypingCountsOnlyOnceTheFocusLeaves) {
+    CFormDlg& dlg = StartNew(true);
+    for (int id : {1003, 1020, 1027}) {
+        dlg.item(id)->setFocus(Qt::TabFocusReason);
+        dlg.modified = 0;  // leaving the field before was an edit
+        Type(dlg.item(id), U("見本"));
+        EXPECT_EQ(dlg.modified, 0) << id;
+        QTest::keyClick(dlg.item(id), Qt::Key_Tab);
+        EXPECT_EQ(dlg.modified, 1) << id;
+    }
+    // Closing while the typed text still sits in its field: nothing asks (no answer queued).
+    dlg.modified = 0;
+    dlg.nameEdit->setFocus();
+    Type(dlg.nameEdit, U("x"));
+    dlg.OnCommand(kCmdExit);
+    EXPECT_FALSE(dlg.isVisible());
+}
+
+TEST_F(FormDlgTest, EscapeAndEnterDoNotCloseTheWindow) {
+    CFormDlg& dlg = StartNew(true);
+    dlg.nameEdit->setFocus();
+    QTest::keyClick(dlg.nameEdit, Qt::Key_Escape);
+    QTest::keyClick(dlg.nameEdit, Qt::Key_Return);
+    QTest::keyClick(dlg.nameEdit, Qt::Key_Enter);
+    QApplication::processEvents();
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(dlg.nameEdit->text(), QString());
+    EXPECT_TRUE(seams_.messages.empty());
+}
+
+TEST_F(FormDlgTest, EnterInTheCommentBreaksTheLineStoredAsCrLf) {
+    CFormDlg& dlg = StartNew(true);
+    dlg.commentEdit->setFocus();
+    Type(dlg.commentEdit, U("一行目"));
+    QTest::keyClick(dlg.commentEdit, Qt::Key_Return);
+    Type(dlg.commentEdit, U("二行目"));
+    EXPECT_EQ(dlg.commentEdit->lineWrapMode(), QPlainTextEdit::NoWrap);
+    EXPECT_TRUE(dlg.isVisible());
+    ASSERT_TRUE(dlg.ControlsToRecord());
+    EXPECT_EQ(TextOf(dlg.record.comment[0]), Sjis("一行目\r\n二行目"));
+}
+
+TEST_F(FormDlgTest, ControlsToRecordCopiesEveryControl) {
+    CFormDlg& dlg = StartNew();
+    dlg.changeKindRadio->setChecked(true);
+    int n = 0;
+    for (int id : kEditIds) {
+        if (id != 1020) SetWindowText(dlg.item(id), QStringLiteral("v%1").arg(++n));
+    }
+    SetWindowText(dlg.commentEdit, U("コメント"));
+    dlg.prefectureList->setCurrentIndex(47);
+    for (int id : {1007, 1011, 1017}) Item<QCheckBox>(id)->setChecked(true);
+    ASSERT_TRUE(dlg.ControlsToRecord());
+
+    const FormRecord& r = dlg.record;
+    EXPECT_EQ(r.kind, FormKind::Change);
+    const std::pair<std::string_view, const char*> texts[] = {
+        {TextOf(r.authorNumber), "v1"}, {TextOf(r.name), "v2"},    {TextOf(r.nameReading), "v3"},
+        {TextOf(r.handle1), "v4"},      {TextOf(r.handle2), "v5"}, {TextOf(r.mail1), "v6"},
+        {TextOf(r.mail2), "v7"},        {TextOf(r.url1), "v8"},    {TextOf(r.url2), "v9"},
+        {TextOf(r.postalCode), "v10"},  {TextOf(r.city), "v11"},   {TextOf(r.street), "v12"},
+        {TextOf(r.building), "v13"},    {TextOf(r.phone), "v14"},
+    };
+    for (const auto& [got, want] : texts) EXPECT_EQ(got, want);
+    EXPECT_EQ(TextOf(r.prefecture), Sjis("沖縄県"));
+    EXPECT_EQ(TextOf(r.comment[0]), Sjis("コメント"));
+    EXPECT_EQ(
+        (std::vector<int32_t>{r.nameHidden, r.nameReadingHidden, r.handle1Hidden, r.handle2Hidden,
+                              r.mail1Hidden, r.mail2Hidden, r.url1Hidden, r.url2Hidden}),
+        (std::vector<int32_t>{1, 0, 0, 1, 0, 0, 1, 0}));
+    EXPECT_EQ(TextOf(dlg.formVersion), Sjis("01.02.27版"));
+
+    dlg.prefectureList->setCurrentIndex(0);
+    ASSERT_TRUE(dlg.ControlsToRecord());
+    EXPECT_EQ(TextOf(dlg.record.prefecture), "");
+}
+
+TEST_F(FormDlgTest, LongTextsAreCutWithoutSplittingACharacter) {
+    CFormDlg& dlg = StartNew();
+    const QString fifty = QString(50, QChar(0x3042));  // あ: 100 bytes
+    SetWindowText(dlg.nameEdit, fifty);
+    SetWindowText(dlg.handle1Edit, U("a") + fifty);
+    SetWindowText(dlg.phoneEdit, U("0123456789012345"));
+    ASSERT_TRUE(dlg.ControlsToRecord());
+    EXPECT_EQ(TextOf(dlg.record.name).size(), 98u);
+    EXPECT_EQ(TextOf(dlg.record.handle1).size(), 99u);
+    EXPECT_EQ(TextOf(dlg.record.phone), "01234567890123");
+    EXPECT_EQ(dlg.nameEdit->text(), fifty) << "the control keeps showing the whole text";
+}
+
+TEST_F(FormDlgTest, FormVersionKeepsTheTemplatesBytes) {
+    // A first line whose last eleven bytes begin and end inside double-byte characters.
+    const std::string first = Sjis("版版版版版版") + "]";
+    WriteTemplate(first + "\r\n[お名前]\r\n");
+    CFormDlg& dlg = StartNew();
+    const std::string version = first.substr(first.size() - 11, 10);
+    ASSERT_EQ(dlg.formTemplate.versionText, version);
+    ASSERT_TRUE(dlg.ControlsToRecord());
+    EXPECT_EQ(TextOf(dlg.formVersion), version);
+
+    // Saved and opened again, the version matches its own template.
+    seams_.fileAnswers = {Path("cut.zrg"), Path("cut.zrg")};
+    dlg.OnSaveFormAs();
+    dlg.OnOpenForm();
+    EXPECT_EQ(dlg.docState, DocState::Opened);
+    EXPECT_TRUE(seams_.messages.empty());
+}
+
+TEST_F(FormDlgTest, GatheringEmptiesTheExtraCommentSlots) {
+    CFormDlg& dlg = StartNew();
+    StoreText(dlg.record.comment[0], "A");
+    StoreText(dlg.record.comment[1], "B");
+    StoreText(dlg.record.comment[2], "C");
+    dlg.RecordToControls();
+    EXPECT_EQ(dlg.commentEdit->toPlainText(), U("ABC"));
+    ASSERT_TRUE(dlg.ControlsToRecord());
+    EXPECT_EQ(TextOf(dlg.record.comment[0]), "ABC");
+    EXPECT_EQ(TextOf(dlg.record.comment[1]), "");
+    EXPECT_EQ(TextOf(dlg.record.comment[2]), "");
+}
+
+TEST_F(FormDlgTest, RecordToControlsShowsTheRecord) {
+    CFormDlg& dlg = StartNew();
+    FormRecord& r = dlg.record;
+    r.kind = static_cast<FormKind>(7);
+    StoreText(r.name, Sjis("見本"));
+    StoreText(r.mail2, "b@example.jp");
+    StoreText(r.comment[0], Sjis("一\r\n二"));
+    StoreText(r.prefecture, Sjis("東京"));
+    r.nameHidden = 2;
+    r.url2Hidden = 1;
+    dlg.RecordToControls();
+    EXPECT_TRUE(dlg.changeKindRadio->isChecked());
+    EXPECT_EQ(dlg.nameEdit->text(), U("見本"));
+    EXPECT_EQ(dlg.mail2Edit->text(), U("b@example.jp"));
+    EXPECT_EQ(dlg.commentEdit->toPlainText(), U("一\n二"));
+    EXPECT_EQ(dlg.prefectureList->currentIndex(), 13) << "the first entry the text begins";
+    EXPECT_TRUE(dlg.nameHiddenCheck->isChecked());
+    EXPECT_TRUE(dlg.url2HiddenCheck->isChecked());
+    EXPECT_FALSE(dlg.mail1HiddenCheck->isChecked());
+    EXPECT_EQ(dlg.modified, 0);
+
+    r.kind = FormKind::New;
+    StoreText(r.prefecture, Sjis("ロンドン"));
+    dlg.RecordToControls();
+    EXPECT_TRUE(dlg.newKindRadio->isChecked());
+    EXPECT_EQ(dlg.prefectureList->currentIndex(), 13) << "no entry begins so: left as it was";
+    StoreText(r.prefecture, "");
+    dlg.RecordToControls();
+    EXPECT_EQ(dlg.prefectureList->currentIndex(), 0);
+}
+
+// ---- files ----------------------------------------------------------------------------------
+
+TEST_F(FormDlgTest, SaveOfANewFormAsksForANameAndAddsTheExtension) {
+    CFormDlg& dlg = StartNew();
+    FillValid();
+    dlg.modified = 1;
+    seams_.fileAnswers = {Path("myform")};
+    dlg.OnSaveForm();
+    ASSERT_EQ(seams_.fileDialogs.size(), 1u);
+    const FileCall& call = seams_.fileDialogs[0];
+    EXPECT_TRUE(call.save);
+    EXPECT_EQ(call.request.filter, U("申請ﾌｫｰﾑのﾌｧｲﾙ(*.zrg)|*.zrg|全てのﾌｧｲﾙ(*.*)|*.*|"));
+    EXPECT_EQ(call.request.defaultExtension, U("zrg"));
+    EXPECT_EQ(call.request.initialName, QString());
+    EXPECT_TRUE(call.request.overwritePrompt);
+    EXPECT_EQ(dlg.filePath, Path("myform.zrg"));
+    EXPECT_EQ(fs::file_size(dir_ / "myform.zrg"), kFormFileSize);
+    EXPECT_EQ(dlg.modified, 0);
+    EXPECT_EQ(dlg.docState, DocState::Fresh);
+
+    // Saved once, Save writes to the same file without asking; Save As starts from it.
+    SetWindowText(dlg.nameEdit, U("別名"));
+    dlg.OnSaveForm();
+    EXPECT_EQ(seams_.fileDialogs.size(), 1u);
+    FormVersionBlock version;
+    FormRecord read;
+    ASSERT_TRUE(ReadFormFile((dir_ / "myform.zrg").string(), version, read));
+    EXPECT_EQ(TextOf(read.name), Sjis("別名"));
+    seams_.fileAnswers = {QString()};
+    dlg.OnSaveFormAs();
+    EXPECT_EQ(seams_.fileDialogs.back().request.initialName, Path("myform.zrg"));
+    EXPECT_EQ(dlg.filePath, Path("myform.zrg"));
+}
+
+TEST_F(FormDlgTest, OpenShowsTheFileAndFollowsItsKind) {
+    FormRecord r;
+    r.kind = FormKind::Change;
+    StoreText(r.authorNumber, "123456");
+    StoreText(r.name, Sjis("見本"));
+    WriteForm("change.zrg", Sjis("01.02.27版"), r);
+    CFormDlg& dlg = Start();
+    seams_.fileAnswers = {Path("change.zrg")};
+    dlg.OnOpenForm();
+    ASSERT_EQ(seams_.fileDialogs.size(), 1u);
+    EXPECT_FALSE(seams_.fileDialogs[0].save);
+    EXPECT_EQ(seams_.fileDialogs[0].request.filter,
+              U("申請ﾌｫｰﾑのﾌｧｲﾙ(*.zrg)|*.zrg|全てのﾌｧｲﾙ(*.*)|*.*|"));
+    EXPECT_EQ(seams_.fileDialogs[0].request.defaultExtension, QString());
+    EXPECT_EQ(dlg.docState, DocState::Opened);
+    EXPECT_EQ(dlg.filePath, Path("change.zrg"));
+    EXPECT_EQ(dlg.modified, 0);
+    EXPECT_TRUE(dlg.changeKindRadio->isChecked());
+    EXPECT_TRUE(dlg.authorNumberEdit->isEnabled());
+    EXPECT_EQ(dlg.authorNumberEdit->text(), U("123456"));
+    EXPECT_EQ(dlg.nameEdit->text(), U("見本"));
+}
+
+TEST_F(FormDlgTest, OpenOfAnotherVersionIsRefusedAndLeavesTheControls) {
+    FormRecord other;
+    StoreText(other.name, Sjis("他人"));
+    WriteForm("old.zrg", Sjis("00.01.01版"), other);
+    CFormDlg& dlg = StartNew();
+    SetWindowText(dlg.nameEdit, U("作業中"));
+    seams_.fileAnswers = {Path("old.zrg")};
+    seams_.messageAnswers = {MessageResult::Ok};
+    dlg.OnOpenForm();
+
+    ASSERT_EQ(seams_.messages.size(), 1u);
+    EXPECT_EQ(seams_.messages[0].text,
+              FromCp932(VersionMismatchMessage(Sjis("01.02.27版"), Sjis("00.01.01版"))));
+    EXPECT_EQ(seams_.messages[0].caption, U("ｴﾗｰﾒｯｾｰｼﾞ"));
+    EXPECT_EQ(seams_.messages[0].icon, MessageIcon::Warning);
+    EXPECT_EQ(seams_.messages[0].buttons, MessageButtons::Ok);
+    EXPECT_EQ(dlg.docState, DocState::None);
+    EXPECT_EQ(dlg.filePath, Path("old.zrg"));
+    EXPECT_EQ(dlg.nameEdit->text(), U("作業中"));
+    EXPECT_TRUE(dlg.nameEdit->isEnabled());
+
+    // Nothing to act on now, though the controls are filled.
+    dlg.OnSaveForm();
+    dlg.OnConvert();
+    EXPECT_EQ(seams_.messages.size(), 1u);
+    EXPECT_EQ(seams_.fileDialogs.size(), 1u);
+}
+
+TEST_F(FormDlgTest, AFileThatCannotBeReadIsReportedAndChangesNothing) {
+    fs::create_directory(dir_ / "folder.zrg");
+    CFormDlg& dlg = StartNew();
+    SetWindowText(dlg.nameEdit, U("作業中"));
+    dlg.modified = 0;
+    for (const char* name : {"missing.zrg", "folder.zrg"}) {
+        seams_.fileAnswers = {Path(name)};
+        seams_.messageAnswers = {MessageResult::Ok};
+        dlg.OnOpenForm();
+        ASSERT_FALSE(seams_.messages.empty()) << name;
+        const MessageCall& box = seams_.messages.back();
+        EXPECT_TRUE(box.text.contains(Path(name))) << box.text.toStdString();
+        EXPECT_GT(box.text.split('\n').size(), 2) << "the system's reason on its own line";
+        EXPECT_EQ(box.caption, U("ｴﾗｰﾒｯｾｰｼﾞ"));
+        EXPECT_EQ(box.icon, MessageIcon::Warning);
+        EXPECT_EQ(dlg.docState, DocState::Fresh) << name;
+        EXPECT_TRUE(dlg.filePath.isEmpty()) << name;
+        EXPECT_EQ(dlg.nameEdit->text(), U("作業中")) << name;
+    }
+}
+
+TEST_F(FormDlgTest, OpenCancelledChangesNothing) {
+    CFormDlg& dlg = StartNew();
+    dlg.filePath = Path("kept.zrg");
+    seams_.fileAnswers = {QString()};
+    dlg.OnOpenForm();
+    EXPECT_EQ(dlg.docState, DocState::Fresh);
+    EXPECT_EQ(dlg.filePath, Path("kept.zrg"));
+}
+
+TEST_F(FormDlgTest, AFailedSaveIsReportedAndKeepsTheEdits) {
+    CFormDlg& dlg = StartNew();
+    FillValid();
+    dlg.modified = 1;
+    const QString target = Path("no-such-folder/form.zrg");
+    for (bool viaSaveAs : {true, false}) {
+        seams_.messageAnswers = {MessageResult::Ok};
+        if (viaSaveAs) {
+            seams_.fileAnswers = {target};
+            dlg.OnSaveFormAs();
+            EXPECT_TRUE(dlg.filePath.isEmpty()) << "the failed name is not taken";
+        } else {
+            dlg.filePath = target;
+            dlg.OnSaveForm();
+        }
+        ASSERT_FALSE(seams_.messages.empty());
+        const MessageCall& box = seams_.messages.back();
+        EXPECT_TRUE(box.text.contains(target)) << box.text.toStdString();
+        EXPECT_TRUE(box.text.contains(QString::fromLocal8Bit(std::strerror(ENOENT))))
+            << box.text.toStdString();
+        EXPECT_EQ(box.caption, U("ｴﾗｰﾒｯｾｰｼﾞ"));
+        EXPECT_EQ(box.icon, MessageIcon::Warning);
+        EXPECT_EQ(dlg.modified, 1);
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "no-such-folder"));
+}
+
+// ---- the save prompt ------------------------------------------------------------------------
+
+TEST_F(FormDlgTest, NoPromptWithoutEdits) {
+    CFormDlg& dlg = StartNew();
+    dlg.OnNewForm();
+    seams_.fileAnswers = {QString()};
+    dlg.OnOpenForm();
+    dlg.OnClose();
+    EXPECT_TRUE(seams_.messages.empty());
+    EXPECT_FALSE(dlg.isVisible());
+}
+
+TEST_F(FormDlgTest, PromptNamesTheFormOrItsFile) {
+    CFormDlg& dlg = StartNew();
+    dlg.modified = 1;
+    seams_.messageAnswers = {MessageResult::Cancel, MessageResult::Cancel};
+    dlg.OnNewForm();
+    dlg.filePath = Path("named.zrg");
+    dlg.OnNewForm();
+    ASSERT_EQ(seams_.messages.size(), 2u);
+    EXPECT_EQ(seams_.messages[0].text, U("新規申請ﾌｫｰﾑへの変更を保存しますか？"));
+    EXPECT_EQ(seams_.messages[1].text, Path("named.zrg") + U("への変更を保存しますか？"));
+    for (const MessageCall& box : seams_.messages) {
+        EXPECT_EQ(box.caption, U("Zovaro 作者登録申請ﾌｫｰﾑ作成ﾂｰﾙ"));
+        EXPECT_EQ(box.icon, MessageIcon::Warning);
+        EXPECT_EQ(box.buttons, MessageButtons::YesNoCancel);
+    }
+}
+
+TEST_F(FormDlgTest, PromptAnswersDecideWhetherNewGoesOn) {
+    struct Case {
+        const char* what;
+        std::vector<MessageResult> answers;
+        std::vector<QString> files;
+        bool goesOn;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"cancel", {MessageResult::Cancel}, {}, false, false},
+        {"no", {MessageResult::No}, {}, true, false},
+        {"yes, saved", {MessageResult::Yes}, {QStringLiteral("kept")}, true, true},
+        {"yes, save as cancelled", {MessageResult::Yes}, {QString()}, false, false},
+        {"yes, save failed",
+         {MessageResult::Yes, MessageResult::Ok},
+         {QStringLiteral("missing/kept")},
+         false,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CFormDlg& dlg = StartNew();
+        SetWindowText(dlg.nameEdit, U("作業中"));
+        dlg.modified = 1;
+        seams_.messageAnswers.assign(c.answers.begin(), c.answers.end());
+        for (const QString& f : c.files)
+            seams_.fileAnswers.push_back(f.isEmpty() ? f : Path(f.toStdString()));
+        dlg.OnNewForm();
+        EXPECT_EQ(dlg.nameEdit->text(), c.goesOn ? QString() : U("作業中"));
+        EXPECT_EQ(dlg.modified, c.goesOn ? 0 : 1);
+        EXPECT_EQ(fs::exists(dir_ / "kept.zrg"), c.saved);
+        fs::remove(dir_ / "kept.zrg");
+        seams_.ExpectAllAnswersUsed();
+    }
+}
+
+TEST_F(FormDlgTest, YesWithNothingToSaveGoesOn) {
+    FormRecord other;
+    WriteForm("old.zrg", "00.01.01", other);
+    CFormDlg& dlg = StartNew();
+    seams_.fileAnswers = {Path("old.zrg")};
+    seams_.messageAnswers = {MessageResult::Ok};
+    dlg.OnOpenForm();
+    ASSERT_EQ(dlg.docState, DocState::None);
+    dlg.modified = 1;
+    seams_.messageAnswers = {MessageResult::Yes};
+    dlg.OnNewForm();
+    EXPECT_EQ(seams_.messages.back().text, Path("old.zrg") + U("への変更を保存しますか？"));
+    EXPECT_EQ(dlg.docState, DocState::Fresh);
+    EXPECT_EQ(fs::file_size(dir_ / "old.zrg"), kFormFileSize);
+}
+
+TEST_F(FormDlgTest, ClosingAsksAndACancelledSaveKeepsTheWindowOpen) {
+    CFormDlg& dlg = StartNew();
+    dlg.modified = 1;
+    // The close box, then the Exit command of the menu: the same road.
+    seams_.messageAnswers = {MessageResult::Cancel, MessageResult::Yes, MessageResult::Yes};
+    seams_.fileAnswers = {QString(), Path("closing")};
+    dlg.close();
+    EXPECT_TRUE(dlg.isVisible());
+    CommandAction(dlg.menuBar(), kCmdExit)->trigger();
+    EXPECT_TRUE(dlg.isVisible()) << "Save As cancelled: the edits stay";
+    EXPECT_EQ(dlg.modified, 1);
+    dlg.reject();
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(dlg.result(), QDialog::Rejected);
+    EXPECT_TRUE(fs::exists(dir_ / "closing.zrg"));
+    EXPECT_EQ(seams_.messages.size(), 3u);
+}
+
+// ---- characters CP932 cannot hold -----------------------------------------------------------
+
+TEST_F(FormDlgTest, AnUnencodableCharacterStopsSaveAndConvert) {
+    struct Case {
+        int id;
+        const char* text;
+        const char* character;
+        const char* field;
+    };
+    const Case cases[] = {
+        {1003, "見本😀", "😀", "「名前」"},
+        {1020, "一行目\n𠮷野家", "𠮷", "「作者からの一言」"},
+        {1027, "03-0000-0000\u2603", "\u2603", "「電話番号」"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        WatchedFormDlg& dlg = StartNew(true);
+        FillValid();
+        SetWindowText(dlg.item(c.id), U(c.text));
+        const auto commands = {kCmdSaveForm, kCmdSaveFormAs, kCmdConvert};
+        for (int command : commands) {
+            seams_.messageAnswers = {MessageResult::Ok};
+            dlg.mail1Edit->setFocus();
+            dlg.OnCommand(command);
+            ASSERT_FALSE(seams_.messages.empty());
+            const QString& text = seams_.messages.back().text;
+            EXPECT_TRUE(text.contains(U(c.character))) << text.toStdString();
+            EXPECT_TRUE(text.contains(U(c.field))) << text.toStdString();
+            EXPECT_EQ(seams_.messages.back().icon, MessageIcon::Warning);
+            EXPECT_EQ(QApplication::focusWidget(), dlg.item(c.id)) << command;
+        }
+        EXPECT_TRUE(seams_.fileDialogs.empty());
+        EXPECT_TRUE(dlg.confirmations.empty());
+        seams_.messages.clear();
+    }
+}
+
+TEST_F(FormDlgTest, TheOffendingCharacterIsSelected) {
+    CFormDlg& dlg = StartNew(true);
+    FillValid();
+    SetWindowText(dlg.nameEdit, U("ab😀cd"));
+    seams_.messageAnswers = {MessageResult::Ok};
+    dlg.OnConvert();
+    EXPECT_EQ(dlg.nameEdit->selectedText(), U("😀"));
+}
+
+// ---- Convert --------------------------------------------------------------------------------
+
+TEST_F(FormDlgTest, ConvertOfAnEmptyFormListsEveryMissingItem) {
+    WatchedFormDlg& dlg = StartNew(true);
+    seams_.messageAnswers = {MessageResult::Ok};
+    dlg.OnConvert();
+    ASSERT_EQ(seams_.messages.size(), 1u);
+    const MessageCall& box = seams_.messages[0];
+    EXPECT_EQ(box.text.count(U("・")), 10) << box.text.toStdString();
+    EXPECT_TRUE(box.text.startsWith(U("・名前が入力されていません。\n")));
+    EXPECT_EQ(box.caption, U("ｴﾗｰﾒｯｾｰｼﾞ"));
+    EXPECT_EQ(box.icon, MessageIcon::Warning);
+    EXPECT_EQ(box.buttons, MessageButtons::Ok);
+    EXPECT_EQ(QApplication::focusWidget(), dlg.nameEdit);
+    EXPECT_TRUE(dlg.confirmations.empty());
+    EXPECT_EQ(dlg.docState, DocState::Fresh);
+}
+
+TEST_F(FormDlgTest, ConvertFocusesTheControlOfTheFirstFailedRule) {
+    struct Case {
+        const char* what;
+        void (*spoil)(CFormDlg&);
+        int focus;
+    };
+    const Case cases[] = {
+        {"privacy",
+         [](CFormDlg& d) {
+             d.nameHiddenCheck->setChecked(true);
+             d.handle2HiddenCheck->setChecked(true);
+         },
+         1007},
+        {"author number",
+         [](CFormDlg& d) {
+             d.changeKindRadio->setChecked(true);
+             d.EnableFields(1);
+         },
+         1002},
+        {"prefecture", [](CFormDlg& d) { d.prefectureList->setCurrentIndex(0); }, 1028},
+        {"phone", [](CFormDlg& d) { SetWindowText(d.phoneEdit, QString()); }, 1027},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WatchedFormDlg& dlg = StartNew(true);
+        FillValid();
+        c.spoil(dlg);
+        seams_.messageAnswers = {MessageResult::Ok};
+        dlg.OnConvert();
+        EXPECT_EQ(seams_.messages.back().text.count(U("・")), 1);
+        EXPECT_EQ(QApplication::focusWidget(), dlg.item(c.focus));
+        EXPECT_TRUE(dlg.confirmations.empty());
+    }
+}
+
+TEST_F(FormDlgTest, ConvertHandsTheBuiltLinesToTheConfirmation) {
+    WatchedFormDlg& dlg = StartNew();
+    FillValid();
+    dlg.modified = 0;
+    dlg.OnConvert();
+    ASSERT_EQ(dlg.confirmations.size(), 1u);
+    const auto& shown = dlg.confirmations[0];
+    SubmissionLines expected;
+    ASSERT_TRUE(dlg.ControlsToRecord());
+    BuildSubmission(dlg.formTemplate.lines, dlg.record, expected);
+    EXPECT_EQ(shown.lines, expected);
+    EXPECT_EQ(dlg.submissionLines, expected);
+    EXPECT_EQ(shown.senderAddress, "taro@example.jp");
+    EXPECT_EQ(shown.kind, FormKind::New);
+    EXPECT_EQ(dlg.modified, 0);
+    EXPECT_EQ(dlg.docState, DocState::Fresh);
+    EXPECT_TRUE(seams_.messages.empty());
+
+    dlg.changeKindRadio->setChecked(true);
+    SetWindowText(dlg.authorNumberEdit, U("123456"));
+    dlg.OnConvert();
+    ASSERT_EQ(dlg.confirmations.size(), 2u);
+    EXPECT_EQ(dlg.confirmations[1].kind, FormKind::Change);
+    EXPECT_NE(dlg.confirmations[1].lines, expected);
+}
+
+// ---- a whole round -------------------------------------------------------------------------
+
+TEST_F(FormDlgTest, TypedFormSurvivesSaveAndOpen) {
+    CFormDlg& dlg = StartNew(true);
+    QTest::mouseClick(dlg.changeKindRadio, Qt::LeftButton);
+    struct Typed {
+        int id;
+        const char* text;
+    };
+    const Typed typed[] = {
+        {1002, "123456"},
+        {1003, "見本 太郎"},
+        {1005, "みほん たろう"},
+        {1006, "mihon"},
+        {1010, "ﾐﾎﾝ"},
+        {1012, "taro@example.jp"},
+        {1014, "t2@example.jp"},
+        {1016, "https://example.jp/"},
+        {1018, "http://b.example/"},
+        {1022, "1000001"},
+        {1029, "千代田区"},
+        {1025, "千代田1-1"},
+        {1026, "見本ﾋﾞﾙ 3F"},
+        {1027, "03-0000-0000"},
+    };
+    for (const Typed& t : typed) {
+        dlg.item(t.id)->setFocus(Qt::TabFocusReason);
+        Type(dlg.item(t.id), U(t.text));
+    }
+    dlg.commentEdit->setFocus();
+    Type(dlg.commentEdit, U("よろしく"));
+    QTest::keyClick(dlg.commentEdit, Qt::Key_Return);
+    Type(dlg.commentEdit, U("お願いします"));
+    for (int id : {1008, 1011, 1015, 1019}) QTest::mouseClick(Item<QCheckBox>(id), Qt::LeftButton);
+    dlg.prefectureList->setFocus();
+    dlg.prefectureList->setCurrentIndex(27);
+    dlg.nameEdit->setFocus();
+    ASSERT_EQ(dlg.modified, 1);
+
+    seams_.fileAnswers = {Path("round.zrg")};
+    dlg.OnSaveForm();
+    ASSERT_EQ(dlg.modified, 0);
+    seams_.messageAnswers = {MessageResult::No};
+    dlg.modified = 1;
+    dlg.OnNewForm();
+    ASSERT_EQ(dlg.nameEdit->text(), QString());
+
+    seams_.fileAnswers = {Path("round.zrg")};
+    dlg.OnOpenForm();
+    ASSERT_EQ(dlg.docState, DocState::Opened);
+    EXPECT_TRUE(dlg.changeKindRadio->isChecked());
+    for (const Typed& t : typed) EXPECT_EQ(WindowText(dlg.item(t.id)), U(t.text)) << t.id;
+    EXPECT_EQ(dlg.commentEdit->toPlainText(), U("よろしく\nお願いします"));
+    for (int id : kCheckIds) {
+        const bool ticked = id == 1008 || id == 1011 || id == 1015 || id == 1019;
+        EXPECT_EQ(Item<QCheckBox>(id)->isChecked(), ticked) << id;
+    }
+    EXPECT_EQ(dlg.prefectureList->currentIndex(), 27);
+    EXPECT_EQ(dlg.modified, 0);
+}
+
+// ---- menu and help -------------------------------------------------------------------------
+
+TEST_F(FormDlgTest, MenuItemsRunTheirCommands) {
+    CFormDlg& dlg = Start();
+    QMenuBar* bar = dlg.menuBar();
+    ASSERT_NE(bar, nullptr);
+    QStringList popups;
+    for (QAction* a : bar->actions()) popups << a->text();
+    EXPECT_EQ(popups, (QStringList{U("ﾌｧｲﾙ(&F)"), U("ﾂｰﾙ(&T)"), U("ﾍﾙﾌﾟ(&H)")}));
+    for (int command : {kCmdNewForm, kCmdOpenForm, kCmdSaveForm, kCmdSaveFormAs, kCmdExit,
+                        kCmdConvert, kCmdHelp, kCmdAbout}) {
+        QAction* action = CommandAction(bar, command);
+        ASSERT_NE(action, nullptr) << command;
+        EXPECT_TRUE(action->isEnabled()) << command;
+    }
+    CommandAction(bar, kCmdNewForm)->trigger();
+    EXPECT_EQ(dlg.docState, DocState::Fresh);
+    CommandAction(bar, kCmdHelp)->trigger();
+    ASSERT_NE(dlg.helpWindow(), nullptr);
+    EXPECT_TRUE(dlg.helpWindow()->isVisible());
+}
+
+TEST_F(FormDlgTest, HelpShowsTheProgramsOwnPageInOneWindow) {
+    CFormDlg& dlg = Start();
+    dlg.OnHelpContents();
+    CHelpDlg* help = dlg.helpWindow();
+    ASSERT_NE(help, nullptr);
+    const QString page = help->browser()->toPlainText();
+    for (const char* part : {"非公開", "Zovaro変換", "[Server Section]", "MailServer",
+                             "quendal.ini", "~/.config/quendal/quendal.ini"}) {
+        EXPECT_TRUE(page.contains(U(part))) << part;
+    }
+    EXPECT_FALSE(help->windowTitle().isEmpty());
+    help->close();
+    dlg.OnHelpContents();
+    EXPECT_EQ(dlg.helpWindow(), help);
+    EXPECT_TRUE(help->isVisible());
+}
+
+}  // namespace
+}  // namespace quendal
