@@ -2,7 +2,7 @@
 BUILD := build/default
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all bootstrap configure build run test test-default test-asan fuzz bench clean
+.PHONY: all bootstrap configure build run demo test test-default test-asan fuzz bench clean
 
 all: build
 
@@ -15,8 +15,13 @@ configure: bootstrap
 build: configure
 	@cmake --build --preset default -j $(JOBS)
 
+# The form window, started from build/default/run/ beside a copy of res/form_au.def.
 run: build
 	@scripts/run-sample $(BUILD)
+
+# The form core without a window: the sample form through zrgtool into submission text.
+demo: build
+	@scripts/demo $(BUILD)
 
 # The suite runs twice: in the normal build, and built by clang with ASan, UBSan and the fuzz
 # harnesses (each fuzzed for a few seconds).

@@ -1,0 +1,41 @@
+// Renders the form window with a filled form to a PNG: main_window_screenshot FORM.zrg OUT.png.
+// Run it from a folder that holds form_au.def, as the program itself runs.
+#include <QApplication>
+#include <QPixmap>
+#include <cstdio>
+
+#include "ui/form_dlg.h"
+#include "ui/seams.h"
+
+namespace {
+
+// The real seams, except that the open dialog picks the given file.
+class PickFile : public quendal::DefaultSeams {
+  public:
+    explicit PickFile(QString path) : path_(std::move(path)) {}
+    QString OpenFileName(QWidget*, const quendal::FileDialogRequest&) override { return path_; }
+
+  private:
+    QString path_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: main_window_screenshot FORM.zrg OUT.png\n");
+        return 2;
+    }
+    QApplication app(argc, argv);
+    PickFile pick(QString::fromLocal8Bit(argv[1]));
+    quendal::ScopedSeams scope(pick);
+    quendal::CFormDlg dlg;
+    dlg.show();
+    dlg.OnOpenForm();
+    if (dlg.docState != quendal::DocState::Opened) {
+        std::fprintf(stderr, "main_window_screenshot: %s was not opened\n", argv[1]);
+        return 1;
+    }
+    QApplication::processEvents();
+    return dlg.grab().save(QString::fromLocal8Bit(argv[2]), "PNG") ? 0 : 1;
+}
