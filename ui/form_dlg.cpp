@@ -21,8 +21,10 @@
 #include "form/validation.h"
 #include "platform/file_error.h"
 #include "res/string_table.h"
+#include "ui/about_dlg.h"
 #include "ui/app_resources.h"
 #include "ui/busy_cursor.h"
+#include "ui/confirm_dlg.h"
 #include "ui/help_dlg.h"
 #include "ui/menu_bar.h"
 #include "ui/seams.h"
@@ -501,14 +503,16 @@ void CFormDlg::OnConvert() {
 
 void CFormDlg::RunConfirmation(const SubmissionLines& lines, const std::string& senderAddress,
                                FormKind kind) {
-    // PENDING CConfirmDlg
-    (void)lines;
-    (void)senderAddress;
-    (void)kind;
+    CConfirmDlg confirm(lines);
+    confirm.senderAddress = senderAddress;
+    confirm.kind = kind;
+    confirm.iniPath = iniPath;
+    confirm.exec();
 }
 
 void CFormDlg::OnAbout() {
-    // PENDING CAboutDlg
+    CAboutDlg about;
+    about.exec();
 }
 
 CHelpDlg* CFormDlg::helpWindow() const { return help_.data(); }

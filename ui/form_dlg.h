@@ -85,6 +85,8 @@ class CFormDlg : public CTemplateDialog {
     FormVersionBlock formVersion{};
     FormRecord record;
     QString filePath;
+    // Where the confirmation window keeps the mail server; empty: the usual place.
+    std::string iniPath;
 
     // The controls.
     QRadioButton* newKindRadio = nullptr;         // 1000

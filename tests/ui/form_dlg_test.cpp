@@ -12,9 +12,11 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTimer>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +26,8 @@
 #include "platform/cp932.h"
 #include "res/string_table.h"
 #include "scripted_seams.h"
+#include "ui/about_dlg.h"
+#include "ui/confirm_dlg.h"
 #include "ui/help_dlg.h"
 #include "ui/menu_bar.h"
 #include "ui/widget_text.h"
@@ -75,11 +79,13 @@ class WatchedFormDlg : public CFormDlg {
         FormKind kind;
     };
     std::vector<Confirmation> confirmations;
+    bool realConfirmation = false;
 
   protected:
     void RunConfirmation(const SubmissionLines& lines, const std::string& senderAddress,
                          FormKind kind) override {
         confirmations.push_back({lines, senderAddress, kind});
+        if (realConfirmation) CFormDlg::RunConfirmation(lines, senderAddress, kind);
     }
 };
 
@@ -771,6 +777,40 @@ TEST_F(FormDlgTest, ConvertHandsTheBuiltLinesToTheConfirmation) {
     EXPECT_NE(dlg.confirmations[1].lines, expected);
 }
 
+TEST_F(FormDlgTest, ConvertOpensTheConfirmationWindowOnTheLines) {
+    WatchedFormDlg& dlg = StartNew();
+    dlg.realConfirmation = true;
+    dlg.iniPath = (dir_ / "quendal.ini").string();
+    std::ofstream(dlg.iniPath) << "[Server Section]\r\nMailServer=127.0.0.1:1\r\n";
+    FillValid();
+    dlg.changeKindRadio->setChecked(true);
+    SetWindowText(dlg.authorNumberEdit, U("123456"));
+
+    struct Seen {
+        QString text;
+        std::string sender;
+        FormKind kind = FormKind::New;
+        bool sendEnabled = false;
+    } seen;
+    bool opened = false;
+    QTimer::singleShot(0, [&] {
+        auto* confirm = qobject_cast<CConfirmDlg*>(QApplication::activeModalWidget());
+        if (!confirm) return;
+        opened = true;
+        seen = {WindowText(confirm->textEdit), confirm->senderAddress, confirm->kind,
+                confirm->sendButton->isEnabled()};
+        confirm->close();
+    });
+    dlg.OnConvert();
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(seen.text, FromCp932(JoinLines(dlg.submissionLines, "\r\n")));
+    EXPECT_TRUE(seen.text.contains(U("見本 太郎")));
+    EXPECT_EQ(seen.sender, "taro@example.jp");
+    EXPECT_EQ(seen.kind, FormKind::Change);
+    EXPECT_TRUE(seen.sendEnabled);
+    EXPECT_TRUE(dlg.isVisible());
+}
+
 // ---- a whole round -------------------------------------------------------------------------
 
 TEST_F(FormDlgTest, TypedFormSurvivesSaveAndOpen) {
@@ -852,6 +892,20 @@ TEST_F(FormDlgTest, MenuItemsRunTheirCommands) {
     CommandAction(bar, kCmdHelp)->trigger();
     ASSERT_NE(dlg.helpWindow(), nullptr);
     EXPECT_TRUE(dlg.helpWindow()->isVisible());
+}
+
+TEST_F(FormDlgTest, AboutRunsTheAboutBox) {
+    CFormDlg& dlg = Start();
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        if (auto* about = qobject_cast<CAboutDlg*>(QApplication::activeModalWidget())) {
+            shown = true;
+            about->close();
+        }
+    });
+    CommandAction(dlg.menuBar(), kCmdAbout)->trigger();
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(dlg.isVisible());
 }
 
 TEST_F(FormDlgTest, HelpShowsTheProgramsOwnPageInOneWindow) {
