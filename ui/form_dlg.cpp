@@ -206,22 +206,23 @@ bool CFormDlg::ControlsToRecord(UnencodableText* failure) {
         const FieldBinding& b = kBindings[i];
         if (b.kind != Binding::Text && b.kind != Binding::Comment) continue;
         QWidget* control = item(b.id);
-        // The comment is checked as the widget holds it (LF) so that the position fits.
-        const QString shown =
-            b.kind == Binding::Comment ? commentEdit->toPlainText() : WindowText(control);
-        Cp932Failure why;
-        if (!ToCp932(shown, &why)) {
+        std::optional<std::string> bytes = ToCp932(WindowText(control));
+        if (!bytes) {
             if (failure) {
+                // Found again in the text as the widget holds it (LF breaks), for its position.
+                const QString shown =
+                    b.kind == Binding::Comment ? commentEdit->toPlainText() : WindowText(control);
+                Cp932Failure why;
+                ToCp932(shown, &why);
+                const QByteArray before = shown.toUtf8().left(static_cast<qsizetype>(why.offset));
                 failure->control = control;
                 failure->field = QString::fromUtf8(b.name);
                 failure->character = QString::fromStdString(why.utf8);
-                failure->position = static_cast<int>(
-                    QString::fromUtf8(shown.toUtf8().left(static_cast<qsizetype>(why.offset)))
-                        .size());
+                failure->position = static_cast<int>(QString::fromUtf8(before).size());
             }
             return false;
         }
-        texts[i] = *ToCp932(WindowText(control));
+        texts[i] = std::move(*bytes);
     }
 
     // The version the template gives, byte for byte: the label holds it only as Unicode.

@@ -23,6 +23,7 @@
 #include <memory>
 
 #include "form/form_file.h"
+#include "platform/atomic_file.h"
 #include "platform/cp932.h"
 #include "res/string_table.h"
 #include "scripted_seams.h"
@@ -621,7 +622,9 @@ TEST_F(FormDlgTest, PromptAnswersDecideWhetherNewGoesOn) {
 TEST_F(FormDlgTest, YesWithNothingToSaveGoesOn) {
     FormRecord other;
     WriteForm("old.zrg", "00.01.01", other);
+    const std::string before = ReadWholeFile((dir_ / "old.zrg").string());
     CFormDlg& dlg = StartNew();
+    SetWindowText(dlg.nameEdit, U("作業中"));
     seams_.fileAnswers = {Path("old.zrg")};
     seams_.messageAnswers = {MessageResult::Ok};
     dlg.OnOpenForm();
@@ -631,7 +634,7 @@ TEST_F(FormDlgTest, YesWithNothingToSaveGoesOn) {
     dlg.OnNewForm();
     EXPECT_EQ(seams_.messages.back().text, Path("old.zrg") + U("への変更を保存しますか？"));
     EXPECT_EQ(dlg.docState, DocState::Fresh);
-    EXPECT_EQ(fs::file_size(dir_ / "old.zrg"), kFormFileSize);
+    EXPECT_EQ(ReadWholeFile((dir_ / "old.zrg").string()), before) << "nothing was saved";
 }
 
 TEST_F(FormDlgTest, ClosingAsksAndACancelledSaveKeepsTheWindowOpen) {
@@ -696,6 +699,14 @@ TEST_F(FormDlgTest, TheOffendingCharacterIsSelected) {
     seams_.messageAnswers = {MessageResult::Ok};
     dlg.OnConvert();
     EXPECT_EQ(dlg.nameEdit->selectedText(), U("😀"));
+
+    // In the comment, past a line break (CR LF in the record, one character in the widget).
+    SetWindowText(dlg.nameEdit, U("abcd"));
+    SetWindowText(dlg.commentEdit, U("一行目\r\n二行目𠮷です"));
+    seams_.messageAnswers = {MessageResult::Ok};
+    dlg.OnConvert();
+    EXPECT_EQ(QApplication::focusWidget(), dlg.commentEdit);
+    EXPECT_EQ(dlg.commentEdit->textCursor().selectedText(), U("𠮷"));
 }
 
 // ---- Convert --------------------------------------------------------------------------------
