@@ -125,7 +125,38 @@ void CTemplateDialog::build() {
     // Frames are painted under the controls and never take their clicks.
     for (QWidget* widget : behind) widget->lower();
 
+    widenCutLabels();
     setFixedSize(client_->size());
+}
+
+// The templates were laid out for one font; a replacement with wider glyphs would cut the end
+// of a label. Such a label grows to its text where that covers no other control, and the
+// dialog grows with it when the label stands at its right edge.
+void CTemplateDialog::widenCutLabels() {
+    const QFontMetrics metrics(font());
+    for (const auto& [spec, widget] : built_) {
+        auto* label = qobject_cast<QLabel*>(widget);
+        if (spec->kind != ItemKind::StaticText || !label || label->wordWrap()) continue;
+        int needed = 0;
+        for (const QString& line : label->text().split(QLatin1Char('\n')))
+            needed = std::max(needed, metrics.horizontalAdvance(line));
+        needed += 2 * label->margin() + 1;
+        if (needed <= widget->width()) continue;
+        const QRect wider(widget->x(), widget->y(), needed, widget->height());
+        bool covers = false;
+        for (const auto& [otherSpec, other] : built_) {
+            if (other == widget || other->isHidden() || otherSpec->kind == ItemKind::GroupBox ||
+                otherSpec->kind == ItemKind::Frame)
+                continue;
+            if (wider.intersects(other->geometry())) {
+                        covers = true;
+                break;
+            }
+        }
+        if (covers) continue;
+        widget->setGeometry(wider);
+        if (wider.right() + 1 > client_->width()) client_->resize(wider.right() + 2, client_->height());
+    }
 }
 
 QWidget* CTemplateDialog::makeItem(const DialogItem& spec) {

@@ -96,6 +96,7 @@ class CTemplateDialog : public QDialog {
   private:
     void build();
     QWidget* makeItem(const DialogItem& spec);
+    void widenCutLabels();
     bool swallows(const QKeyEvent* event) const;
 
     const DialogTemplate& dialog_;

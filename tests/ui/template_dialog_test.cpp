@@ -246,3 +246,29 @@ TEST(TemplateDialog, OnlyNotifyingStaticsTakeTheMouse) {
 
 }  // namespace
 }  // namespace quendal
+
+namespace quendal {
+namespace {
+
+// A label whose text is longer than its rectangle (the template was laid out for a narrower
+// font) grows to its text where that covers no other control; the dialog grows with it.
+const DialogItem kCutLabelItems[] = {
+    {10, ItemKind::StaticText, "とても長いラベルの文字列です", ItemStyle::kNone, 2, 2, 10, 8},
+    {11, ItemKind::StaticText, "隣に部品のあるとても長いラベル", ItemStyle::kNone, 2, 20, 10, 8},
+    {12, ItemKind::Edit, "", ItemStyle::kBorder, 14, 20, 20, 12},
+};
+const DialogTemplate kCutLabels = {999, "cut", 40, 40, "", 9, DialogStyle::kCaption, 0,
+                                   kCutLabelItems};
+
+TEST(TemplateDialog, ACutLabelGrowsWhereItCoversNothing) {
+    CTemplateDialog dialog(kCutLabels, KeyFilter::None);
+    const QFontMetrics metrics(dialog.font());
+    auto* free = dialog.itemAs<QLabel>(10);
+    auto* blocked = dialog.itemAs<QLabel>(11);
+    EXPECT_GE(free->width(), metrics.horizontalAdvance(free->text()));
+    EXPECT_GE(dialog.width(), free->geometry().right());
+    EXPECT_EQ(blocked->geometry(), dialog.mapDialogRect(QRect(2, 20, 10, 8)));
+}
+
+}  // namespace
+}  // namespace quendal
