@@ -144,6 +144,12 @@ std::string LineEndOf(std::string_view text) {
     return (lf != std::string_view::npos && lf > 0 && text[lf - 1] == '\r') ? "\r\n" : "\n";
 }
 
+// The end for a last line that has none. A CR at its end is part of the line's text for a
+// reader; a lone LF after it would turn it into a line end and cut it from the line.
+std::string EndForUnendedLine(std::string_view text, const std::string& eol) {
+    return !text.empty() && text.back() == '\r' ? "\r\n" : eol;
+}
+
 bool Exists(const std::string& path) {
     struct stat st {};
     return stat(path.c_str(), &st) == 0 || errno != ENOENT;
@@ -186,7 +192,7 @@ std::optional<std::string> WithProfileValue(std::string_view text, std::string_v
     if (where.sectionLast) {
         const Line& last = lines[*where.sectionLast];
         out.append(text.substr(0, last.end));
-        if (last.end == last.contentEnd) out.append(eol);
+        if (last.end == last.contentEnd) out.append(EndForUnendedLine(text, eol));
         out.append(keyLine);
         out.append(text.substr(last.end));
         return out;
@@ -194,7 +200,7 @@ std::optional<std::string> WithProfileValue(std::string_view text, std::string_v
 
     out.append(text);
     if (!text.empty()) {
-        if (text.back() != '\n') out.append(eol);
+        if (text.back() != '\n') out.append(EndForUnendedLine(text, eol));
         if (!Trim(Content(text, lines.back())).empty()) out.append(eol);
     }
     out.append("[").append(section).append("]").append(eol);

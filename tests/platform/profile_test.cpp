@@ -84,6 +84,27 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"AddSectionAfterABlankLine", "[A]\n\n", "[A]\n\n[Sec]\nKey=new\n"}),
     [](const auto& p) { return p.param.name; });
 
+// A last line without a line end whose text ends in CR keeps that CR as text: ending the line
+// with a lone LF would make it a CR LF and change another key's value.
+TEST(Profile, EndingAnUnendedLineKeepsItsFinalCr) {
+    const struct {
+        std::string before;
+        std::string after;
+    } cases[] = {
+        {"[Sec]\nA=1\r", "[Sec]\nA=1\r\r\nKey=new\n"},
+        {"[Other]\nA=1\r", "[Other]\nA=1\r\r\n\n[Sec]\nKey=new\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before);
+        const auto section = c.before.substr(1, c.before.find(']') - 1);
+        ASSERT_EQ(FindProfileValue(c.before, section, "A"), "1\r");
+        const auto written = WithProfileValue(c.before, "Sec", "Key", "new");
+        EXPECT_EQ(written, c.after);
+        EXPECT_EQ(FindProfileValue(c.after, section, "A"), "1\r");
+        EXPECT_EQ(FindProfileValue(c.after, "Sec", "Key"), "new");
+    }
+}
+
 TEST(Profile, RefusesWhatCannotBeOneLine) {
     EXPECT_FALSE(WithProfileValue("", "Sec", "Key", "a\r\n[Other]"));
     EXPECT_FALSE(WithProfileValue("", "Sec", "Key", "a\nb"));
