@@ -1,0 +1,117 @@
+// Saving the submission text onto a full device: the person is told, nothing is called saved,
+// and a file that was there stays whole.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <QTest>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "mail/mail_server_setting.h"
+#include "platform/cp932.h"
+#include "scripted_seams.h"
+#include "temp_folder.h"
+#include "ui/confirm_dlg.h"
+
+namespace quendal {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::MessageCall;
+using testing::ReadBytes;
+using testing::ScriptedSeams;
+using testing::TempFolder;
+using testing::WriteBytes;
+
+size_t Entries(const fs::path& dir) {
+    return static_cast<size_t>(
+        std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
+}
+
+// A 16 KiB tmpfs of its own, unmounted afterwards; the ini stays on the ordinary disk.
+class FullDeviceSave : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        device_ = fs::temp_directory_path() / ("quendal-ui-device-" + std::to_string(getpid()));
+        fs::create_directories(device_);
+        if (mount("tmpfs", device_.c_str(), "tmpfs", 0, "size=16k") != 0) {
+            const int err = errno;
+            fs::remove(device_);
+            GTEST_SKIP() << "cannot mount a small tmpfs here (" << std::strerror(err) << ")";
+        }
+        mounted_ = true;
+    }
+    void TearDown() override {
+        if (mounted_) umount2(device_.c_str(), MNT_DETACH);
+        std::error_code ignored;
+        fs::remove_all(device_, ignored);
+    }
+
+    // Takes what is left of the device, down to the last byte.
+    void Fill() {
+        std::ofstream filler(device_ / "filler", std::ios::binary);
+        const std::string block(1024, 'f');
+        while (filler.write(block.data(), static_cast<std::streamsize>(block.size()))) {
+        }
+    }
+
+    // Opens the window on `lines`, saves to `path` through the scripted save dialog and
+    // answers the one message box that follows.
+    void SaveAs(const SubmissionLines& lines, const std::string& path) {
+        WriteMailServer(folder_ / "quendal.ini", "mail.invalid");
+        CConfirmDlg dialog(lines);
+        dialog.iniPath = folder_ / "quendal.ini";
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        seams.fileAnswers.push_back(QString::fromStdString(path));
+        seams.messageAnswers.push_back(MessageResult::Ok);
+        QTest::mouseClick(dialog.item(1036), Qt::LeftButton);
+        seams.ExpectAllAnswersUsed();
+    }
+
+    // The one box shown is the error box, naming the file and the full device.
+    void ExpectOnlyTheErrorBox(const std::string& path) {
+        ASSERT_EQ(seams.messages.size(), 1u);
+        const MessageCall& box = seams.messages[0];
+        EXPECT_EQ(box.caption, QStringLiteral("ｴﾗｰﾒｯｾｰｼﾞ"));
+        EXPECT_EQ(box.icon, MessageIcon::Warning);
+        EXPECT_EQ(box.buttons, MessageButtons::Ok);
+        EXPECT_TRUE(box.text.contains(QString::fromStdString(path))) << box.text.toStdString();
+        EXPECT_TRUE(box.text.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))))
+            << box.text.toStdString();
+        EXPECT_FALSE(box.text.contains(QStringLiteral("完了"))) << box.text.toStdString();
+        EXPECT_NE(box.caption, QStringLiteral("保存完了"));
+    }
+
+    const SubmissionLines lines_{Cp932FromUtf8("[お名前]"), Cp932FromUtf8("見本 太郎"), "",
+                                 std::string(4000, 'x')};
+    fs::path device_;
+    bool mounted_ = false;
+    TempFolder folder_;
+    ScriptedSeams seams;
+};
+
+TEST_F(FullDeviceSave, ANewFileIsReportedAndNothingIsLeftBehind) {
+    Fill();
+    const std::string path = (device_ / "out.txt").string();
+    SaveAs(lines_, path);
+    ExpectOnlyTheErrorBox(path);
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_EQ(Entries(device_), 1u) << "only the filler; no temporary file";
+}
+
+TEST_F(FullDeviceSave, AnExistingFileIsReportedAndKeptWhole) {
+    const std::string path = (device_ / "out.txt").string();
+    WriteBytes(path, "the old text\r\n");
+    Fill();
+    SaveAs(lines_, path);
+    ExpectOnlyTheErrorBox(path);
+    EXPECT_EQ(ReadBytes(path), "the old text\r\n");
+    EXPECT_EQ(Entries(device_), 2u) << "the old file and the filler; no temporary file";
+}
+
+}  // namespace
+}  // namespace quendal
