@@ -1,6 +1,8 @@
 #include "form/form_file.h"
 
 #include <gtest/gtest.h>
+
+#include "tests/support/temp_folder.h"
 #include <unistd.h>
 
 #include <filesystem>
@@ -17,14 +19,6 @@ using test::Sj;
 
 class FormFile : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("quendal-formfile-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
 
     std::string Path(const std::string& name) const { return (dir_ / name).string(); }
     std::string WriteBytes(const std::string& name, const std::string& bytes) const {
@@ -36,7 +30,8 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
-    fs::path dir_;
+    quendal::testing::TempFolder folder_;
+    fs::path dir_ = folder_.path();
 };
 
 // A record with a distinct value in every field, so that a field at a wrong offset shows.

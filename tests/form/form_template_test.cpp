@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/temp_folder.h"
+
 #include <filesystem>
 #include <fstream>
 
@@ -15,13 +17,6 @@ using test::Sj;
 
 class TemplateFile : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("quendal-template-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
 
     std::string Write(const std::string& bytes, const std::string& name = "form_au.def") {
         std::string path = (dir_ / name).string();
@@ -34,7 +29,8 @@ protected:
         return t;
     }
 
-    fs::path dir_;
+    quendal::testing::TempFolder folder_;
+    fs::path dir_ = folder_.path();
 };
 
 using Lines = std::vector<std::string>;

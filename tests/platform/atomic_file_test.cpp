@@ -1,6 +1,8 @@
 #include "platform/atomic_file.h"
 
 #include <gtest/gtest.h>
+
+#include "tests/support/temp_folder.h"
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,19 +18,12 @@ namespace fs = std::filesystem;
 
 class AtomicFile : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("quendal-atomic-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
     std::string Path(const std::string& name) const { return (dir_ / name).string(); }
     size_t Entries() const {
         return static_cast<size_t>(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
     }
-    fs::path dir_;
+    quendal::testing::TempFolder folder_;
+    fs::path dir_ = folder_.path();
 };
 
 TEST_F(AtomicFile, CreatesAndReplaces) {

@@ -17,7 +17,7 @@
 #include "scripted_seams.h"
 #include "scripted_smtp_server.h"
 #include "smtp_sink_server.h"
-#include "temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace quendal {
 namespace {

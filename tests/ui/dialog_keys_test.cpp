@@ -8,7 +8,7 @@
 
 #include "mail/mail_server_setting.h"
 #include "scripted_seams.h"
-#include "temp_folder.h"
+#include "tests/support/temp_folder.h"
 #include "ui/about_dlg.h"
 #include "ui/confirm_dlg.h"
 #include "ui/mail_server_dlg.h"

@@ -13,7 +13,7 @@
 #include "mail/mail_server_setting.h"
 #include "platform/cp932.h"
 #include "scripted_seams.h"
-#include "temp_folder.h"
+#include "tests/support/temp_folder.h"
 #include "ui/confirm_dlg.h"
 
 namespace quendal {

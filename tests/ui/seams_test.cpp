@@ -13,7 +13,7 @@
 #include <QTimer>
 
 #include "scripted_seams.h"
-#include "temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace quendal {
 namespace {

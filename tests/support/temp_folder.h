@@ -14,7 +14,7 @@ namespace quendal::testing {
 class TempFolder {
   public:
     TempFolder() {
-        char pattern[] = "/tmp/quendal-ui-XXXXXX";
+        char pattern[] = "/tmp/quendal-test-XXXXXX";
         if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp");
         path_ = pattern;
     }
