@@ -66,21 +66,6 @@ int UsageError(const Command& command, std::string_view message) {
     return kExitUsage;
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
-    const char* p = bytes.data();
-    size_t left = bytes.size();
-    while (left > 0) {
-        ssize_t n = write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 bool ReadFormOrComplain(const std::string& path, FormVersionBlock& version, FormRecord& record) {
     std::string reason;
     if (ReadFormFile(path, version, record, &reason)) return true;

@@ -3,6 +3,8 @@
 
 #include <map>
 #include <string>
+
+#include "platform/atomic_file.h"
 #include <string_view>
 #include <vector>
 
@@ -34,9 +36,6 @@ void PrintError(std::string_view message);
 
 // Prints the message and the command's usage line on stderr; returns kExitUsage.
 int UsageError(const Command& command, std::string_view message);
-
-// Writes every byte to `fd`, or returns false with errno set.
-bool WriteAll(int fd, std::string_view bytes);
 
 // Reads a form file; on failure says why on stderr and returns false (the caller exits kExitIo).
 bool ReadFormOrComplain(const std::string& path, FormVersionBlock& version, FormRecord& record);

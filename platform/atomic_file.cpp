@@ -75,18 +75,7 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes) {
     mode_t mode = stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~CurrentUmask());
     if (fchmod(fd, mode) != 0) abandon(errno);
 
-    const char* p = bytes.data();
-    size_t left = bytes.size();
-    while (left > 0) {
-        ssize_t n = write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            abandon(errno);
-        }
-        if (n == 0) abandon(EIO);
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
+    if (!WriteAll(fd, bytes)) abandon(errno);
     if (fsync(fd) != 0) abandon(errno);
     if (close(fd) != 0) {
         int err = errno;
@@ -108,6 +97,25 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes) {
 }
 
 void SetBeforeRenameHookForTesting(void (*hook)(const std::string&)) { beforeRenameHook = hook; }
+
+bool WriteAll(int fd, std::string_view bytes) {
+    const char* p = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t n = write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) {
+            errno = EIO;
+            return false;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    return true;
+}
 
 std::string ReadWholeFile(const std::string& path) {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);

@@ -16,6 +16,9 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes);
 // before the rename.
 void SetBeforeRenameHookForTesting(void (*hook)(const std::string& tempPath));
 
+// Writes every byte to `fd`, going on after short writes and signals; false with errno set.
+bool WriteAll(int fd, std::string_view bytes);
+
 // Reads a whole file; throws FileError when it cannot be opened or read.
 std::string ReadWholeFile(const std::string& path);
 
