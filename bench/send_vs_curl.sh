@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # Whole-process comparison: `zrgtool send` of a form whose submission text is about 1 MiB
-# against curl's SMTP client sending the same mail data, both to one local aiosmtpd server.
+# against curl's SMTP client sending the same mail data, both to a local aiosmtpd server.
 # Before timing, one mail of each is compared byte for byte as the server stored it.
-# Usage: bench/send_vs_curl.sh [BUILD_DIR] [TEMPLATE_BYTES]; RUNS=N sets the runs,
-# NO_HYPERFINE=1 times with a plain loop even where hyperfine is installed.
+# Usage: bench/send_vs_curl.sh [BUILD_DIR] [TEMPLATE_BYTES]; RUNS=N sets the runs.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-build/default}
@@ -13,13 +12,17 @@ zrgtool="$build/cli/zrgtool"
 runs=${RUNS:-20}
 work=$(mktemp -d)
 server_pid=
-cleanup() {
+stop_server() {
     if [ -n "$server_pid" ]; then
         kill -INT "$server_pid" 2>/dev/null || true
         for _ in $(seq 50); do kill -0 "$server_pid" 2>/dev/null || break; sleep 0.1; done
         kill -KILL "$server_pid" 2>/dev/null || true
         wait "$server_pid" 2>/dev/null || true
+        server_pid=
     fi
+}
+cleanup() {
+    stop_server
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -42,18 +45,21 @@ JSON
 "$zrgtool" create "$work/form.json" -o "$work/form.zrg"
 "$zrgtool" convert "$work/form.zrg" --template "$work/form_au.def" >"$work/body.txt"
 
-# The server: aiosmtpd keeping each mail as N.data (tests/mail/smtp_sink.py).
+# start_server HANDLER [ARG]: aiosmtpd on $port with that handler, once it listens.
 port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-mkdir "$work/mails"
-PYTHONPATH="$top/tests/mail" PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -m aiosmtpd -n \
-    -l "127.0.0.1:$port" -c smtp_sink.Sink "$work/mails" >"$work/server.log" 2>&1 &
-server_pid=$!
-for _ in $(seq 100); do
-    python3 -c 'import socket, sys; socket.create_connection(("127.0.0.1", int(sys.argv[1])), 1)' \
-        "$port" 2>/dev/null && break
-    kill -0 "$server_pid" 2>/dev/null || { cat "$work/server.log" >&2; exit 1; }
-    sleep 0.1
-done
+start_server() {
+    PYTHONPATH="$top/tests/mail" PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -m aiosmtpd -n \
+        -l "127.0.0.1:$port" -c "$@" >"$work/server.log" 2>&1 &
+    server_pid=$!
+    for _ in $(seq 100); do
+        python3 -c 'import socket, sys; socket.create_connection(("127.0.0.1", int(sys.argv[1])), 1)' \
+            "$port" 2>/dev/null && return 0
+        kill -0 "$server_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    cat "$work/server.log" >&2
+    exit 1
+}
 
 # curl sends the file as the mail data; zrgtool puts the Subject line in front (a blank
 # before its CR LF) and ends the data with one more CR LF. curl ends a file that ends in
@@ -67,8 +73,13 @@ PY
 send_cmd="$zrgtool send $work/form.zrg --template $work/form_au.def --server 127.0.0.1:$port"
 curl_cmd="curl -s smtp://127.0.0.1:$port --mail-from taro@example.jp --mail-rcpt author@zovaro.jp -T $work/mail.txt"
 
+# First both mails are kept (tests/mail/smtp_sink.py) and compared; the timed runs then go
+# to a server that discards them, so that no disk write joins the measurement.
+mkdir "$work/mails"
+start_server smtp_sink.Sink "$work/mails"
 $send_cmd
 $curl_cmd
+stop_server
 if ! cmp -s "$work/mails/1.data" "$work/mails/2.data"; then
     echo "send_vs_curl: the two mails differ as stored; not comparable" >&2
     cmp "$work/mails/1.data" "$work/mails/2.data" >&2 || true
@@ -76,37 +87,32 @@ if ! cmp -s "$work/mails/1.data" "$work/mails/2.data"; then
 fi
 mail_bytes=$(stat -c %s "$work/mails/1.data")
 body_bytes=$(stat -c %s "$work/body.txt")
+start_server aiosmtpd.handlers.Sink
 
-median_ms() {  # command...: the median wall time of $runs runs, in milliseconds
-    local times=() i start end
-    for ((i = 0; i < runs; i++)); do
-        start=$(date +%s%N)
-        "$@" >/dev/null
-        end=$(date +%s%N)
-        times+=($(((end - start) / 1000)))
+now_us() { local t; t=$(date +%s%N); echo $((t / 1000)); }
+median_ms() { sort -n | awk '{a[NR]=$1} END {
+    m = (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2; printf "%.2f", m / 1000 }'; }
+
+# The server's own pace wanders more than the clients differ, so the two take turns (in
+# alternating order) rather than running one series after the other.
+: >"$work/send.us"
+: >"$work/curl.us"
+for ((i = -2; i < runs; i++)); do  # two rounds of warm-up
+    order="send curl"
+    if ((i % 2)); then order="curl send"; fi
+    for which in $order; do
+        cmd=$send_cmd
+        [ "$which" = curl ] && cmd=$curl_cmd
+        start=$(now_us)
+        # shellcheck disable=SC2086
+        $cmd >/dev/null
+        end=$(now_us)
+        if ((i >= 0)); then echo $((end - start)) >>"$work/$which.us"; fi
     done
-    printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END {
-        m = (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2; printf "%.2f", m / 1000 }'
-}
-
-if [ -z "${NO_HYPERFINE:-}" ] && command -v hyperfine >/dev/null 2>&1; then
-    if ! hyperfine -N --warmup 2 --runs "$runs" --export-json "$work/times.json" \
-            --output=null "$send_cmd" "$curl_cmd" >"$work/hyperfine.log" 2>&1; then
-        cat "$work/hyperfine.log" >&2
-        exit 1
-    fi
-    read -r send_ms curl_ms < <(python3 -c '
-import json, sys
-r = json.load(open(sys.argv[1]))["results"]
-print(" ".join("%.2f" % (x["median"] * 1000) for x in r))' "$work/times.json")
-    how="hyperfine, $runs runs"
-else
-    # shellcheck disable=SC2086
-    send_ms=$(median_ms $send_cmd)
-    # shellcheck disable=SC2086
-    curl_ms=$(median_ms $curl_cmd)
-    how="date loop, $runs runs"
-fi
+done
+send_ms=$(median_ms <"$work/send.us")
+curl_ms=$(median_ms <"$work/curl.us")
+how="$runs runs each, taking turns"
 
 ratio=$(awk -v a="$send_ms" -v b="$curl_ms" 'BEGIN { printf "%.2f", a / b }')
 echo "send vs curl: body $body_bytes bytes, mail data $mail_bytes bytes, to aiosmtpd ($how, median)"
