@@ -10,7 +10,7 @@ build=${1:-build/default}
 case $build in /*) ;; *) build="$top/$build" ;; esac
 quendal="$build/app/quendal"
 bare="$build/bench/bare_dialog"
-runs=${RUNS:-20}
+runs=${RUNS:-30}
 
 for program in "$quendal" "$bare"; do
     if [ ! -x "$program" ]; then
