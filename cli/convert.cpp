@@ -4,10 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <utility>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "form/form_file.h"
 #include "form/form_template.h"
@@ -19,7 +24,7 @@ namespace quendal::cli {
 namespace {
 
 constexpr size_t kChunk = 1 << 18;
-constexpr size_t kReadBlock = 1 << 20;
+constexpr size_t kReadBlock = 1 << 17;
 
 std::string TemplateVersionText(std::string_view bytes) {
     std::vector<std::string> first;
@@ -28,6 +33,159 @@ std::string TemplateVersionText(std::string_view bytes) {
         return false;
     });
     return DeriveVersionText(first);
+}
+
+// Builds the submission text of a template's bytes and hands it on in chunks of whole lines,
+// about kChunk bytes each.
+class TextBuilder {
+  public:
+    TextBuilder(const FormRecord& record, const std::function<bool(std::string_view)>& take)
+        : take_(take) {
+        // A header's values depend on the form alone: worked out once, not at every copy.
+        SubmissionLines values;
+        for (const std::string& header : SubmissionHeaders()) {
+            values.clear();
+            AppendHeaderValues(header, record, values);
+            std::string text;
+            for (const std::string& v : values) text += v + "\r\n";
+            headerTexts_.emplace_back(header, text + "\r\n");
+        }
+    }
+
+    // Every line of `piece`, which ends at a line end unless it is the template's last.
+    bool AddPiece(std::string_view piece) {
+        const char* rest = piece.data();
+        if (!AddMostLines(rest, piece.data() + piece.size())) return false;
+        bool ok = true;
+        ForEachTemplateLine(
+            std::string_view(rest, static_cast<size_t>(piece.data() + piece.size() - rest)),
+            [&](std::string_view line) { return ok = AddLine(line); });
+        return ok;
+    }
+
+    // Hands on the last chunk.
+    bool Finish() { return out_ == chunk_.get() || Flush(); }
+
+  private:
+    // Room beyond a chunk's kChunk bytes, so that its last line seldom needs a new chunk.
+    static constexpr size_t kValuesRoom = 4096;
+
+    bool Flush() {
+        bool ok = take_(std::string_view(chunk_.get(), static_cast<size_t>(out_ - chunk_.get())));
+        out_ = chunk_.get();
+        return ok;
+    }
+
+    // Makes room for `size` bytes; a chunk ends only between template lines.
+    bool Reserve(size_t size) {
+        if (static_cast<size_t>(chunk_.get() + capacity_ - out_) >= size) return true;
+        if (out_ != chunk_.get() && !Flush()) return false;
+        if (size > capacity_) {
+            capacity_ = size;
+            chunk_ = std::make_unique_for_overwrite<char[]>(capacity_);
+            out_ = chunk_.get();
+        }
+        return true;
+    }
+
+    // One kept template line (its CR gone): the line, its line end, the values of a header,
+    // then the empty separator line.
+    bool AddLine(std::string_view line) {
+        std::string_view after = "\r\n";
+        if (CouldBeHeader(line)) {
+            for (const auto& [header, text] : headerTexts_) {
+                if (line == header) after = text;
+            }
+        }
+        if (!Reserve(line.size() + 2 + after.size())) return false;
+        if (!line.empty()) std::memcpy(out_, line.data(), line.size());  // an empty view may be null
+        std::memcpy(out_ + line.size(), "\r\n", 2);
+        std::memcpy(out_ + line.size() + 2, after.data(), after.size());
+        out_ += line.size() + 2 + after.size();
+        return true;
+    }
+
+    // The fast way through runs of plain lines, those neither a comment nor a header
+    // candidate, which is most of a template: the same bytes as AddLine's, at a few
+    // nanoseconds a line. Stops short of the last few dozen bytes; `in` is left at the first
+    // line not yet added.
+    bool AddMostLines(const char*& in, const char* end);
+
+    const std::function<bool(std::string_view)>& take_;
+    // Each header with what follows its line: its values, each with CR LF, and the separator.
+    std::vector<std::pair<std::string_view, std::string>> headerTexts_;
+    size_t capacity_ = kChunk + kValuesRoom;
+    std::unique_ptr<char[]> chunk_ = std::make_unique_for_overwrite<char[]>(capacity_);
+    char* out_ = chunk_.get();
+};
+
+bool TextBuilder::AddMostLines(const char*& in, const char* end) {
+#if defined(__SSE2__)
+    // A branch the processor cannot foresee costs more than copying a line, so there is none
+    // per line: the line ends of a stretch are found first, 64 bytes at a time, and each
+    // line is then copied 16 bytes at a time up to kCopy bytes whatever its length (the
+    // bytes past its end are overwritten by the next line or left behind `out_`).
+    constexpr size_t kStretch = 1024;
+    constexpr size_t kCopy = 96;
+    uint16_t ends[kStretch + 4];  // where the stretch's LFs are, as offsets
+    const __m128i lf = _mm_set1_epi8('\n');
+    const char* line = in;
+    for (const char* scan = in; end - scan >= static_cast<ptrdiff_t>(64 + kCopy);) {
+        // Whole 64-byte windows, leaving kCopy bytes to read past the last line end.
+        const size_t stretch = std::min(kStretch, static_cast<size_t>(end - scan) - kCopy) & ~63u;
+        size_t count = 0;
+        for (size_t w = 0; w < stretch; w += 64) {
+            uint64_t mask = 0;
+#pragma GCC unroll 4
+            for (int i = 0; i < 4; ++i) {
+                __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(scan + w + 16 * i));
+                mask |= uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lf)))}
+                        << (16 * i);
+            }
+            // Four slots written whether used or not; more than four LFs in 64 bytes is rare.
+#pragma GCC unroll 4
+            for (int i = 0; i < 4; ++i) {
+                ends[count] = static_cast<uint16_t>(w + __builtin_ctzll(mask | (uint64_t{1} << 63)));
+                count += mask != 0;
+                mask &= mask - 1;
+            }
+            for (; mask != 0; mask &= mask - 1) {
+                ends[count++] = static_cast<uint16_t>(w + __builtin_ctzll(mask));
+            }
+        }
+        for (size_t i = 0; i < count; ++i) {
+            const char* stop = scan + ends[i];  // this line's LF
+            const auto size = static_cast<size_t>(stop - line);
+            if (*line == '#' || *line == '[' || !Reserve(size + kCopy + 4)) {
+                // A comment, a header candidate, or a chunk to hand on first: the general way.
+                const bool cr = size != 0 && stop[-1] == '\r';
+                if (*line != '#' && !AddLine(std::string_view(line, size - cr))) return false;
+            } else {
+                char* to = out_;
+#pragma GCC unroll 8
+                for (size_t at = 0; at < kCopy; at += 16) {
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at),
+                                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + at)));
+                }
+                for (size_t at = kCopy; at < size; at += 16) {
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at),
+                                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + at)));
+                }
+                to += size;
+                if (size != 0 && stop[-1] == '\r') --to;  // the CR of a CR LF goes
+                std::memcpy(to, "\r\n\r\n", 4);  // the line end and the separator line
+                out_ = to + 4;
+            }
+            line = stop + 1;
+        }
+        scan += stretch;
+    }
+    in = line;
+#else
+    (void)in;
+    (void)end;
+#endif
+    return true;
 }
 
 }  // namespace
@@ -51,7 +209,9 @@ TemplateSource& TemplateSource::operator=(TemplateSource&& other) noexcept {
         if (fd_ >= 0) close(fd_);
         fd_ = std::exchange(other.fd_, -1);
         error_ = std::exchange(other.error_, 0);
-        head_ = std::move(other.head_);
+        buffer_ = std::move(other.buffer_);
+        capacity_ = std::exchange(other.capacity_, 0);
+        used_ = std::exchange(other.used_, 0);
     }
     return *this;
 }
@@ -60,21 +220,26 @@ TemplateSource::~TemplateSource() {
     if (fd_ >= 0) close(fd_);
 }
 
-bool TemplateSource::ReadMore(std::string& into) {
+bool TemplateSource::ReadMore() {
     if (fd_ < 0) return false;
-    size_t used = into.size();
-    into.resize(used + kReadBlock);
+    if (capacity_ - used_ < kReadBlock) {
+        // Only a line longer than a block, or a long run of comments at Open, gets here twice.
+        size_t capacity = std::max(used_ + kReadBlock, 2 * capacity_);
+        auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+        if (used_ != 0) std::memcpy(grown.get(), buffer_.get(), used_);
+        buffer_ = std::move(grown);
+        capacity_ = capacity;
+    }
     for (;;) {
-        ssize_t n = read(fd_, into.data() + used, kReadBlock);
+        ssize_t n = read(fd_, buffer_.get() + used_, kReadBlock);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             if (n < 0) error_ = errno;
-            into.resize(used);
             close(fd_);
             fd_ = -1;
             return false;
         }
-        into.resize(used + static_cast<size_t>(n));
+        used_ += static_cast<size_t>(n);
         return true;
     }
 }
@@ -89,13 +254,14 @@ bool TemplateSource::Open(const std::string& path, std::string* reason) {
     // Read on until the first line that is no comment is complete (or the file ends).
     size_t lineStart = 0;
     for (;;) {
-        size_t lf = head_.find('\n', lineStart);
-        if (lf != std::string::npos) {
-            if (head_[lineStart] != '#') break;
+        std::string_view read = head();
+        size_t lf = read.find('\n', lineStart);
+        if (lf != std::string_view::npos) {
+            if (read[lineStart] != '#') break;
             lineStart = lf + 1;
             continue;
         }
-        if (!ReadMore(head_)) break;
+        if (!ReadMore()) break;
     }
     if (error_ != 0) {
         // Reported once here; the text is then built from what could be read.
@@ -107,21 +273,21 @@ bool TemplateSource::Open(const std::string& path, std::string* reason) {
 }
 
 bool TemplateSource::ForEachPiece(const std::function<bool(std::string_view)>& take) {
-    std::string buffer = std::move(head_);
-    head_.clear();
     for (;;) {
-        size_t lastLf = buffer.rfind('\n');
-        if (lastLf != std::string::npos) {
-            if (!take(std::string_view(buffer.data(), lastLf + 1))) return false;
-            buffer.erase(0, lastLf + 1);
+        size_t lastLf = head().rfind('\n');
+        if (lastLf != std::string_view::npos) {
+            if (!take(std::string_view(buffer_.get(), lastLf + 1))) return false;
+            // What is left is part of a line: short, but for a line longer than a block.
+            used_ -= lastLf + 1;
+            std::memmove(buffer_.get(), buffer_.get() + lastLf + 1, used_);
         }
-        if (!ReadMore(buffer)) {
+        if (!ReadMore()) {
             if (error_ != 0) {
                 errno = error_;
                 return false;
             }
             // A last line without a line end.
-            return buffer.empty() || take(buffer);
+            return used_ == 0 || take(head());
         }
     }
 }
@@ -173,50 +339,10 @@ int ReportConverted(const Converted& converted) {
 
 bool ForEachSubmissionChunk(const Converted& converted,
                             const std::function<bool(std::string_view)>& take) {
-    // Room for one template line's values: the comment's three slots at most, with marks.
-    constexpr size_t kValuesRoom = 4096;
-    std::string chunk(kChunk + kValuesRoom, '\0');
-    char* out = chunk.data();
-    auto put = [](char* to, std::string_view line) {
-        if (!line.empty()) std::memcpy(to, line.data(), line.size());  // an empty view may be null
-        std::memcpy(to + line.size(), "\r\n", 2);
-        return to + line.size() + 2;
-    };
-    auto flush = [&] {
-        bool ok = take(std::string_view(chunk.data(), static_cast<size_t>(out - chunk.data())));
-        out = chunk.data();
-        return ok;
-    };
-    SubmissionLines values;
-    bool ok = true;
-    auto eachLine = [&](std::string_view line) {
-        // A chunk holds whole template lines with what follows them.
-        char* to = out;
-        if (static_cast<size_t>(chunk.data() + chunk.size() - to) < line.size() + kValuesRoom) {
-            if (to != chunk.data() && !(ok = flush())) return false;
-            if (line.size() + kValuesRoom > chunk.size()) chunk.resize(line.size() + kValuesRoom);
-            to = out = chunk.data();
-        }
-        if (CouldBeHeader(line)) {
-            to = put(to, line);
-            values.clear();
-            AppendHeaderValues(line, converted.record, values);
-            for (const std::string& v : values) to = put(to, v);
-            to = put(to, {});
-        } else {
-            // The line, its line end and the empty separator line.
-            std::memcpy(to, line.data(), line.size());
-            std::memcpy(to + line.size(), "\r\n\r\n", 4);
-            to += line.size() + 4;
-        }
-        out = to;
-        return true;
-    };
-    bool read = converted.templateSource.ForEachPiece([&](std::string_view piece) {
-        ForEachTemplateLine(piece, eachLine);
-        return ok;
-    });
-    return read && ok && (out == chunk.data() || flush());
+    TextBuilder text(converted.record, take);
+    return converted.templateSource.ForEachPiece(
+               [&](std::string_view piece) { return text.AddPiece(piece); }) &&
+           text.Finish();
 }
 
 std::string SubmissionText(const Converted& converted) {

@@ -38,17 +38,20 @@ class TemplateSource {
     // before a read error is kept.
     bool Open(const std::string& path, std::string* reason);
     // The bytes read so far by Open: the whole first kept line, if the file has one.
-    std::string_view head() const { return head_; }
+    std::string_view head() const { return {buffer_.get(), used_}; }
     // Hands the file's bytes on, from the start, in pieces that end at a line end (the last
     // piece may not). One pass only. False when `take` says so, or with errno set on a read
     // error.
     bool ForEachPiece(const std::function<bool(std::string_view)>& take);
 
   private:
-    bool ReadMore(std::string& into);  // false at the end of the file or on an error
+    bool ReadMore();  // appends a block; false at the end of the file or on an error
     int fd_ = -1;
     int error_ = 0;
-    std::string head_;
+    // The bytes read and not yet handed on, [0, used_) of capacity_; never zero-filled.
+    std::unique_ptr<char[]> buffer_;
+    size_t capacity_ = 0;
+    size_t used_ = 0;
 };
 
 struct Converted {
