@@ -35,22 +35,54 @@ std::string TemplateVersionText(std::string_view bytes) {
     return DeriveVersionText(first);
 }
 
+// What follows each header's line in the text: its values, each with CR LF, then the empty
+// separator line's CR LF. A header's values depend on the form alone, so they are worked out
+// once; a line is matched by its length and first eight bytes before any byte-wise compare,
+// as a large template has many header lines.
+class HeaderTexts {
+  public:
+    explicit HeaderTexts(const FormRecord& record) {
+        SubmissionLines values;
+        for (const std::string& header : SubmissionHeaders()) {
+            values.clear();
+            AppendHeaderValues(header, record, values);
+            std::string after;
+            for (const std::string& v : values) after += v + "\r\n";
+            if (header.size() >= byLength_.size()) byLength_.resize(header.size() + 1);
+            byLength_[header.size()].push_back({Head(header), header, after + "\r\n"});
+        }
+    }
+
+    // CR LF alone for a line that is no header.
+    std::string_view After(std::string_view line) const {
+        if (!CouldBeHeader(line) || line.size() >= byLength_.size()) return "\r\n";
+        const uint64_t head = Head(line);
+        for (const Entry& e : byLength_[line.size()]) {
+            if (e.head == head && line == e.header) return e.after;
+        }
+        return "\r\n";
+    }
+
+  private:
+    struct Entry {
+        uint64_t head;
+        std::string_view header;
+        std::string after;
+    };
+    static uint64_t Head(std::string_view text) {
+        uint64_t head = 0;
+        std::memcpy(&head, text.data(), std::min<size_t>(text.size(), 8));
+        return head;
+    }
+    std::vector<std::vector<Entry>> byLength_;  // by the header's length
+};
+
 // Builds the submission text of a template's bytes and hands it on in chunks of whole lines,
 // about kChunk bytes each.
 class TextBuilder {
   public:
     TextBuilder(const FormRecord& record, const std::function<bool(std::string_view)>& take)
-        : take_(take) {
-        // A header's values depend on the form alone: worked out once, not at every copy.
-        SubmissionLines values;
-        for (const std::string& header : SubmissionHeaders()) {
-            values.clear();
-            AppendHeaderValues(header, record, values);
-            std::string text;
-            for (const std::string& v : values) text += v + "\r\n";
-            headerTexts_.emplace_back(header, text + "\r\n");
-        }
-    }
+        : take_(take), headers_(record) {}
 
     // Every line of `piece`, which ends at a line end unless it is the template's last.
     bool AddPiece(std::string_view piece) {
@@ -91,12 +123,7 @@ class TextBuilder {
     // One kept template line (its CR gone): the line, its line end, the values of a header,
     // then the empty separator line.
     bool AddLine(std::string_view line) {
-        std::string_view after = "\r\n";
-        if (CouldBeHeader(line)) {
-            for (const auto& [header, text] : headerTexts_) {
-                if (line == header) after = text;
-            }
-        }
+        const std::string_view after = headers_.After(line);
         if (!Reserve(line.size() + 2 + after.size())) return false;
         if (!line.empty()) std::memcpy(out_, line.data(), line.size());  // an empty view may be null
         std::memcpy(out_ + line.size(), "\r\n", 2);
@@ -112,8 +139,7 @@ class TextBuilder {
     bool AddMostLines(const char*& in, const char* end);
 
     const std::function<bool(std::string_view)>& take_;
-    // Each header with what follows its line: its values, each with CR LF, and the separator.
-    std::vector<std::pair<std::string_view, std::string>> headerTexts_;
+    const HeaderTexts headers_;
     size_t capacity_ = kChunk + kValuesRoom;
     std::unique_ptr<char[]> chunk_ = std::make_unique_for_overwrite<char[]>(capacity_);
     char* out_ = chunk_.get();
@@ -153,15 +179,20 @@ bool TextBuilder::AddMostLines(const char*& in, const char* end) {
                 ends[count++] = static_cast<uint16_t>(w + __builtin_ctzll(mask));
             }
         }
+        // Kept in locals: every store through a char pointer could change a member.
+        char* to = out_;
+        const char* room = chunk_.get() + capacity_ - kCopy - 4;  // less what a line needs
         for (size_t i = 0; i < count; ++i) {
             const char* stop = scan + ends[i];  // this line's LF
             const auto size = static_cast<size_t>(stop - line);
-            if (*line == '#' || *line == '[' || !Reserve(size + kCopy + 4)) {
+            if (*line == '#' || *line == '[' || room - to < static_cast<ptrdiff_t>(size)) {
                 // A comment, a header candidate, or a chunk to hand on first: the general way.
                 const bool cr = size != 0 && stop[-1] == '\r';
+                out_ = to;
                 if (*line != '#' && !AddLine(std::string_view(line, size - cr))) return false;
+                to = out_;
+                room = chunk_.get() + capacity_ - kCopy - 4;
             } else {
-                char* to = out_;
 #pragma GCC unroll 8
                 for (size_t at = 0; at < kCopy; at += 16) {
                     _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at),
@@ -174,10 +205,11 @@ bool TextBuilder::AddMostLines(const char*& in, const char* end) {
                 to += size;
                 if (size != 0 && stop[-1] == '\r') --to;  // the CR of a CR LF goes
                 std::memcpy(to, "\r\n\r\n", 4);  // the line end and the separator line
-                out_ = to + 4;
+                to += 4;
             }
             line = stop + 1;
         }
+        out_ = to;
         scan += stretch;
     }
     in = line;
