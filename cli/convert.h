@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/common.h"
+#include "cli/submission_text.h"
 #include "form/form_record.h"
 
 namespace quendal::cli {
@@ -24,6 +25,9 @@ std::vector<OptionSpec> ConvertOptionSpecs();
 // From parsed options and the form file's path.
 ConvertRequest ConvertRequestFrom(const ParsedArgs& parsed, const std::string& formPath);
 
+// A template's read size: a block stays in the processor's cache while it is worked on.
+inline constexpr size_t kTemplateBlockBytes = 1 << 17;
+
 // A template file, read in blocks as the text is built, so that a large template never sits
 // in memory whole (nor is mapped: a template cut short meanwhile must not kill the process).
 // The bytes up to the end of the first kept line are read at Open, for the version text.
@@ -35,8 +39,9 @@ class TemplateSource {
     ~TemplateSource();
 
     // False, with the system's reason, when the file cannot be opened or read; what was read
-    // before a read error is kept.
-    bool Open(const std::string& path, std::string* reason);
+    // before a read error is kept. The file is read `blockBytes` at a time.
+    bool Open(const std::string& path, std::string* reason,
+              size_t blockBytes = kTemplateBlockBytes);
     // The bytes read so far by Open: the whole first kept line, if the file has one.
     std::string_view head() const { return {buffer_.get(), used_}; }
     // Hands the file's bytes on, from the start, in pieces that end at a line end (the last
@@ -48,6 +53,7 @@ class TemplateSource {
     bool ReadMore();  // appends a block; false at the end of the file or on an error
     int fd_ = -1;
     int error_ = 0;
+    size_t blockBytes_ = kTemplateBlockBytes;
     // The bytes read and not yet handed on, [0, used_) of capacity_; never zero-filled.
     std::unique_ptr<char[]> buffer_;
     size_t capacity_ = 0;
@@ -71,11 +77,12 @@ Converted ConvertForm(const ConvertRequest& request);
 int ReportConverted(const Converted& converted);
 
 // The submission text of an accepted form, built as BuildSubmission does but streamed: every
-// line followed by CR LF, in CP932, handed to `take` in pieces of whole lines (about 256 KB
-// each). Returns false as soon as `take` does, or on a read error (errno set). One pass: the
-// template is read as it goes.
+// line followed by CR LF, in CP932, handed to `take` in pieces of whole lines (about
+// `chunkBytes` each). Returns false as soon as `take` does, or on a read error (errno set).
+// One pass: the template is read as it goes.
 bool ForEachSubmissionChunk(const Converted& converted,
-                            const std::function<bool(std::string_view)>& take);
+                            const std::function<bool(std::string_view)>& take,
+                            size_t chunkBytes = kSubmissionChunkBytes);
 
 // The whole text at once (for a mail body).
 std::string SubmissionText(const Converted& converted);
