@@ -69,8 +69,8 @@ bool SubmissionTextBuilder::AddLine(std::string_view line) {
     return true;
 }
 
-// What AddLine would make of every line of [in, end) but those in its last 160 bytes or so,
-// at a few nanoseconds a line; `in` is left at the first line not yet added. Plain lines,
+// What AddLine would make of every line of [in, end) but the few that end in its last 160
+// bytes, at a few nanoseconds a line; `in` is left at the first line not yet added. Plain lines,
 // neither a comment nor a header candidate, are copied here; every other line, and one that
 // needs a new chunk, goes to AddLine.
 //

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string_view>
 
+#include "cli/convert.h"
 #include "form/form_file.h"
 #include "form/form_template.h"
 #include "form/submission.h"
@@ -250,6 +252,65 @@ TEST_F(ConvertTest, AnUnreadableTemplatePathIsTreatedAsMissingWithAWarning) {
     EXPECT_NE(refused.err.find("no-such.def"), std::string::npos);
 }
 
+// A form whose every header has values, some marked private, the comment with a CR LF.
+FormRecord FormForTextTests() {
+    FormRecord record = CompleteForm();
+    record.kind = static_cast<FormKind>(0);
+    StoreText(record.authorNumber, "123456");
+    StoreText(record.handle2, "second");
+    StoreText(record.mail2, "m2@example.jp");
+    record.mail2Hidden = 1;
+    StoreText(record.comment[0], Cp932FromUtf8("一\r\n二"));
+    StoreText(record.comment[2], "third");
+    StoreText(record.building, "B");
+    return record;
+}
+
+// What BuildSubmission makes of a template file: every line followed by CR LF.
+std::string BuiltText(const std::string& path, const FormRecord& record) {
+    FormTemplate t;
+    EXPECT_TRUE(t.LoadFrom(path));
+    SubmissionLines lines;
+    BuildSubmission(t.lines, record, lines);
+    std::string text;
+    for (const auto& l : lines) text += l + "\r\n";
+    return text;
+}
+
+// Lines that put the streaming code's edges everywhere: every length from 0 to 200 (past the
+// 96 bytes copied at once), with LF and CR LF ends, the bytes NUL, 0x80-0xFF and lone CRs in
+// them; CR LF pairs split at the edges of the 64-byte windows it scans (so the template must
+// start a piece, as the first one does); runs of line ends, more of them in 64 bytes than it
+// has slots for; lines of CRs alone; and comments, headers and near misses among plain lines.
+std::string AwkwardLines() {
+    const auto& h = SubmissionHeaders();
+    std::string t = "[v]\n";
+    const std::string fill("ab\0\x80\xff\r\x81@cd\x9f\xfc", 12);
+    for (size_t size = 0; size <= 200; ++size) {
+        for (size_t i = 0; i < size; ++i) t += fill[(size + i) % fill.size()];
+        t += size % 2 == 0 ? "\r\n" : "\n";
+        if (size % 7 == 0) t += "#" + std::to_string(size) + "\r\n";
+        if (size % 11 == 0) t += h[size % h.size()] + (size % 3 == 0 ? "\r\n" : "\n");
+        if (size % 13 == 0) t += "[" + std::to_string(size) + "]\n";
+    }
+    // A line's last byte two before a window's edge, one before, at it, one after: with
+    // CR LF, and with LF alone.
+    for (size_t edge = 0; edge < 16; ++edge) {
+        const size_t last = (t.size() / 64 + 2) * 64 - 2 + edge % 4;
+        t += std::string(last - t.size(), 'x') + (edge / 4 % 2 == 0 ? "\r\n" : "\n");
+        if (edge % 3 == 0) t += h[edge % h.size()] + "\r\n";
+        if (edge % 3 == 1) t += "# at an edge\r\n";
+    }
+    t += std::string(70, '\n') + std::string(40, '\r') + "\n";
+    for (int i = 0; i < 40; ++i) t += "\r\n";
+    t += std::string(5, '\r') + "\r\n\r\r\n\rx\n\r\rx\r\r\n";
+    for (const auto& header : h) {
+        t += "plain\r\n" + header + "\r\n" + header + " \n[" + header + "\n#" + header + "\n";
+    }
+    t += "[\n#\n[\r\n#\r\n" + std::string(1500, 'L') + "\r\n" + h[6] + "\n";
+    return t;
+}
+
 // convert streams the text; it must say exactly what BuildSubmission's lines joined say.
 TEST_F(ConvertTest, ConvertSaysWhatBuildSubmissionSays) {
     const auto& h = SubmissionHeaders();
@@ -259,6 +320,7 @@ TEST_F(ConvertTest, ConvertSaysWhatBuildSubmissionSays) {
             i % 7 == 0 ? h[static_cast<size_t>(i) % h.size()] : "line " + std::to_string(i);
         manyLines += i % 3 == 0 ? "\r\n" : "\n";
     }
+    constexpr size_t kBlock = cli::kTemplateBlockBytes;
     const struct {
         const char* what;
         std::string bytes;
@@ -276,38 +338,86 @@ TEST_F(ConvertTest, ConvertSaysWhatBuildSubmissionSays) {
         {"a line longer than a chunk", "[v]\n" + std::string(300000, 'x') + "\n" + h[12] + "\n"},
         {"many short lines", "[v]\n" + manyLines},
         {"comments only", "# a\n# b\n"},
-        // The template is read in blocks of a MiB: lines, CR LF pairs and header lines must
-        // come through whole across the blocks' edges.
+        {"awkward lines", AwkwardLines()},
+        {"awkward lines, no final line end", AwkwardLines() + "x\r\r"},
+        // The template is read in blocks (a MiB is a whole number of them): lines, CR LF
+        // pairs and header lines must come through whole across the blocks' edges.
         {"blocks of a MiB", "[v]\n" + std::string((1 << 20) - 6, 'a') + "\r\n" + h[9] + "\r\n" +
                                 std::string((1 << 20) - h[9].size() - 3, 'b') + h[9] + "\n" +
                                 manyLines + "no line end"},
+        {"blocks",
+         [&] {
+             std::string t = "[v]\n" + manyLines;
+             t += std::string(kBlock - 1 - t.size() % kBlock, 'c') + "\r\n";  // CR, edge, LF
+             t += std::string(kBlock - 1 - t.size() % kBlock, 'd') + "\n";    // LF, edge
+             return t + AwkwardLines() + "no line end";
+         }()},
         {"a first line behind long comments", std::string(3 << 20, '#') + "\n#\n[v]\n" + h[1]},
     };
-    FormRecord record = CompleteForm();
-    record.kind = static_cast<FormKind>(0);
-    StoreText(record.authorNumber, "123456");
-    StoreText(record.handle2, "second");
-    StoreText(record.mail2, "m2@example.jp");
-    record.mail2Hidden = 1;
-    StoreText(record.comment[0], Cp932FromUtf8("一\r\n二"));
-    StoreText(record.comment[2], "third");
-    StoreText(record.building, "B");
+    const FormRecord record = FormForTextTests();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Put("case.def", c.bytes);
+        const std::string expected = BuiltText(At("case.def"), record);
+
         FormTemplate t;
         ASSERT_TRUE(t.LoadFrom(At("case.def")));
-        SubmissionLines lines;
-        BuildSubmission(t.lines, record, lines);
-        std::string expected;
-        for (const auto& l : lines) expected += l + "\r\n";
-
         PutForm("form.zrg", t.versionText, record);
         RunResult r = Run({"convert", "form.zrg", "--template", "case.def"});
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out.size(), expected.size());
         EXPECT_TRUE(r.out == expected);
     }
+}
+
+// The same in process, the template read and the text handed on in pieces of every size, so
+// that the pieces' edges fall in every line and the chunks end after every line.
+TEST_F(ConvertTest, StreamedTextIsTheSameWhateverTheBlockAndChunkSizes) {
+    const std::string awkward = AwkwardLines();
+    Put("awkward.def", awkward);
+    Put("short.def", "[v]\r\n" + SubmissionHeaders()[7] + "\r\nplain\r\n# c\nlast");
+    const FormRecord record = FormForTextTests();
+    for (const char* name : {"awkward.def", "short.def"}) {
+        const std::string expected = BuiltText(At(name), record);
+        for (size_t block : {1, 2, 63, 64, 65, 97, 1000, 4096}) {
+            for (size_t chunk : {1, 5, 100, 1000, 1 << 16}) {
+                SCOPED_TRACE(std::string(name) + ", blocks of " + std::to_string(block) +
+                             ", chunks of " + std::to_string(chunk));
+                cli::Converted converted;
+                converted.record = record;
+                ASSERT_TRUE(converted.templateSource.Open(At(name), nullptr, block));
+                std::string text;
+                bool wholeLines = true;
+                ASSERT_TRUE(cli::ForEachSubmissionChunk(
+                    converted,
+                    [&](std::string_view piece) {
+                        wholeLines = wholeLines && piece.size() >= 2 &&
+                                     piece.substr(piece.size() - 2) == "\r\n";
+                        text += piece;
+                        return true;
+                    },
+                    chunk));
+                EXPECT_TRUE(wholeLines);
+                EXPECT_EQ(text.size(), expected.size());
+                EXPECT_TRUE(text == expected);
+            }
+        }
+    }
+}
+
+TEST_F(ConvertTest, StreamingStopsWhenTheTakerSaysSo) {
+    Put("awkward.def", AwkwardLines());
+    cli::Converted converted;
+    ASSERT_TRUE(converted.templateSource.Open(At("awkward.def"), nullptr, 100));
+    int chunks = 0;
+    EXPECT_FALSE(cli::ForEachSubmissionChunk(
+        converted,
+        [&](std::string_view) {
+            ++chunks;
+            return false;
+        },
+        1000));
+    EXPECT_EQ(chunks, 1);
 }
 
 }  // namespace

@@ -1,0 +1,85 @@
+// Any bytes as a template, streamed the way zrgtool convert streams it: the text must be
+// BuildSubmission's lines each followed by CR LF, handed on in chunks of whole lines, with the
+// tool's read and chunk sizes and with small ones picked by the input (so that the pieces'
+// and the chunks' edges fall anywhere).
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "cli/convert.h"
+#include "form/form_template.h"
+#include "form/submission.h"
+#include "platform/cp932.h"
+
+namespace {
+
+using namespace quendal;
+
+// A form whose every header has values, some private, the comment with a CR LF in it.
+FormRecord RichForm() {
+    FormRecord r;
+    r.kind = FormKind::Change;
+    StoreText(r.authorNumber, "123456");
+    StoreText(r.name, Cp932FromUtf8("見本工房"));
+    r.nameHidden = 1;
+    StoreText(r.nameReading, Cp932FromUtf8("みほんこうぼう"));
+    StoreText(r.handle1, "mihon");
+    StoreText(r.handle2, "second");
+    r.handle2Hidden = 1;
+    StoreText(r.mail1, "taro@example.jp");
+    StoreText(r.url1, "https://example.jp/");
+    StoreText(r.comment[0], Cp932FromUtf8("一\r\n二"));
+    StoreText(r.comment[2], "third");
+    StoreText(r.postalCode, "1000001");
+    StoreText(r.prefecture, Cp932FromUtf8("東京都"));
+    StoreText(r.city, Cp932FromUtf8("千代田区"));
+    StoreText(r.street, Cp932FromUtf8("千代田1-1"));
+    StoreText(r.building, "B");
+    StoreText(r.phone, "03-0000-0000");
+    return r;
+}
+
+void Check(const std::string& path, const FormRecord& record, const std::string& expected,
+           size_t blockBytes, size_t chunkBytes) {
+    cli::Converted converted;
+    converted.record = record;
+    if (!converted.templateSource.Open(path, nullptr, blockBytes)) std::abort();
+    std::string text;
+    const bool done = cli::ForEachSubmissionChunk(
+        converted,
+        [&](std::string_view chunk) {
+            if (chunk.size() < 2 || chunk.substr(chunk.size() - 2) != "\r\n") std::abort();
+            text += chunk;
+            return true;
+        },
+        chunkBytes);
+    if (!done || text != expected) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const std::string path =
+        "/tmp/quendal-convert-fuzz-" + std::to_string(getpid()) + ".def";
+    static const FormRecord record = RichForm();
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return 0;
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+
+    FormTemplate t;
+    if (!t.LoadFrom(path)) std::abort();
+    SubmissionLines lines;
+    BuildSubmission(t.lines, record, lines);
+    std::string expected;
+    for (const auto& line : lines) expected += line + "\r\n";
+
+    Check(path, record, expected, cli::kTemplateBlockBytes, cli::kSubmissionChunkBytes);
+    if (size != 0) Check(path, record, expected, 1 + data[0] % 251, 1 + data[size - 1] % 509);
+    return 0;
+}
