@@ -32,17 +32,8 @@ for tool in curl /usr/bin/python3; do
 done
 
 python3 "$top/bench/make_big_template.py" "$work/form_au.def" "$size"
-cat >"$work/form.json" <<'JSON'
-{
-  "formVersion": "01.02.27版", "kind": 2, "authorNumber": "123456",
-  "name": "見本 太郎", "nameReading": "みほん たろう", "handle1": "mihon",
-  "mail1": "taro@example.jp", "url1": "https://example.jp/",
-  "comment": ["小さな道具を作っています。\r\nよろしくお願いします。"],
-  "postalCode": "1000001", "prefecture": "東京都", "city": "千代田区", "street": "千代田1-1",
-  "building": "見本ビル", "phone": "03-0000-0000"
-}
-JSON
-"$zrgtool" create "$work/form.json" -o "$work/form.zrg"
+# The template matches the form: its first line carries the form's edition.
+"$zrgtool" create "$top/bench/big-form.json" -o "$work/form.zrg"
 "$zrgtool" convert "$work/form.zrg" --template "$work/form_au.def" >"$work/body.txt"
 
 # start_server HANDLER [ARG]: aiosmtpd on $port with that handler, once it listens.
@@ -90,8 +81,7 @@ body_bytes=$(stat -c %s "$work/body.txt")
 start_server aiosmtpd.handlers.Sink
 
 now_us() { local t; t=$(date +%s%N); echo $((t / 1000)); }
-median_ms() { sort -n | awk '{a[NR]=$1} END {
-    m = (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2; printf "%.2f", m / 1000 }'; }
+source "$top/bench/timing.bash"
 
 # The server's own pace wanders more than the clients differ, so the two take turns (in
 # alternating order) rather than running one series after the other.
@@ -110,8 +100,8 @@ for ((i = -2; i < runs; i++)); do  # two rounds of warm-up
         if ((i >= 0)); then echo $((end - start)) >>"$work/$which.us"; fi
     done
 done
-send_ms=$(median_ms <"$work/send.us")
-curl_ms=$(median_ms <"$work/curl.us")
+send_ms=$(median <"$work/send.us" | awk '{ printf "%.2f", $1 / 1000 }')
+curl_ms=$(median <"$work/curl.us" | awk '{ printf "%.2f", $1 / 1000 }')
 how="$runs runs each, taking turns"
 
 ratio=$(awk -v a="$send_ms" -v b="$curl_ms" 'BEGIN { printf "%.2f", a / b }')

@@ -35,17 +35,7 @@ for program in "$quendal" "$bare"; do
     fi
 done
 
-median() { sort -n | awk '{a[NR]=$1} END { print (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2 }'; }
-
-median_ms() {  # program: the median wall time of $runs runs, in milliseconds
-    local i start end
-    for ((i = 0; i < runs; i++)); do
-        start=$(date +%s%N)
-        "$1" >/dev/null 2>&1
-        end=$(date +%s%N)
-        echo $(((end - start) / 1000))
-    done | median | awk '{ printf "%.2f", $1 / 1000 }'
-}
+source "$top/bench/timing.bash"
 
 median_rss_kb() {  # program: the median peak resident set size of $runs runs, in KiB
     local i
@@ -54,22 +44,9 @@ median_rss_kb() {  # program: the median peak resident set size of $runs runs, i
     done | median
 }
 
-if [ -z "${NO_HYPERFINE:-}" ] && command -v hyperfine >/dev/null 2>&1; then
-    if ! hyperfine -N --warmup 3 --runs "$runs" --export-json "$work/times.json" \
-            --output=null "$quendal" "$bare" >"$work/hyperfine.log" 2>&1; then
-        cat "$work/hyperfine.log" >&2
-        exit 1
-    fi
-    read -r quendal_ms bare_ms < <(python3 -c '
-import json, sys
-r = json.load(open(sys.argv[1]))["results"]
-print(" ".join("%.2f" % (x["median"] * 1000) for x in r))' "$work/times.json")
-    how="hyperfine, $runs runs"
-else
-    quendal_ms=$(median_ms "$quendal")
-    bare_ms=$(median_ms "$bare")
-    how="date loop, $runs runs"
-fi
+time_pair "$quendal" "$bare"
+quendal_ms=$first_ms
+bare_ms=$second_ms
 quendal_kb=$(median_rss_kb "$quendal")
 bare_kb=$(median_rss_kb "$bare")
 
