@@ -4,9 +4,9 @@
 #include <map>
 #include <string>
 
-#include "platform/atomic_file.h"
 #include <string_view>
 #include <vector>
+#include "platform/atomic_file.h"
 
 #include "cli/commands.h"
 #include "form/form_record.h"

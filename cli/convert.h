@@ -61,11 +61,11 @@ class TemplateSource {
 };
 
 struct Converted {
-    int status = kExitOk;               // not kExitOk: `message` says why
-    std::string message;                // UTF-8, for stderr, without a final line end
-    std::vector<std::string> warnings;  // UTF-8, for stderr, even when status is kExitOk
-    FormRecord record;                  // the form as read
-    std::string versionText;            // the template's (CP932)
+    int status = kExitOk;                   // not kExitOk: `message` says why
+    std::string message;                    // UTF-8, for stderr, without a final line end
+    std::vector<std::string> warnings;      // UTF-8, for stderr, even when status is kExitOk
+    FormRecord record;                      // the form as read
+    std::string versionText;                // the template's (CP932)
     mutable TemplateSource templateSource;  // the template the text is built from (one pass)
 };
 

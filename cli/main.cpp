@@ -11,11 +11,7 @@ namespace quendal::cli {
 namespace {
 
 const Command* const kCommands[] = {
-    &kShowCommand,
-    &kCreateCommand,
-    &kValidateCommand,
-    &kConvertCommand,
-    &kSendCommand,
+    &kShowCommand, &kCreateCommand, &kValidateCommand, &kConvertCommand, &kSendCommand,
 };
 
 const Command* Find(const std::string& name) {

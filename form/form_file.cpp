@@ -19,8 +19,10 @@ struct Field {
     bool isInt;
 };
 
-#define QUENDAL_INT(member) Field{offsetof(FormRecord, member), 4, true}
-#define QUENDAL_TEXT(member) Field{offsetof(FormRecord, member), sizeof(FormRecord::member), false}
+#define QUENDAL_INT(member) \
+    Field { offsetof(FormRecord, member), 4, true }
+#define QUENDAL_TEXT(member) \
+    Field { offsetof(FormRecord, member), sizeof(FormRecord::member), false }
 
 constexpr Field kFields[] = {
     QUENDAL_INT(kind),
@@ -62,7 +64,8 @@ void PutText(char* dst, size_t width, std::string_view text) {
 
 std::string_view TextIn(const char* src, size_t width) {
     const void* nul = std::memchr(src, 0, width);
-    return std::string_view(src, nul ? static_cast<size_t>(static_cast<const char*>(nul) - src) : width);
+    return std::string_view(src,
+                            nul ? static_cast<size_t>(static_cast<const char*>(nul) - src) : width);
 }
 
 }  // namespace
@@ -77,7 +80,8 @@ std::string EncodeFormFile(std::string_view versionText, const FormRecord& recor
             int32_t v;
             std::memcpy(&v, image + f.offset, 4);
             auto u = static_cast<uint32_t>(v);
-            for (int i = 0; i < 4; ++i) recordOut[f.offset + i] = static_cast<char>((u >> (8 * i)) & 0xFF);
+            for (int i = 0; i < 4; ++i)
+                recordOut[f.offset + i] = static_cast<char>((u >> (8 * i)) & 0xFF);
         } else {
             PutText(recordOut + f.offset, f.width, TextIn(image + f.offset, f.width));
         }
@@ -97,7 +101,9 @@ void DecodeFormFile(std::string_view bytes, FormVersionBlock& version, FormRecor
     for (const Field& f : kFields) {
         if (f.isInt) {
             uint32_t u = 0;
-            for (int i = 0; i < 4; ++i) u |= static_cast<uint32_t>(static_cast<unsigned char>(recordIn[f.offset + i])) << (8 * i);
+            for (int i = 0; i < 4; ++i)
+                u |= static_cast<uint32_t>(static_cast<unsigned char>(recordIn[f.offset + i]))
+                     << (8 * i);
             auto v = static_cast<int32_t>(u);
             std::memcpy(image + f.offset, &v, 4);
         } else {
@@ -135,7 +141,8 @@ bool ReadFormFile(const std::string& path, FormVersionBlock& version, FormRecord
     return ok;
 }
 
-void WriteFormFile(const std::string& path, std::string_view versionText, const FormRecord& record) {
+void WriteFormFile(const std::string& path, std::string_view versionText,
+                   const FormRecord& record) {
     WriteFileAtomically(path, EncodeFormFile(versionText, record));
 }
 
@@ -143,7 +150,8 @@ bool VersionAccepted(const FormVersionBlock& stored, std::string_view currentVer
     return TextOf(stored) == currentVersion;
 }
 
-std::string VersionMismatchMessage(std::string_view currentVersion, std::string_view storedVersion) {
+std::string VersionMismatchMessage(std::string_view currentVersion,
+                                   std::string_view storedVersion) {
     const std::string& format = LoadResourceString(kIdsVersionMismatch);
     std::string out;
     int value = 0;

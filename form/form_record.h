@@ -83,7 +83,8 @@ using FormVersionBlock = std::array<char, 104>;
 template <size_t N>
 std::string_view TextOf(const char (&field)[N]) {
     const void* nul = std::memchr(field, 0, N);
-    return std::string_view(field, nul ? static_cast<size_t>(static_cast<const char*>(nul) - field) : N);
+    return std::string_view(field,
+                            nul ? static_cast<size_t>(static_cast<const char*>(nul) - field) : N);
 }
 std::string_view TextOf(const FormVersionBlock& block);
 

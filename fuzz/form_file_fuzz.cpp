@@ -31,8 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (record2.kind != record.kind || record2.nameHidden != record.nameHidden ||
         record2.url2Hidden != record.url2Hidden)
         std::abort();
-    if (!SameCut(record.authorNumber, record2.authorNumber) || !SameCut(record.name, record2.name) ||
-        !SameCut(record.comment[2], record2.comment[2]) || !SameCut(record.phone, record2.phone))
+    if (!SameCut(record.authorNumber, record2.authorNumber) ||
+        !SameCut(record.name, record2.name) || !SameCut(record.comment[2], record2.comment[2]) ||
+        !SameCut(record.phone, record2.phone))
         std::abort();
 
     FormVersionBlock version3;

@@ -12,7 +12,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace quendal;
-    static const std::string path = "/tmp/quendal-template-fuzz-" + std::to_string(getpid()) + ".def";
+    static const std::string path =
+        "/tmp/quendal-template-fuzz-" + std::to_string(getpid()) + ".def";
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return 0;
     std::fwrite(data, 1, size, f);

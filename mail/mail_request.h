@@ -15,7 +15,7 @@ inline constexpr std::chrono::milliseconds kDefaultMailTimeout{30000};
 
 // Thrown by value, caught by reference; deliberately outside std::exception's tree.
 class MailException {
-public:
+  public:
     explicit MailException(std::string text) : message(std::move(text)) {}
     std::string message;
 };
@@ -45,11 +45,12 @@ struct MailRequest {
 };
 
 class SmtpClient {
-public:
-    explicit SmtpClient(std::string server, std::chrono::milliseconds timeout = kDefaultMailTimeout);
+  public:
+    explicit SmtpClient(std::string server,
+                        std::chrono::milliseconds timeout = kDefaultMailTimeout);
     void Deliver(const MailMessage& message);
 
-private:
+  private:
     std::string server_;
     std::chrono::milliseconds timeout_;
 };

@@ -14,7 +14,9 @@
 namespace quendal {
 namespace {
 
-[[noreturn]] void Fail(const std::string& path, int err) { throw FileError(path, std::strerror(err)); }
+[[noreturn]] void Fail(const std::string& path, int err) {
+    throw FileError(path, std::strerror(err));
+}
 
 std::string FolderOf(const std::string& path) {
     auto slash = path.rfind('/');

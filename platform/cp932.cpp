@@ -11,7 +11,7 @@ namespace quendal {
 namespace {
 
 class Iconv {
-public:
+  public:
     Iconv(const char* to, const char* from) : cd_(iconv_open(to, from)) {
         if (cd_ == reinterpret_cast<iconv_t>(-1)) {
             throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
@@ -40,7 +40,7 @@ public:
         return true;
     }
 
-private:
+  private:
     iconv_t cd_;
 };
 
@@ -99,7 +99,8 @@ std::optional<std::string> EncodeCp932(std::string_view utf8, Cp932Failure* fail
         char32_t cp = 0;
         size_t n = Utf8Length(utf8.substr(failure->offset), &cp);
         failure->character = n ? cp : 0xFFFFFFFF;
-        failure->utf8 = n ? std::string(utf8.substr(failure->offset, n)) : std::string("\xEF\xBF\xBD");
+        failure->utf8 =
+            n ? std::string(utf8.substr(failure->offset, n)) : std::string("\xEF\xBF\xBD");
     }
     return std::nullopt;
 }
@@ -118,7 +119,8 @@ std::string_view Cp932Prefix(std::string_view text, size_t maxBytes) {
     if (text.size() <= maxBytes) return text;
     size_t i = 0;
     while (i < text.size()) {
-        size_t len = IsCp932LeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? 2 : 1;
+        size_t len =
+            IsCp932LeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? 2 : 1;
         if (i + len > maxBytes) break;
         i += len;
     }

@@ -3,9 +3,8 @@
 namespace quendal {
 
 const DialogTemplate* FindDialogTemplate(int id) {
-    for (const DialogTemplate* dialog :
-         {&AboutDialogTemplate(), &FormDialogTemplate(), &ConfirmDialogTemplate(),
-          &MailServerDialogTemplate()}) {
+    for (const DialogTemplate* dialog : {&AboutDialogTemplate(), &FormDialogTemplate(),
+                                         &ConfirmDialogTemplate(), &MailServerDialogTemplate()}) {
         if (dialog->id == id) return dialog;
     }
     return nullptr;

@@ -149,13 +149,14 @@ void CTemplateDialog::widenCutLabels() {
                 otherSpec->kind == ItemKind::Frame)
                 continue;
             if (wider.intersects(other->geometry())) {
-                        covers = true;
+                covers = true;
                 break;
             }
         }
         if (covers) continue;
         widget->setGeometry(wider);
-        if (wider.right() + 1 > client_->width()) client_->resize(wider.right() + 2, client_->height());
+        if (wider.right() + 1 > client_->width())
+            client_->resize(wider.right() + 2, client_->height());
     }
 }
 

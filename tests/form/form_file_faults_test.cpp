@@ -22,7 +22,8 @@ std::string Slurp(const fs::path& path) {
 }
 
 size_t Entries(const fs::path& dir) {
-    return static_cast<size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
+    return static_cast<size_t>(
+        std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
 }
 
 FormRecord Sample(const char* name) {
@@ -33,7 +34,7 @@ FormRecord Sample(const char* name) {
 }
 
 class SmallDevice : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() / ("quendal-device-" + std::to_string(getpid()));
         fs::create_directories(dir_);

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/temp_folder.h"
 #include <unistd.h>
+#include "tests/support/temp_folder.h"
 
 #include <filesystem>
 #include <fstream>
@@ -18,8 +18,7 @@ namespace fs = std::filesystem;
 using test::Sj;
 
 class FormFile : public ::testing::Test {
-protected:
-
+  protected:
     std::string Path(const std::string& name) const { return (dir_ / name).string(); }
     std::string WriteBytes(const std::string& name, const std::string& bytes) const {
         std::ofstream(Path(name), std::ios::binary) << bytes;
@@ -77,15 +76,33 @@ struct At {
 
 const std::vector<At>& Fields() {
     static const std::vector<At> fields = {
-        {0, 104, Sj("01.02.27版"), 0},  {104, 4, "", 2},           {108, 9, "1234567", 0},
-        {117, 101, Sj("見本工房"), 0},  {220, 4, "", 1},           {224, 101, Sj("みほんこうぼう"), 0},
-        {328, 4, "", 0},               {332, 101, "h1", 0},       {436, 4, "", 1},
-        {440, 101, "h2", 0},           {544, 4, "", 0},           {548, 101, "m1@example.jp", 0},
-        {652, 4, "", 1},               {656, 101, "m2@example.jp", 0}, {760, 4, "", 0},
-        {764, 101, "https://example.jp/1", 0}, {868, 4, "", 0},   {872, 101, "https://example.jp/2", 0},
-        {976, 4, "", 1},               {980, 251, "c0\r\nline", 0}, {1231, 251, "c1", 0},
-        {1482, 251, "c2", 0},          {1733, 9, "1000001", 0},   {1742, 101, kPrefectures[47], 0},
-        {1843, 101, "city", 0},        {1944, 101, "street", 0},  {2045, 101, "bldg", 0},
+        {0, 104, Sj("01.02.27版"), 0},
+        {104, 4, "", 2},
+        {108, 9, "1234567", 0},
+        {117, 101, Sj("見本工房"), 0},
+        {220, 4, "", 1},
+        {224, 101, Sj("みほんこうぼう"), 0},
+        {328, 4, "", 0},
+        {332, 101, "h1", 0},
+        {436, 4, "", 1},
+        {440, 101, "h2", 0},
+        {544, 4, "", 0},
+        {548, 101, "m1@example.jp", 0},
+        {652, 4, "", 1},
+        {656, 101, "m2@example.jp", 0},
+        {760, 4, "", 0},
+        {764, 101, "https://example.jp/1", 0},
+        {868, 4, "", 0},
+        {872, 101, "https://example.jp/2", 0},
+        {976, 4, "", 1},
+        {980, 251, "c0\r\nline", 0},
+        {1231, 251, "c1", 0},
+        {1482, 251, "c2", 0},
+        {1733, 9, "1000001", 0},
+        {1742, 101, kPrefectures[47], 0},
+        {1843, 101, "city", 0},
+        {1944, 101, "street", 0},
+        {2045, 101, "bldg", 0},
         {2146, 16, "03-0000-0000", 0},
     };
     return fields;
@@ -201,14 +218,18 @@ INSTANTIATE_TEST_SUITE_P(
                     EXPECT_EQ(TextOf(r.phone), "");
                 }},
         Crafted{"kind 0", WithInt(kZero, 104, 0),
-                [](const FormVersionBlock&, const FormRecord& r) { EXPECT_FALSE(IsNewRegistration(r.kind)); }},
+                [](const FormVersionBlock&, const FormRecord& r) {
+                    EXPECT_FALSE(IsNewRegistration(r.kind));
+                }},
         Crafted{"kind 7", WithInt(kZero, 104, 7),
                 [](const FormVersionBlock&, const FormRecord& r) {
                     EXPECT_EQ(static_cast<int32_t>(r.kind), 7);
                     EXPECT_FALSE(IsNewRegistration(r.kind));
                 }},
         Crafted{"kind negative", WithInt(kZero, 104, -2),
-                [](const FormVersionBlock&, const FormRecord& r) { EXPECT_EQ(static_cast<int32_t>(r.kind), -2); }},
+                [](const FormVersionBlock&, const FormRecord& r) {
+                    EXPECT_EQ(static_cast<int32_t>(r.kind), -2);
+                }},
         Crafted{"flag 2", WithInt(kZero, 220, 2),
                 [](const FormVersionBlock&, const FormRecord& r) { EXPECT_EQ(r.nameHidden, 2); }},
         Crafted{"name without NUL",
@@ -288,10 +309,9 @@ TEST(VersionRule, ExactByteEquality) {
 }
 
 TEST(VersionRule, MismatchMessageIsString106) {
-    const std::string expected =
-        Sj("このﾌｧｲﾙは対応したﾊﾞｰｼﾞｮﾝではありません。\n") +
-        "\x81\x40\x81\x40\x81\x40\x81\x40" + Sj("ｿﾌﾄﾊﾞｰｼﾞｮﾝ  ：") + "CUR\n" +
-        "        " + Sj("ﾌｧｲﾙﾊﾞｰｼﾞｮﾝ：") + "OLD";
+    const std::string expected = Sj("このﾌｧｲﾙは対応したﾊﾞｰｼﾞｮﾝではありません。\n") +
+                                 "\x81\x40\x81\x40\x81\x40\x81\x40" + Sj("ｿﾌﾄﾊﾞｰｼﾞｮﾝ  ：") +
+                                 "CUR\n" + "        " + Sj("ﾌｧｲﾙﾊﾞｰｼﾞｮﾝ：") + "OLD";
     EXPECT_EQ(VersionMismatchMessage("CUR", "OLD"), expected);
     const std::string empty = VersionMismatchMessage("CUR", "");
     EXPECT_EQ(empty.substr(empty.size() - 2), Sj("："));

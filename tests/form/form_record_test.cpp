@@ -49,8 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CutCase{"name 100 bytes", 101, std::string(100, 'a'), std::string(99, 'a')},
         CutCase{"name 99 bytes", 101, std::string(99, 'a'), std::string(99, 'a')},
-        CutCase{"name empty", 101, "", ""},
-        CutCase{"postal 7", 9, "1234567", "1234567"},
+        CutCase{"name empty", 101, "", ""}, CutCase{"postal 7", 9, "1234567", "1234567"},
         CutCase{"postal 8", 9, "12345678", "1234567"},
         CutCase{"author PA and six digits", 9, "PA123456", "PA12345"},
         CutCase{"phone 14", 16, std::string(14, '9'), std::string(14, '9')},
@@ -96,7 +95,7 @@ TEST(Prefectures, FortyEightEntriesInJisOrder) {
 
 TEST(Prefectures, PinnedToTheirBytes) {
     // A codec change must not move these.
-    EXPECT_EQ(kPrefectures[13], "\x93\x8C\x8B\x9E\x93\x73");      // 東京都
+    EXPECT_EQ(kPrefectures[13], "\x93\x8C\x8B\x9E\x93\x73");          // 東京都
     EXPECT_EQ(kPrefectures[14], "\x90\x5F\x93\xDE\x90\xEC\x8C\xA7");  // 神奈川県
 }
 

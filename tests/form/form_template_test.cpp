@@ -16,8 +16,7 @@ namespace fs = std::filesystem;
 using test::Sj;
 
 class TemplateFile : public ::testing::Test {
-protected:
-
+  protected:
     std::string Write(const std::string& bytes, const std::string& name = "form_au.def") {
         std::string path = (dir_ / name).string();
         std::ofstream(path, std::ios::binary) << bytes;
@@ -111,7 +110,9 @@ INSTANTIATE_TEST_SUITE_P(
                       VersionCase{"edition with bracket", "Form [" + Sj("01.02.27版") + "]",
                                   Sj("01.02.27版")},
                       // The cut counts bytes and may halve a double-byte character.
-                      VersionCase{"half character", Sj("版") + "1234567890", "\xC5" "123456789"}),
+                      VersionCase{"half character", Sj("版") + "1234567890",
+                                  "\xC5"
+                                  "123456789"}),
     test::CaseName());
 
 TEST_F(TemplateFile, VersionComesFromTheFirstKeptLine) {

@@ -11,8 +11,21 @@ namespace {
 using test::Sj;
 using Lines = std::vector<std::string>;
 
-enum H { kKind, kAuthor, kName, kReading, kHandles, kMails, kUrls, kComment, kPostal, kAddress,
-         kBuilding, kPlainName, kPhone };
+enum H {
+    kKind,
+    kAuthor,
+    kName,
+    kReading,
+    kHandles,
+    kMails,
+    kUrls,
+    kComment,
+    kPostal,
+    kAddress,
+    kBuilding,
+    kPlainName,
+    kPhone
+};
 
 const std::string& Header(H h) { return SubmissionHeaders()[h]; }
 
@@ -31,8 +44,10 @@ Lines ValuesAfter(H h, const FormRecord& r) {
 TEST(SubmissionHeaders, PinnedToTheirBytes) {
     ASSERT_EQ(SubmissionHeaders().size(), 13u);
     EXPECT_EQ(Header(kPostal), "[\x97\x58\x95\xD6\x94\xD4\x8D\x86]");  // [郵便番号]
-    EXPECT_EQ(Header(kAuthor), "[" + Sj("ライブラリ作者番号") + "PA????[" + Sj("新規作者の場合は不要") + ")]");
-    EXPECT_EQ(Header(kMails), "[" + Sj("メールアドレス") + "(" + Sj("複数可、メール返送先を先頭に") + ")]");
+    EXPECT_EQ(Header(kAuthor),
+              "[" + Sj("ライブラリ作者番号") + "PA????[" + Sj("新規作者の場合は不要") + ")]");
+    EXPECT_EQ(Header(kMails),
+              "[" + Sj("メールアドレス") + "(" + Sj("複数可、メール返送先を先頭に") + ")]");
     EXPECT_EQ(PrivateMark(), "(\x94\xF1\x8C\xF6\x8A\x4A)");  // (非公開), 8 bytes
 }
 
@@ -43,8 +58,17 @@ TEST(BuildSubmission, WorkedExample) {
     r.nameHidden = 1;
     StoreText(r.handle1, "mihon");
     const std::string freeText = Sj("自由な文");
-    Lines expected = {Header(kKind),    Sj("1:新規"), "", Header(kName), Sj("見本工房(非公開)"), "",
-                      Header(kHandles), "mihon",      "", freeText,      ""};
+    Lines expected = {Header(kKind),
+                      Sj("1:新規"),
+                      "",
+                      Header(kName),
+                      Sj("見本工房(非公開)"),
+                      "",
+                      Header(kHandles),
+                      "mihon",
+                      "",
+                      freeText,
+                      ""};
     EXPECT_EQ(Build({Header(kKind), Header(kName), Header(kHandles), freeText}, r), expected);
 }
 

@@ -75,36 +75,107 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Case{"complete", [](FormRecord&) {}, 0, {}},
         Case{"all empty new",
-             [](FormRecord& r) { r = FormRecord(); r.kind = FormKind::New; }, 2,
+             [](FormRecord& r) {
+                 r = FormRecord();
+                 r.kind = FormKind::New;
+             },
+             2,
              {2, 3, 4, 6, 7, 8, 9, 10, 11, 12}},
         Case{"all empty change",
-             [](FormRecord& r) { r = FormRecord(); r.kind = FormKind::Change; }, 1,
+             [](FormRecord& r) {
+                 r = FormRecord();
+                 r.kind = FormKind::Change;
+             },
+             1,
              {1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12}},
         Case{"new without author number", [](FormRecord& r) { r.authorNumber[0] = 0; }, 0, {}},
         Case{"change without author number",
-             [](FormRecord& r) { r.kind = FormKind::Change; r.authorNumber[0] = 0; }, 1, {1}},
+             [](FormRecord& r) {
+                 r.kind = FormKind::Change;
+                 r.authorNumber[0] = 0;
+             },
+             1,
+             {1}},
         Case{"kind 7 without author number",
-             [](FormRecord& r) { r.kind = static_cast<FormKind>(7); r.authorNumber[0] = 0; }, 0, {}},
-        Case{"only second handle", [](FormRecord& r) { r.handle1[0] = 0; std::strcpy(r.handle2, "x"); }, 0, {}},
-        Case{"only second mail", [](FormRecord& r) { r.mail1[0] = 0; std::strcpy(r.mail2, "x"); }, 0, {}},
-        Case{"only second url", [](FormRecord& r) { r.url1[0] = 0; std::strcpy(r.url2, "x"); }, 0, {}},
+             [](FormRecord& r) {
+                 r.kind = static_cast<FormKind>(7);
+                 r.authorNumber[0] = 0;
+             },
+             0,
+             {}},
+        Case{"only second handle",
+             [](FormRecord& r) {
+                 r.handle1[0] = 0;
+                 std::strcpy(r.handle2, "x");
+             },
+             0,
+             {}},
+        Case{"only second mail",
+             [](FormRecord& r) {
+                 r.mail1[0] = 0;
+                 std::strcpy(r.mail2, "x");
+             },
+             0,
+             {}},
+        Case{"only second url",
+             [](FormRecord& r) {
+                 r.url1[0] = 0;
+                 std::strcpy(r.url2, "x");
+             },
+             0,
+             {}},
         Case{"name and empty second handle private",
-             [](FormRecord& r) { r.nameHidden = 1; r.handle2Hidden = 1; }, 5, {5}},
+             [](FormRecord& r) {
+                 r.nameHidden = 1;
+                 r.handle2Hidden = 1;
+             },
+             5,
+             {5}},
         Case{"name and first handle private, no handles",
-             [](FormRecord& r) { r.nameHidden = 1; r.handle1Hidden = 3; r.handle1[0] = 0; }, 4, {4, 5}},
+             [](FormRecord& r) {
+                 r.nameHidden = 1;
+                 r.handle1Hidden = 3;
+                 r.handle1[0] = 0;
+             },
+             4,
+             {4, 5}},
         Case{"name private only", [](FormRecord& r) { r.nameHidden = 1; }, 0, {}},
-        Case{"handle private only", [](FormRecord& r) { r.handle1Hidden = 1; r.handle2Hidden = 1; }, 0, {}},
+        Case{"handle private only",
+             [](FormRecord& r) {
+                 r.handle1Hidden = 1;
+                 r.handle2Hidden = 1;
+             },
+             0,
+             {}},
         Case{"a single blank is filled", [](FormRecord& r) { std::strcpy(r.name, " "); }, 0, {}},
         Case{"prefecture on the empty entry",
-             [](FormRecord& r) { StoreText(r.prefecture, kPrefectures[0]); }, 9, {9}},
-        Case{"street and phone", [](FormRecord& r) { r.street[0] = 0; r.phone[0] = 0; }, 11, {11, 12}},
-        Case{"unchecked fields", [](FormRecord& r) {
-                 r.building[0] = 0; r.comment[0][0] = 0; r.nameReadingHidden = 1; r.mail1Hidden = 1;
-                 r.url1Hidden = 1; r.mail2Hidden = 1; r.url2Hidden = 1; }, 0, {}}),
+             [](FormRecord& r) { StoreText(r.prefecture, kPrefectures[0]); },
+             9,
+             {9}},
+        Case{"street and phone",
+             [](FormRecord& r) {
+                 r.street[0] = 0;
+                 r.phone[0] = 0;
+             },
+             11,
+             {11, 12}},
+        Case{"unchecked fields",
+             [](FormRecord& r) {
+                 r.building[0] = 0;
+                 r.comment[0][0] = 0;
+                 r.nameReadingHidden = 1;
+                 r.mail1Hidden = 1;
+                 r.url1Hidden = 1;
+                 r.mail2Hidden = 1;
+                 r.url2Hidden = 1;
+             },
+             0,
+             {}}),
     test::CaseName());
 
 TEST(Validation, FocusControls) {
-    const int expected[13] = {0, 1002, 1003, 1005, 1006, 1007, 1012, 1016, 1022, 1028, 1029, 1025, 1027};
+    const int expected[13] = {0,    1002, 1003, 1005, 1006, 1007, 1012,
+                              1016, 1022, 1028, 1029, 1025, 1027};
     for (int code = 0; code <= 12; ++code) EXPECT_EQ(FocusControlFor(code), expected[code]) << code;
     EXPECT_EQ(FocusControlFor(13), 0);
 }

@@ -14,11 +14,16 @@ TEST(Cp932, DecodesAsciiKanaAndKanji) {
 
 TEST(Cp932, UndecodableBytesBecomeReplacementEachWithoutLosingTheRest) {
     // 0xA0 and 0xFD..0xFF are no characters; a lead byte at the end has no partner.
-    EXPECT_EQ(DecodeCp932("a\xFF" "b"), "a\uFFFD" "b");
+    EXPECT_EQ(DecodeCp932("a\xFF"
+                          "b"),
+              "a\uFFFD"
+              "b");
     EXPECT_EQ(DecodeCp932("a\x81"), "a\uFFFD");
     EXPECT_EQ(DecodeCp932("\xFD\xFE\xFF"), "\uFFFD\uFFFD\uFFFD");
     // A lead byte before a byte that cannot follow it: only the lead byte is lost to U+FFFD.
-    EXPECT_EQ(DecodeCp932("\x81\x0A" "x"), "\uFFFD\nx");
+    EXPECT_EQ(DecodeCp932("\x81\x0A"
+                          "x"),
+              "\uFFFD\nx");
 }
 
 TEST(Cp932, EncodesTheUsualVariantsToOneByteSequence) {
@@ -37,9 +42,9 @@ TEST(Cp932, ReportsTheFirstCharacterItCannotHold) {
         char32_t character;
         size_t offset;
     };
-    for (const Case& c : {Case{"ab\U0001F600cd", U'\U0001F600', 2},
-                          Case{"\U00020BB7野家", U'\U00020BB7', 0},
-                          Case{"漢\u00E9", U'\u00E9', 3}}) {
+    for (const Case& c :
+         {Case{"ab\U0001F600cd", U'\U0001F600', 2}, Case{"\U00020BB7野家", U'\U00020BB7', 0},
+          Case{"漢\u00E9", U'\u00E9', 3}}) {
         Cp932Failure failure;
         EXPECT_FALSE(EncodeCp932(c.utf8, &failure).has_value()) << c.utf8;
         EXPECT_EQ(failure.character, c.character) << c.utf8;
