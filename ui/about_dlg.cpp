@@ -55,16 +55,16 @@ void CAboutDlg::OnInitDialog() {
     };
     versionText = FormatVersionLine(value("ProductName"), value("ProductVersion"));
     rightsText = value("LegalCopyright");
-    SetWindowTextCp932(item(1003), versionText);
-    SetWindowTextCp932(item(1004), rightsText);
+    SetWidgetTextCp932(item(1003), versionText);
+    SetWidgetTextCp932(item(1004), rightsText);
 
-    SetWindowTextCp932(item(1011), FormatMemoryLine(TotalPhysicalMemory()));
+    SetWidgetTextCp932(item(1011), FormatMemoryLine(TotalPhysicalMemory()));
 }
 
 void CAboutDlg::OnCommand(int id, ItemNotification code) {
     if ((id == 1010 || id == 1012) && code == ItemNotification::Clicked) {
         // The link's current text is what opens: a changed template text changes the target.
-        CurrentSeams().OpenUrl(WindowText(item(id)));
+        CurrentSeams().OpenUrl(WidgetText(item(id)));
     }
 }
 

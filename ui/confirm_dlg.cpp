@@ -94,7 +94,7 @@ CConfirmDlg::CConfirmDlg(const SubmissionLines& submission, QWidget* parent)
 
 void CConfirmDlg::OnInitDialog() {
     BusyCursor busy;
-    SetWindowTextCp932(textEdit, JoinLines(lines, "\r\n"));
+    SetWidgetTextCp932(textEdit, JoinLines(lines, "\r\n"));
     const MailServerPrompt prompt = [](std::string& entered) {
         return CurrentSeams().PromptMailServer(entered);
     };

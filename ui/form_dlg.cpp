@@ -175,7 +175,7 @@ void CFormDlg::ClearFields() {
             switch (b.kind) {
                 case Binding::Text:
                 case Binding::Comment:
-                    SetWindowText(control, QString());
+                    SetWidgetText(control, QString());
                     break;
                 case Binding::Flag:
                     static_cast<QCheckBox*>(control)->setChecked(false);
@@ -206,12 +206,12 @@ bool CFormDlg::ControlsToRecord(UnencodableText* failure) {
         const FieldBinding& b = kBindings[i];
         if (b.kind != Binding::Text && b.kind != Binding::Comment) continue;
         QWidget* control = item(b.id);
-        std::optional<std::string> bytes = ToCp932(WindowText(control));
+        std::optional<std::string> bytes = ToCp932(WidgetText(control));
         if (!bytes) {
             if (failure) {
                 // Found again in the text as the widget holds it (LF breaks), for its position.
                 const QString shown =
-                    b.kind == Binding::Comment ? commentEdit->toPlainText() : WindowText(control);
+                    b.kind == Binding::Comment ? commentEdit->toPlainText() : WidgetText(control);
                 Cp932Failure why;
                 ToCp932(shown, &why);
                 const QByteArray before = shown.toUtf8().left(static_cast<qsizetype>(why.offset));
@@ -269,7 +269,7 @@ void CFormDlg::RecordToControls() {
             QWidget* control = item(b.id);
             switch (b.kind) {
                 case Binding::Text:
-                    SetWindowTextCp932(control, TextIn(record, b));
+                    SetWidgetTextCp932(control, TextIn(record, b));
                     break;
                 case Binding::Flag:
                     static_cast<QCheckBox*>(control)->setChecked(FlagIn(record, b) != 0);
@@ -277,7 +277,7 @@ void CFormDlg::RecordToControls() {
                 case Binding::Comment: {
                     std::string joined;
                     for (const auto& slot : record.comment) joined += TextOf(slot);
-                    SetWindowTextCp932(control, joined);
+                    SetWidgetTextCp932(control, joined);
                     break;
                 }
                 case Binding::Prefecture: {

@@ -15,7 +15,7 @@ CMailServerDlg::CMailServerDlg(QWidget* parent)
 
 void CMailServerDlg::OnOK() {
     Cp932Failure failure;
-    std::optional<std::string> text = WindowTextCp932(serverEdit, &failure);
+    std::optional<std::string> text = WidgetTextCp932(serverEdit, &failure);
     if (!text) {
         // A server name has no use for a character CP932 cannot hold; say which one it was.
         // The character itself has no CP932 form, so this text is built in Unicode.

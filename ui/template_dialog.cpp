@@ -25,7 +25,7 @@ namespace quendal {
 namespace {
 
 // Multiply and divide with rounding half away from zero.
-int MulDiv(int value, int numerator, int denominator) {
+int ScaleRounded(int value, int numerator, int denominator) {
     const long long product = static_cast<long long>(value) * numerator;
     const long long half = denominator / 2;
     return static_cast<int>(product >= 0 ? (product + half) / denominator
@@ -65,10 +65,10 @@ DialogBaseUnits BaseUnitsFor(const QFont& font) {
 }
 
 QRect DialogUnitsToPixels(const QRect& units, DialogBaseUnits base) {
-    const int left = MulDiv(units.x(), base.x, 4);
-    const int right = MulDiv(units.x() + units.width(), base.x, 4);
-    const int top = MulDiv(units.y(), base.y, 8);
-    const int bottom = MulDiv(units.y() + units.height(), base.y, 8);
+    const int left = ScaleRounded(units.x(), base.x, 4);
+    const int right = ScaleRounded(units.x() + units.width(), base.x, 4);
+    const int top = ScaleRounded(units.y(), base.y, 8);
+    const int bottom = ScaleRounded(units.y() + units.height(), base.y, 8);
     return QRect(left, top, right - left, bottom - top);
 }
 

@@ -27,7 +27,7 @@ QString FromWidgetLineBreaks(const QString& text) {
     return out;
 }
 
-QString WindowText(const QWidget* widget) {
+QString WidgetText(const QWidget* widget) {
     if (auto* multi = qobject_cast<const QPlainTextEdit*>(widget))
         return FromWidgetLineBreaks(multi->toPlainText());
     if (auto* edit = qobject_cast<const QLineEdit*>(widget)) return edit->text();
@@ -38,11 +38,11 @@ QString WindowText(const QWidget* widget) {
     return {};
 }
 
-std::optional<std::string> WindowTextCp932(const QWidget* widget, Cp932Failure* failure) {
-    return ToCp932(WindowText(widget), failure);
+std::optional<std::string> WidgetTextCp932(const QWidget* widget, Cp932Failure* failure) {
+    return ToCp932(WidgetText(widget), failure);
 }
 
-void SetWindowText(QWidget* widget, const QString& text) {
+void SetWidgetText(QWidget* widget, const QString& text) {
     if (auto* multi = qobject_cast<QPlainTextEdit*>(widget))
         multi->setPlainText(ToWidgetLineBreaks(text));
     else if (auto* edit = qobject_cast<QLineEdit*>(widget))
@@ -55,8 +55,8 @@ void SetWindowText(QWidget* widget, const QString& text) {
         widget->setWindowTitle(text);
 }
 
-void SetWindowTextCp932(QWidget* widget, std::string_view cp932) {
-    SetWindowText(widget, FromCp932(cp932));
+void SetWidgetTextCp932(QWidget* widget, std::string_view cp932) {
+    SetWidgetText(widget, FromCp932(cp932));
 }
 
 }  // namespace quendal

@@ -23,10 +23,10 @@ QString FromWidgetLineBreaks(const QString& text);
 
 // The text of an edit, label, button, checkbox or drop-down list (its current entry).
 // Multi-line edits give their breaks as CR LF.
-QString WindowText(const QWidget* widget);
-std::optional<std::string> WindowTextCp932(const QWidget* widget, Cp932Failure* failure = nullptr);
+QString WidgetText(const QWidget* widget);
+std::optional<std::string> WidgetTextCp932(const QWidget* widget, Cp932Failure* failure = nullptr);
 
-void SetWindowText(QWidget* widget, const QString& text);
-void SetWindowTextCp932(QWidget* widget, std::string_view cp932);
+void SetWidgetText(QWidget* widget, const QString& text);
+void SetWidgetTextCp932(QWidget* widget, std::string_view cp932);
 
 }  // namespace quendal

@@ -29,13 +29,13 @@ class AboutTest : public ::testing::Test {
 };
 
 TEST_F(AboutTest, ShowsProductVersionRightsAndMemory) {
-    EXPECT_EQ(WindowText(dialog.item(1003)),
+    EXPECT_EQ(WidgetText(dialog.item(1003)),
               QStringLiteral("Zovaro 作者登録申請ﾌｫｰﾑ作成ﾂｰﾙ Version 1, 0, 0, 1"));
     EXPECT_EQ(dialog.versionText,
               Cp932FromUtf8("Zovaro 作者登録申請ﾌｫｰﾑ作成ﾂｰﾙ Version 1, 0, 0, 1"));
-    EXPECT_EQ(WindowText(dialog.item(1004)),
+    EXPECT_EQ(WidgetText(dialog.item(1004)),
               QStringLiteral("Copyright (C) 2026 quendal developers"));
-    EXPECT_EQ(WindowText(dialog.item(1011)),
+    EXPECT_EQ(WidgetText(dialog.item(1011)),
               QString::number(TotalPhysicalMemory() >> 10) + QStringLiteral(" KB"));
     EXPECT_EQ(QApplication::focusWidget(), dialog.item(1));
 }
@@ -72,13 +72,13 @@ TEST_F(AboutTest, LinksAreBlueUnderlinedAndShowTheHand) {
 }
 
 TEST_F(AboutTest, AClickOpensTheLinksCurrentText) {
-    EXPECT_TRUE(WindowText(dialog.homePageLink).startsWith(QStringLiteral("https://")));
-    EXPECT_TRUE(WindowText(dialog.mailLink).startsWith(QStringLiteral("mailto:")));
+    EXPECT_TRUE(WidgetText(dialog.homePageLink).startsWith(QStringLiteral("https://")));
+    EXPECT_TRUE(WidgetText(dialog.mailLink).startsWith(QStringLiteral("mailto:")));
     QTest::mouseClick(dialog.homePageLink, Qt::LeftButton);
     QTest::mouseClick(dialog.mailLink, Qt::LeftButton);
     dialog.mailLink->setText(QStringLiteral("mailto:other@example.jp"));
     QTest::mouseClick(dialog.mailLink, Qt::LeftButton);
-    const std::vector<QString> expected = {WindowText(dialog.homePageLink),
+    const std::vector<QString> expected = {WidgetText(dialog.homePageLink),
                                            QStringLiteral("mailto:dev@example.jp"),
                                            QStringLiteral("mailto:other@example.jp")};
     EXPECT_EQ(seams.urls, expected);

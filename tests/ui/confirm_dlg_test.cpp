@@ -64,7 +64,7 @@ TEST_F(ConfirmTest, TheEditHoldsTheLinesEachEndedByCrLf) {
     const SubmissionLines lines = {Sjis("[作者名]"), Sjis("見本 太郎"), "",
                                    Sjis("一行目\r\n二行目")};
     auto dialog = Open(lines);
-    EXPECT_EQ(WindowTextCp932(dialog->textEdit),
+    EXPECT_EQ(WidgetTextCp932(dialog->textEdit),
               Sjis("[作者名]\r\n見本 太郎\r\n\r\n一行目\r\n二行目\r\n"));
     EXPECT_TRUE(dialog->textEdit->isReadOnly());
     EXPECT_TRUE(dialog->sendButton->isEnabled());

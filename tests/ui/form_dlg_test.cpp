@@ -141,16 +141,16 @@ class FormDlgTest : public ::testing::Test {
 
     // Every required item filled, no private conflict.
     void FillValid() {
-        SetWindowText(dlg_->item(1003), U("見本 太郎"));
-        SetWindowText(dlg_->item(1005), U("みほん たろう"));
-        SetWindowText(dlg_->item(1006), U("mihon"));
-        SetWindowText(dlg_->item(1012), U("taro@example.jp"));
-        SetWindowText(dlg_->item(1016), U("https://example.jp/~mihon/"));
-        SetWindowText(dlg_->item(1022), U("1000001"));
+        SetWidgetText(dlg_->item(1003), U("見本 太郎"));
+        SetWidgetText(dlg_->item(1005), U("みほん たろう"));
+        SetWidgetText(dlg_->item(1006), U("mihon"));
+        SetWidgetText(dlg_->item(1012), U("taro@example.jp"));
+        SetWidgetText(dlg_->item(1016), U("https://example.jp/~mihon/"));
+        SetWidgetText(dlg_->item(1022), U("1000001"));
         dlg_->prefectureList->setCurrentIndex(13);
-        SetWindowText(dlg_->item(1029), U("千代田区"));
-        SetWindowText(dlg_->item(1025), U("千代田1-1"));
-        SetWindowText(dlg_->item(1027), U("03-0000-0000"));
+        SetWidgetText(dlg_->item(1029), U("千代田区"));
+        SetWidgetText(dlg_->item(1025), U("千代田1-1"));
+        SetWidgetText(dlg_->item(1027), U("03-0000-0000"));
     }
 
     // A form file as another run of the program would have left it.
@@ -179,7 +179,7 @@ TEST_F(FormDlgTest, StartsWithNoFormOpen) {
     EXPECT_FALSE(dlg.newKindRadio->isEnabled());
     EXPECT_FALSE(dlg.changeKindRadio->isEnabled());
     for (int id : kFieldIds) EXPECT_FALSE(dlg.item(id)->isEnabled()) << id;
-    for (int id : kEditIds) EXPECT_EQ(WindowText(dlg.item(id)), QString()) << id;
+    for (int id : kEditIds) EXPECT_EQ(WidgetText(dlg.item(id)), QString()) << id;
     for (int id : kCheckIds) EXPECT_FALSE(Item<QCheckBox>(id)->isChecked()) << id;
     ASSERT_EQ(dlg.prefectureList->count(), 48);
     EXPECT_EQ(dlg.prefectureList->currentIndex(), 0);
@@ -221,7 +221,7 @@ TEST_F(FormDlgTest, NewEnablesEverythingButTheAuthorNumber) {
 
 TEST_F(FormDlgTest, KindRadiosSwitchTheAuthorNumberAndKeepItsText) {
     CFormDlg& dlg = StartNew();
-    SetWindowText(dlg.authorNumberEdit, U("123456"));
+    SetWidgetText(dlg.authorNumberEdit, U("123456"));
     QTest::mouseClick(dlg.changeKindRadio, Qt::LeftButton);
     EXPECT_TRUE(dlg.changeKindRadio->isChecked());
     EXPECT_TRUE(dlg.authorNumberEdit->isEnabled());
@@ -307,9 +307,9 @@ TEST_F(FormDlgTest, ControlsToRecordCopiesEveryControl) {
     dlg.changeKindRadio->setChecked(true);
     int n = 0;
     for (int id : kEditIds) {
-        if (id != 1020) SetWindowText(dlg.item(id), QStringLiteral("v%1").arg(++n));
+        if (id != 1020) SetWidgetText(dlg.item(id), QStringLiteral("v%1").arg(++n));
     }
-    SetWindowText(dlg.commentEdit, U("コメント"));
+    SetWidgetText(dlg.commentEdit, U("コメント"));
     dlg.prefectureList->setCurrentIndex(47);
     for (int id : {1007, 1011, 1017}) Item<QCheckBox>(id)->setChecked(true);
     ASSERT_TRUE(dlg.ControlsToRecord());
@@ -340,9 +340,9 @@ TEST_F(FormDlgTest, ControlsToRecordCopiesEveryControl) {
 TEST_F(FormDlgTest, LongTextsAreCutWithoutSplittingACharacter) {
     CFormDlg& dlg = StartNew();
     const QString fifty = QString(50, QChar(0x3042));  // あ: 100 bytes
-    SetWindowText(dlg.nameEdit, fifty);
-    SetWindowText(dlg.handle1Edit, U("a") + fifty);
-    SetWindowText(dlg.phoneEdit, U("0123456789012345"));
+    SetWidgetText(dlg.nameEdit, fifty);
+    SetWidgetText(dlg.handle1Edit, U("a") + fifty);
+    SetWidgetText(dlg.phoneEdit, U("0123456789012345"));
     ASSERT_TRUE(dlg.ControlsToRecord());
     EXPECT_EQ(TextOf(dlg.record.name).size(), 98u);
     EXPECT_EQ(TextOf(dlg.record.handle1).size(), 99u);
@@ -433,7 +433,7 @@ TEST_F(FormDlgTest, SaveOfANewFormAsksForANameAndAddsTheExtension) {
     EXPECT_EQ(dlg.docState, DocState::Fresh);
 
     // Saved once, Save writes to the same file without asking; Save As starts from it.
-    SetWindowText(dlg.nameEdit, U("別名"));
+    SetWidgetText(dlg.nameEdit, U("別名"));
     dlg.OnSaveForm();
     EXPECT_EQ(seams_.fileDialogs.size(), 1u);
     FormVersionBlock version;
@@ -474,7 +474,7 @@ TEST_F(FormDlgTest, OpenOfAnotherVersionIsRefusedAndLeavesTheControls) {
     StoreText(other.name, Sjis("他人"));
     WriteForm("old.zrg", Sjis("00.01.01版"), other);
     CFormDlg& dlg = StartNew();
-    SetWindowText(dlg.nameEdit, U("作業中"));
+    SetWidgetText(dlg.nameEdit, U("作業中"));
     seams_.fileAnswers = {Path("old.zrg")};
     seams_.messageAnswers = {MessageResult::Ok};
     dlg.OnOpenForm();
@@ -500,7 +500,7 @@ TEST_F(FormDlgTest, OpenOfAnotherVersionIsRefusedAndLeavesTheControls) {
 TEST_F(FormDlgTest, AFileThatCannotBeReadIsReportedAndChangesNothing) {
     fs::create_directory(dir_ / "folder.zrg");
     CFormDlg& dlg = StartNew();
-    SetWindowText(dlg.nameEdit, U("作業中"));
+    SetWidgetText(dlg.nameEdit, U("作業中"));
     dlg.modified = 0;
     for (const char* name : {"missing.zrg", "folder.zrg"}) {
         seams_.fileAnswers = {Path(name)};
@@ -605,7 +605,7 @@ TEST_F(FormDlgTest, PromptAnswersDecideWhetherNewGoesOn) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         CFormDlg& dlg = StartNew();
-        SetWindowText(dlg.nameEdit, U("作業中"));
+        SetWidgetText(dlg.nameEdit, U("作業中"));
         dlg.modified = 1;
         seams_.messageAnswers.assign(c.answers.begin(), c.answers.end());
         for (const QString& f : c.files)
@@ -624,7 +624,7 @@ TEST_F(FormDlgTest, YesWithNothingToSaveGoesOn) {
     WriteForm("old.zrg", "00.01.01", other);
     const std::string before = ReadWholeFile((dir_ / "old.zrg").string());
     CFormDlg& dlg = StartNew();
-    SetWindowText(dlg.nameEdit, U("作業中"));
+    SetWidgetText(dlg.nameEdit, U("作業中"));
     seams_.fileAnswers = {Path("old.zrg")};
     seams_.messageAnswers = {MessageResult::Ok};
     dlg.OnOpenForm();
@@ -673,7 +673,7 @@ TEST_F(FormDlgTest, AnUnencodableCharacterStopsSaveAndConvert) {
         SCOPED_TRACE(c.text);
         WatchedFormDlg& dlg = StartNew(true);
         FillValid();
-        SetWindowText(dlg.item(c.id), U(c.text));
+        SetWidgetText(dlg.item(c.id), U(c.text));
         const auto commands = {kCmdSaveForm, kCmdSaveFormAs, kCmdConvert};
         for (int command : commands) {
             seams_.messageAnswers = {MessageResult::Ok};
@@ -695,14 +695,14 @@ TEST_F(FormDlgTest, AnUnencodableCharacterStopsSaveAndConvert) {
 TEST_F(FormDlgTest, TheOffendingCharacterIsSelected) {
     CFormDlg& dlg = StartNew(true);
     FillValid();
-    SetWindowText(dlg.nameEdit, U("ab😀cd"));
+    SetWidgetText(dlg.nameEdit, U("ab😀cd"));
     seams_.messageAnswers = {MessageResult::Ok};
     dlg.OnConvert();
     EXPECT_EQ(dlg.nameEdit->selectedText(), U("😀"));
 
     // In the comment, past a line break (CR LF in the record, one character in the widget).
-    SetWindowText(dlg.nameEdit, U("abcd"));
-    SetWindowText(dlg.commentEdit, U("一行目\r\n二行目𠮷です"));
+    SetWidgetText(dlg.nameEdit, U("abcd"));
+    SetWidgetText(dlg.commentEdit, U("一行目\r\n二行目𠮷です"));
     seams_.messageAnswers = {MessageResult::Ok};
     dlg.OnConvert();
     EXPECT_EQ(QApplication::focusWidget(), dlg.commentEdit);
@@ -747,7 +747,7 @@ TEST_F(FormDlgTest, ConvertFocusesTheControlOfTheFirstFailedRule) {
          },
          1002},
         {"prefecture", [](CFormDlg& d) { d.prefectureList->setCurrentIndex(0); }, 1028},
-        {"phone", [](CFormDlg& d) { SetWindowText(d.phoneEdit, QString()); }, 1027},
+        {"phone", [](CFormDlg& d) { SetWidgetText(d.phoneEdit, QString()); }, 1027},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -781,7 +781,7 @@ TEST_F(FormDlgTest, ConvertHandsTheBuiltLinesToTheConfirmation) {
     EXPECT_TRUE(seams_.messages.empty());
 
     dlg.changeKindRadio->setChecked(true);
-    SetWindowText(dlg.authorNumberEdit, U("123456"));
+    SetWidgetText(dlg.authorNumberEdit, U("123456"));
     dlg.OnConvert();
     ASSERT_EQ(dlg.confirmations.size(), 2u);
     EXPECT_EQ(dlg.confirmations[1].kind, FormKind::Change);
@@ -795,7 +795,7 @@ TEST_F(FormDlgTest, ConvertOpensTheConfirmationWindowOnTheLines) {
     std::ofstream(dlg.iniPath) << "[Server Section]\r\nMailServer=127.0.0.1:1\r\n";
     FillValid();
     dlg.changeKindRadio->setChecked(true);
-    SetWindowText(dlg.authorNumberEdit, U("123456"));
+    SetWidgetText(dlg.authorNumberEdit, U("123456"));
 
     struct Seen {
         QString text;
@@ -808,7 +808,7 @@ TEST_F(FormDlgTest, ConvertOpensTheConfirmationWindowOnTheLines) {
         auto* confirm = qobject_cast<CConfirmDlg*>(QApplication::activeModalWidget());
         if (!confirm) return;
         opened = true;
-        seen = {WindowText(confirm->textEdit), confirm->senderAddress, confirm->kind,
+        seen = {WidgetText(confirm->textEdit), confirm->senderAddress, confirm->kind,
                 confirm->sendButton->isEnabled()};
         confirm->close();
     });
@@ -873,7 +873,7 @@ TEST_F(FormDlgTest, TypedFormSurvivesSaveAndOpen) {
     dlg.OnOpenForm();
     ASSERT_EQ(dlg.docState, DocState::Opened);
     EXPECT_TRUE(dlg.changeKindRadio->isChecked());
-    for (const Typed& t : typed) EXPECT_EQ(WindowText(dlg.item(t.id)), U(t.text)) << t.id;
+    for (const Typed& t : typed) EXPECT_EQ(WidgetText(dlg.item(t.id)), U(t.text)) << t.id;
     EXPECT_EQ(dlg.commentEdit->toPlainText(), U("よろしく\nお願いします"));
     for (int id : kCheckIds) {
         const bool ticked = id == 1008 || id == 1011 || id == 1015 || id == 1019;
