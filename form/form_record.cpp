@@ -11,7 +11,7 @@ std::string_view TextOf(const FormVersionBlock& block) {
         nul ? static_cast<size_t>(static_cast<const char*>(nul) - block.data()) : block.size());
 }
 
-void StoreWindowText(char* field, size_t width, std::string_view text) {
+void StoreTypedText(char* field, size_t width, std::string_view text) {
     std::string_view kept = Cp932Prefix(text, width - 2);
     std::memcpy(field, kept.data(), kept.size());
     field[kept.size()] = '\0';

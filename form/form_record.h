@@ -93,10 +93,10 @@ inline bool IsEmpty(std::string_view text) { return text.empty(); }
 // Storing a text typed into the window: at most width - 2 bytes (the window's own limit),
 // never ending on the lead byte of a double-byte character, then a NUL. The bytes behind the
 // NUL stay as they were.
-void StoreWindowText(char* field, size_t width, std::string_view text);
+void StoreTypedText(char* field, size_t width, std::string_view text);
 template <size_t N>
-void StoreWindowText(char (&field)[N], std::string_view text) {
-    StoreWindowText(field, N, text);
+void StoreTypedText(char (&field)[N], std::string_view text) {
+    StoreTypedText(field, N, text);
 }
 
 // Storing a text whole: fails (and leaves the field alone) when it needs more than width - 1

@@ -17,9 +17,9 @@
 
 namespace {
 
-using quendal::FindProfileValue;
-using quendal::kProfileValueLimit;
-using quendal::WithProfileValue;
+using quendal::FindIniValue;
+using quendal::kIniValueLimit;
+using quendal::WithIniValue;
 
 [[noreturn]] void Fail(const char* what) {
     std::fprintf(stderr, "profile_fuzz: %s\n", what);
@@ -158,29 +158,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!f) return 0;
     std::fwrite(data, 1, size, f);
     std::fclose(f);
-    std::optional<std::string> found = FindProfileValue(input, section, key);
+    std::optional<std::string> found = FindIniValue(input, section, key);
     if (found && found->find('\n') != std::string::npos) Fail("a value spans lines");
-    const std::string read = quendal::ReadProfileString(path, section, key, "(none)");
-    if (read.size() > kProfileValueLimit) Fail("the read value is over the limit");
-    if (read != (found ? *found : std::string("(none)")).substr(0, kProfileValueLimit)) {
+    const std::string read = quendal::ReadIniValue(path, section, key, "(none)");
+    if (read.size() > kIniValueLimit) Fail("the read value is over the limit");
+    if (read != (found ? *found : std::string("(none)")).substr(0, kIniValueLimit)) {
         Fail("the file read differs from the text read");
     }
 
     // Writing one value into TEXT.
-    std::optional<std::string> written = WithProfileValue(text, section, key, value);
+    std::optional<std::string> written = WithIniValue(text, section, key, value);
     if (written.has_value() != Writable(section, key)) {
         Fail("writable names refused, or the reverse");
     }
     if (!written) return 0;
-    std::optional<std::string> back = FindProfileValue(*written, section, key);
+    std::optional<std::string> back = FindIniValue(*written, section, key);
     if (!back || *back != AsRead(value)) Fail("the written value does not read back");
     CheckOnlyOneLineChanged(text, *written, section, key, value);
 
     // Writing it again replaces the line it is in; nothing else moves.
-    std::optional<std::string> again = WithProfileValue(*written, section, key, value);
+    std::optional<std::string> again = WithIniValue(*written, section, key, value);
     if (!again || Lines(*again).size() != Lines(*written).size()) {
         Fail("a second write added lines");
     }
-    if (FindProfileValue(*again, section, key) != back) Fail("a second write changed the value");
+    if (FindIniValue(*again, section, key) != back) Fail("a second write changed the value");
     return 0;
 }

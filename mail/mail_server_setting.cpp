@@ -64,13 +64,13 @@ std::string IniFilePathFor(const std::string& executablePath) {
 std::string IniFilePath() { return IniFilePathFor(ExecutablePath()); }
 
 std::string ReadMailServer(const std::string& iniPath) {
-    return ReadProfileString(iniPath, kSection, kKey, "", kProfileValueLimit);
+    return ReadIniValue(iniPath, kSection, kKey, "", kIniValueLimit);
 }
 
 bool WriteMailServer(const std::string& iniPath, const std::string& server) {
     // The per-user folder may not exist yet; the folder beside the executable always does.
     if (!MakeFolders(FolderOf(iniPath))) return false;
-    return WriteProfileString(iniPath, kSection, kKey, server);
+    return WriteIniValue(iniPath, kSection, kKey, server);
 }
 
 std::string EnsureMailServer(const std::string& iniPath, const MailServerPrompt& prompt) {

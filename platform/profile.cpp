@@ -157,8 +157,8 @@ bool Exists(const std::string& path) {
 
 }  // namespace
 
-std::optional<std::string> FindProfileValue(std::string_view text, std::string_view section,
-                                            std::string_view key) {
+std::optional<std::string> FindIniValue(std::string_view text, std::string_view section,
+                                        std::string_view key) {
     std::vector<Line> lines = SplitLines(text);
     Location where = Locate(text, lines, section, key);
     if (!where.keyLine) return std::nullopt;
@@ -167,8 +167,8 @@ std::optional<std::string> FindProfileValue(std::string_view text, std::string_v
     return Unquote(content.substr(k.valueBegin, k.valueEnd - k.valueBegin));
 }
 
-std::optional<std::string> WithProfileValue(std::string_view text, std::string_view section,
-                                            std::string_view key, std::string_view value) {
+std::optional<std::string> WithIniValue(std::string_view text, std::string_view section,
+                                        std::string_view key, std::string_view value) {
     if (!WritableName(section, "]") || !WritableName(key, "=") || key.front() == '[' ||
         HasAny(value, kLineBreaks)) {
         return std::nullopt;
@@ -208,12 +208,12 @@ std::optional<std::string> WithProfileValue(std::string_view text, std::string_v
     return out;
 }
 
-std::string ReadProfileString(const std::string& path, std::string_view section,
-                              std::string_view key, std::string_view defaultValue, size_t limit) {
+std::string ReadIniValue(const std::string& path, std::string_view section, std::string_view key,
+                         std::string_view defaultValue, size_t limit) {
     std::string value(defaultValue);
     try {
         std::string text = ReadWholeFile(path);
-        if (auto found = FindProfileValue(text, section, key)) value = std::move(*found);
+        if (auto found = FindIniValue(text, section, key)) value = std::move(*found);
     } catch (const FileError&) {
         // A missing or unreadable file reads as the default.
     }
@@ -221,11 +221,11 @@ std::string ReadProfileString(const std::string& path, std::string_view section,
     return value;
 }
 
-bool WriteProfileString(const std::string& path, std::string_view section, std::string_view key,
-                        std::string_view value) {
+bool WriteIniValue(const std::string& path, std::string_view section, std::string_view key,
+                   std::string_view value) {
     try {
         std::string text = Exists(path) ? ReadWholeFile(path) : std::string();
-        std::optional<std::string> updated = WithProfileValue(text, section, key, value);
+        std::optional<std::string> updated = WithIniValue(text, section, key, value);
         if (!updated) return false;
         WriteFileAtomically(path, *updated);
         return true;

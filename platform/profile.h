@@ -1,4 +1,4 @@
-// Private-profile (ini) strings: "[section]" lines, "key=value" lines, CP932 text.
+// Ini files: "[section]" lines, "key=value" lines, CP932 text.
 //
 // Reading: section and key names match whatever their letter case; blanks around the key and
 // around '=' do not count; the value is trimmed of surrounding blanks and loses one pair of
@@ -15,28 +15,27 @@
 namespace quendal {
 
 // A value is read into a 512-byte buffer with its terminating NUL: at most 511 bytes.
-inline constexpr size_t kProfileValueLimit = 511;
+inline constexpr size_t kIniValueLimit = 511;
 
 // The value of `key` in `section` of ini text; nothing when the section or key is missing.
-std::optional<std::string> FindProfileValue(std::string_view text, std::string_view section,
-                                            std::string_view key);
+std::optional<std::string> FindIniValue(std::string_view text, std::string_view section,
+                                        std::string_view key);
 
 // The ini text with `key` in `section` set to `value`. Nothing when the names or the value
 // cannot be written as one line each (line breaks, NUL, '=' in a key, ']' in a section,
 // surrounding blanks in a name).
-std::optional<std::string> WithProfileValue(std::string_view text, std::string_view section,
-                                            std::string_view key, std::string_view value);
+std::optional<std::string> WithIniValue(std::string_view text, std::string_view section,
+                                        std::string_view key, std::string_view value);
 
 // The value from the file at `path`, cut to `limit` bytes; `defaultValue` (cut the same way)
 // when the file, the section or the key is missing or the file cannot be read.
-std::string ReadProfileString(const std::string& path, std::string_view section,
-                              std::string_view key, std::string_view defaultValue = {},
-                              size_t limit = kProfileValueLimit);
+std::string ReadIniValue(const std::string& path, std::string_view section, std::string_view key,
+                         std::string_view defaultValue = {}, size_t limit = kIniValueLimit);
 
 // Stores the value, creating the file (not its folder), the section and the key as needed; the
 // file is replaced atomically. False when the file could not be read or written, or the value
-// cannot be stored (see WithProfileValue); the file is then left as it was.
-bool WriteProfileString(const std::string& path, std::string_view section, std::string_view key,
-                        std::string_view value);
+// cannot be stored (see WithIniValue); the file is then left as it was.
+bool WriteIniValue(const std::string& path, std::string_view section, std::string_view key,
+                   std::string_view value);
 
 }  // namespace quendal

@@ -124,17 +124,17 @@ void CConfirmDlg::OnSaveAsText() {
     } catch (const FileError& error) {
         busy.reset();
         // The path is the system's, not necessarily CP932-safe, so the text stays Unicode.
-        CurrentSeams().MessageBox(this,
-                                  QString::fromUtf8("「%1」に保存できませんでした。\n%2")
-                                      .arg(path, QString::fromLocal8Bit(error.reason().c_str())),
-                                  FromCp932(ErrorCaption()), MessageIcon::Warning,
-                                  MessageButtons::Ok);
+        CurrentSeams().ShowMessageBox(
+            this,
+            QString::fromUtf8("「%1」に保存できませんでした。\n%2")
+                .arg(path, QString::fromLocal8Bit(error.reason().c_str())),
+            FromCp932(ErrorCaption()), MessageIcon::Warning, MessageButtons::Ok);
         return;
     }
     busy.reset();
-    CurrentSeams().MessageBox(this, QString::fromUtf8("「%1」に保存が完了しました。").arg(path),
-                              QString::fromUtf8("保存完了"), MessageIcon::Information,
-                              MessageButtons::Ok);
+    CurrentSeams().ShowMessageBox(this, QString::fromUtf8("「%1」に保存が完了しました。").arg(path),
+                                  QString::fromUtf8("保存完了"), MessageIcon::Information,
+                                  MessageButtons::Ok);
 }
 
 void CConfirmDlg::OnSend() {

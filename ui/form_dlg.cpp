@@ -234,13 +234,13 @@ bool CFormDlg::ControlsToRecord(UnencodableText* failure) {
         const FieldBinding& b = kBindings[i];
         switch (b.kind) {
             case Binding::Text:
-                StoreWindowText(FieldIn(record, b), b.width, texts[i]);
+                StoreTypedText(FieldIn(record, b), b.width, texts[i]);
                 break;
             case Binding::Flag:
                 SetFlagIn(record, b, static_cast<QCheckBox*>(item(b.id))->isChecked() ? 1 : 0);
                 break;
             case Binding::Comment:
-                StoreWindowText(record.comment[0], texts[i]);
+                StoreTypedText(record.comment[0], texts[i]);
                 // Their text now stands in slot 0; kept, it would reach the submission twice.
                 std::memset(record.comment[1], 0, sizeof record.comment[1]);
                 std::memset(record.comment[2], 0, sizeof record.comment[2]);
@@ -251,7 +251,7 @@ bool CFormDlg::ControlsToRecord(UnencodableText* failure) {
                     index >= 0 && index < static_cast<int>(kPrefectures.size())
                         ? kPrefectures[static_cast<size_t>(index)]
                         : kPrefectures[0];
-                StoreWindowText(record.prefecture, entry);
+                StoreTypedText(record.prefecture, entry);
                 break;
             }
         }
@@ -353,8 +353,8 @@ bool CFormDlg::AskSaveChanges() {
     const QString text =
         filePath.isEmpty() ? QStringLiteral("新規申請ﾌｫｰﾑへの変更を保存しますか？")
                            : QStringLiteral("%1への変更を保存しますか？").arg(ShownPath(filePath));
-    switch (CurrentSeams().MessageBox(this, text, windowTitle(), MessageIcon::Warning,
-                                      MessageButtons::YesNoCancel)) {
+    switch (CurrentSeams().ShowMessageBox(this, text, windowTitle(), MessageIcon::Warning,
+                                          MessageButtons::YesNoCancel)) {
         case MessageResult::Yes:
             // Nothing can be saved without a form; otherwise the edits must reach a file
             // before they may be dropped.
@@ -387,11 +387,11 @@ void CFormDlg::OnOpenForm() {
     FormRecord read;
     std::string error;
     if (!ReadFormFile(NativePath(chosen), version, read, &error)) {
-        CurrentSeams().MessageBox(this,
-                                  QStringLiteral("ﾌｧｲﾙを開けませんでした。\n%1\n%2")
-                                      .arg(ShownPath(chosen), QString::fromLocal8Bit(error)),
-                                  FromCp932(ErrorCaption()), MessageIcon::Warning,
-                                  MessageButtons::Ok);
+        CurrentSeams().ShowMessageBox(this,
+                                      QStringLiteral("ﾌｧｲﾙを開けませんでした。\n%1\n%2")
+                                          .arg(ShownPath(chosen), QString::fromLocal8Bit(error)),
+                                      FromCp932(ErrorCaption()), MessageIcon::Warning,
+                                      MessageButtons::Ok);
         return;
     }
     filePath = chosen;
@@ -418,7 +418,7 @@ bool CFormDlg::GatherForCommand() {
     UnencodableText failure;
     if (ControlsToRecord(&failure)) return true;
     // The character has no CP932 form, so this text is built in Unicode.
-    CurrentSeams().MessageBox(
+    CurrentSeams().ShowMessageBox(
         this,
         QStringLiteral("「%1」に Shift_JIS で表せない文字「%2」が含まれています。\n"
                        "別の文字に置き換えてください。")
@@ -441,11 +441,11 @@ bool CFormDlg::WriteTo(const QString& path) {
     try {
         WriteFormFile(NativePath(path), TextOf(formVersion), record);
     } catch (const FileError& e) {
-        CurrentSeams().MessageBox(this,
-                                  QStringLiteral("ﾌｧｲﾙを保存できませんでした。\n%1\n%2")
-                                      .arg(ShownPath(path), QString::fromLocal8Bit(e.reason())),
-                                  FromCp932(ErrorCaption()), MessageIcon::Warning,
-                                  MessageButtons::Ok);
+        CurrentSeams().ShowMessageBox(this,
+                                      QStringLiteral("ﾌｧｲﾙを保存できませんでした。\n%1\n%2")
+                                          .arg(ShownPath(path), QString::fromLocal8Bit(e.reason())),
+                                      FromCp932(ErrorCaption()), MessageIcon::Warning,
+                                      MessageButtons::Ok);
         return false;
     }
     modified = 0;

@@ -19,11 +19,11 @@ void CMailServerDlg::OnOK() {
     if (!text) {
         // A server name has no use for a character CP932 cannot hold; say which one it was.
         // The character itself has no CP932 form, so this text is built in Unicode.
-        CurrentSeams().MessageBox(this,
-                                  QStringLiteral("ﾒｰﾙｻｰﾊﾞｰに使えない文字「%1」が含まれています。")
-                                      .arg(QString::fromStdString(failure.utf8)),
-                                  FromCp932(ErrorCaption()), MessageIcon::Warning,
-                                  MessageButtons::Ok);
+        CurrentSeams().ShowMessageBox(
+            this,
+            QStringLiteral("ﾒｰﾙｻｰﾊﾞｰに使えない文字「%1」が含まれています。")
+                .arg(QString::fromStdString(failure.utf8)),
+            FromCp932(ErrorCaption()), MessageIcon::Warning, MessageButtons::Ok);
         serverEdit->setFocus();
         return;
     }

@@ -59,8 +59,9 @@ QString RunFileDialog(QFileDialog* dialog) {
 
 }  // namespace
 
-MessageResult DefaultSeams::MessageBox(QWidget* owner, const QString& text, const QString& caption,
-                                       MessageIcon icon, MessageButtons buttons) {
+MessageResult DefaultSeams::ShowMessageBox(QWidget* owner, const QString& text,
+                                           const QString& caption, MessageIcon icon,
+                                           MessageButtons buttons) {
     QMessageBox box(QtIcon(icon), caption, text, QMessageBox::NoButton, owner);
     QPushButton* ok = nullptr;
     QPushButton* cancel = nullptr;
@@ -138,8 +139,8 @@ ScopedSeams::~ScopedSeams() { Installed() = previous_; }
 
 MessageResult ShowMessage(QWidget* owner, std::string_view cp932Text, std::string_view cp932Caption,
                           MessageIcon icon, MessageButtons buttons) {
-    return CurrentSeams().MessageBox(owner, FromCp932(cp932Text), FromCp932(cp932Caption), icon,
-                                     buttons);
+    return CurrentSeams().ShowMessageBox(owner, FromCp932(cp932Text), FromCp932(cp932Caption), icon,
+                                         buttons);
 }
 
 QString QtFileFilter(const QString& filter) {

@@ -26,8 +26,9 @@ class Seams {
   public:
     virtual ~Seams() = default;
 
-    virtual MessageResult MessageBox(QWidget* owner, const QString& text, const QString& caption,
-                                     MessageIcon icon, MessageButtons buttons) = 0;
+    virtual MessageResult ShowMessageBox(QWidget* owner, const QString& text,
+                                         const QString& caption, MessageIcon icon,
+                                         MessageButtons buttons) = 0;
     // The chosen full path; empty when cancelled.
     virtual QString SaveFileName(QWidget* owner, const FileDialogRequest& request) = 0;
     virtual QString OpenFileName(QWidget* owner, const FileDialogRequest& request) = 0;
@@ -42,8 +43,8 @@ class Seams {
 // The real widgets and desktop services.
 class DefaultSeams : public Seams {
   public:
-    MessageResult MessageBox(QWidget* owner, const QString& text, const QString& caption,
-                             MessageIcon icon, MessageButtons buttons) override;
+    MessageResult ShowMessageBox(QWidget* owner, const QString& text, const QString& caption,
+                                 MessageIcon icon, MessageButtons buttons) override;
     QString SaveFileName(QWidget* owner, const FileDialogRequest& request) override;
     QString OpenFileName(QWidget* owner, const FileDialogRequest& request) override;
     bool SetClipboardText(const QString& text) override;

@@ -40,7 +40,7 @@ class WindowCut : public ::testing::TestWithParam<CutCase> {};
 TEST_P(WindowCut, StoresAtMostWidthLessTwoBytes) {
     const CutCase& c = GetParam();
     std::vector<char> field(c.width, '\0');
-    StoreWindowText(field.data(), c.width, c.typed);
+    StoreTypedText(field.data(), c.width, c.typed);
     EXPECT_EQ(std::string(field.data()), c.stored);
 }
 
@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(FormRecord, WindowCutLeavesBytesBehindTheNul) {
     FormRecord r;
     std::memset(r.city, 'z', sizeof r.city);
-    StoreWindowText(r.city, "ab");
+    StoreTypedText(r.city, "ab");
     EXPECT_EQ(TextOf(r.city), "ab");
     EXPECT_EQ(r.city[3], 'z');
 }

@@ -21,7 +21,7 @@ void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
 class ProfileRead : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(ProfileRead, FindsTheValue) {
-    EXPECT_EQ(FindProfileValue(GetParam().text, "Sec", "Key"), GetParam().value);
+    EXPECT_EQ(FindIniValue(GetParam().text, "Sec", "Key"), GetParam().value);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -47,8 +47,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Profile, LetterCaseNeverFoldsTheSecondByteOfACharacter) {
     // 0x83 0x41 and 0x83 0x61 are two different katakana; only ASCII letters fold.
-    EXPECT_EQ(FindProfileValue("[\x83\x41]\nKey=v\n", "\x83\x41", "key"), "v");
-    EXPECT_EQ(FindProfileValue("[\x83\x61]\nKey=v\n", "\x83\x41", "key"), std::nullopt);
+    EXPECT_EQ(FindIniValue("[\x83\x41]\nKey=v\n", "\x83\x41", "key"), "v");
+    EXPECT_EQ(FindIniValue("[\x83\x61]\nKey=v\n", "\x83\x41", "key"), std::nullopt);
 }
 
 struct WriteCase {
@@ -62,8 +62,8 @@ void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
 class ProfileWrite : public ::testing::TestWithParam<WriteCase> {};
 
 TEST_P(ProfileWrite, ChangesOnlyWhatItMust) {
-    EXPECT_EQ(WithProfileValue(GetParam().before, "Sec", "Key", "new"), GetParam().after);
-    EXPECT_EQ(FindProfileValue(GetParam().after, "Sec", "Key"), "new");
+    EXPECT_EQ(WithIniValue(GetParam().before, "Sec", "Key", "new"), GetParam().after);
+    EXPECT_EQ(FindIniValue(GetParam().after, "Sec", "Key"), "new");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -97,23 +97,23 @@ TEST(Profile, EndingAnUnendedLineKeepsItsFinalCr) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.before);
         const auto section = c.before.substr(1, c.before.find(']') - 1);
-        ASSERT_EQ(FindProfileValue(c.before, section, "A"), "1\r");
-        const auto written = WithProfileValue(c.before, "Sec", "Key", "new");
+        ASSERT_EQ(FindIniValue(c.before, section, "A"), "1\r");
+        const auto written = WithIniValue(c.before, "Sec", "Key", "new");
         EXPECT_EQ(written, c.after);
-        EXPECT_EQ(FindProfileValue(c.after, section, "A"), "1\r");
-        EXPECT_EQ(FindProfileValue(c.after, "Sec", "Key"), "new");
+        EXPECT_EQ(FindIniValue(c.after, section, "A"), "1\r");
+        EXPECT_EQ(FindIniValue(c.after, "Sec", "Key"), "new");
     }
 }
 
 TEST(Profile, RefusesWhatCannotBeOneLine) {
-    EXPECT_FALSE(WithProfileValue("", "Sec", "Key", "a\r\n[Other]"));
-    EXPECT_FALSE(WithProfileValue("", "Sec", "Key", "a\nb"));
-    EXPECT_FALSE(WithProfileValue("", "Sec", "Key", std::string("a\0b", 3)));
-    EXPECT_FALSE(WithProfileValue("", "Sec", "K=ey", "v"));
-    EXPECT_FALSE(WithProfileValue("", "Sec", "[Key", "v"));
-    EXPECT_FALSE(WithProfileValue("", "S]ec", "Key", "v"));
-    EXPECT_FALSE(WithProfileValue("", " Sec", "Key", "v"));
-    EXPECT_FALSE(WithProfileValue("", "Sec", "", "v"));
+    EXPECT_FALSE(WithIniValue("", "Sec", "Key", "a\r\n[Other]"));
+    EXPECT_FALSE(WithIniValue("", "Sec", "Key", "a\nb"));
+    EXPECT_FALSE(WithIniValue("", "Sec", "Key", std::string("a\0b", 3)));
+    EXPECT_FALSE(WithIniValue("", "Sec", "K=ey", "v"));
+    EXPECT_FALSE(WithIniValue("", "Sec", "[Key", "v"));
+    EXPECT_FALSE(WithIniValue("", "S]ec", "Key", "v"));
+    EXPECT_FALSE(WithIniValue("", " Sec", "Key", "v"));
+    EXPECT_FALSE(WithIniValue("", "Sec", "", "v"));
 }
 
 class ProfileFile : public ::testing::Test {
@@ -136,32 +136,32 @@ class ProfileFile : public ::testing::Test {
 };
 
 TEST_F(ProfileFile, MissingFileGivesTheDefaultAndWritingCreatesIt) {
-    EXPECT_EQ(ReadProfileString(path_, "Sec", "Key", "dflt"), "dflt");
-    ASSERT_TRUE(WriteProfileString(path_, "Sec", "Key", "v1"));
-    ASSERT_TRUE(WriteProfileString(path_, "Sec", "Key", "v2"));
+    EXPECT_EQ(ReadIniValue(path_, "Sec", "Key", "dflt"), "dflt");
+    ASSERT_TRUE(WriteIniValue(path_, "Sec", "Key", "v1"));
+    ASSERT_TRUE(WriteIniValue(path_, "Sec", "Key", "v2"));
     EXPECT_EQ(Slurp(), "[Sec]\nKey=v2\n");
-    EXPECT_EQ(ReadProfileString(path_, "Sec", "Key", "dflt"), "v2");
+    EXPECT_EQ(ReadIniValue(path_, "Sec", "Key", "dflt"), "v2");
 }
 
 TEST_F(ProfileFile, ValuesAndDefaultsAreCutToTheLimit) {
     std::string longValue(600, 'v');
-    ASSERT_TRUE(WriteProfileString(path_, "Sec", "Key", longValue));
-    EXPECT_EQ(ReadProfileString(path_, "Sec", "Key"), std::string(kProfileValueLimit, 'v'));
-    EXPECT_EQ(ReadProfileString(path_, "Sec", "None", std::string(600, 'd')),
-              std::string(kProfileValueLimit, 'd'));
-    EXPECT_EQ(ReadProfileString(path_, "Sec", "Key", "", 3), "vvv");
+    ASSERT_TRUE(WriteIniValue(path_, "Sec", "Key", longValue));
+    EXPECT_EQ(ReadIniValue(path_, "Sec", "Key"), std::string(kIniValueLimit, 'v'));
+    EXPECT_EQ(ReadIniValue(path_, "Sec", "None", std::string(600, 'd')),
+              std::string(kIniValueLimit, 'd'));
+    EXPECT_EQ(ReadIniValue(path_, "Sec", "Key", "", 3), "vvv");
 }
 
 TEST_F(ProfileFile, UnwritableTargetLeavesThingsAsTheyWere) {
     std::filesystem::create_directory(path_);  // a folder where the file should be
-    EXPECT_FALSE(WriteProfileString(path_, "Sec", "Key", "v"));
+    EXPECT_FALSE(WriteIniValue(path_, "Sec", "Key", "v"));
     EXPECT_TRUE(std::filesystem::is_directory(path_));
-    EXPECT_FALSE(WriteProfileString((dir_ / "missing" / "q.ini").string(), "Sec", "Key", "v"));
+    EXPECT_FALSE(WriteIniValue((dir_ / "missing" / "q.ini").string(), "Sec", "Key", "v"));
 }
 
 TEST_F(ProfileFile, RefusedValueLeavesTheFileUntouched) {
-    ASSERT_TRUE(WriteProfileString(path_, "Sec", "Key", "v"));
-    EXPECT_FALSE(WriteProfileString(path_, "Sec", "Key", "x\n[Evil]"));
+    ASSERT_TRUE(WriteIniValue(path_, "Sec", "Key", "v"));
+    EXPECT_FALSE(WriteIniValue(path_, "Sec", "Key", "x\n[Evil]"));
     EXPECT_EQ(Slurp(), "[Sec]\nKey=v\n");
 }
 

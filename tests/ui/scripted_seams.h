@@ -60,8 +60,8 @@ class ScriptedSeams : public Seams {
     std::vector<QString> urls;
     int prompts = 0;
 
-    MessageResult MessageBox(QWidget* owner, const QString& text, const QString& caption,
-                             MessageIcon icon, MessageButtons buttons) override {
+    MessageResult ShowMessageBox(QWidget* owner, const QString& text, const QString& caption,
+                                 MessageIcon icon, MessageButtons buttons) override {
         messages.push_back({text, caption, icon, buttons, owner});
         if (messageAnswers.empty()) {
             ADD_FAILURE() << "unexpected message box: " << caption.toStdString() << ": "

@@ -102,9 +102,10 @@ TEST(Seams, TheRealMessageBoxShowsItsTextAndTellsTheButton) {
             wanted->click();
         });
         DefaultSeams real;
-        EXPECT_EQ(real.MessageBox(nullptr, QStringLiteral("保存しますか"), QStringLiteral("確認"),
-                                  MessageIcon::Question, MessageButtons::YesNoCancel),
-                  c.result);
+        EXPECT_EQ(
+            real.ShowMessageBox(nullptr, QStringLiteral("保存しますか"), QStringLiteral("確認"),
+                                MessageIcon::Question, MessageButtons::YesNoCancel),
+            c.result);
     }
 }
 
