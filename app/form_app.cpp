@@ -1,37 +1,14 @@
 #include "app/form_app.h"
 
 #include <QApplication>
-#include <QEvent>
-#include <QTimer>
 #include <cstdlib>
 #include <optional>
 
 #include "platform/exe_path.h"
 #include "ui/form_dlg.h"
+#include "ui/quit_when_painted.h"
 
 namespace quendal {
-namespace {
-
-// For start-up measurements only (bench/startup_vs_bare_qt.sh, QUENDAL_QUIT_WHEN_SHOWN): ends
-// the window's run once its first frame has been painted.
-class QuitWhenPainted : public QObject {
-  public:
-    explicit QuitWhenPainted(QDialog& dialog) : dialog_(dialog) { dialog.installEventFilter(this); }
-
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint && !done_) {
-            done_ = true;
-            QTimer::singleShot(0, &dialog_, [this] { dialog_.done(QDialog::Rejected); });
-        }
-        return false;
-    }
-
-  private:
-    QDialog& dialog_;
-    bool done_ = false;
-};
-
-}  // namespace
 
 bool CFormApp::InitInstance() {
     exeBaseName = ExecutableBaseName();
@@ -46,6 +23,7 @@ int CFormApp::Run(int& argc, char** argv) {
     QApplication qt(argc, argv);
     if (!exeBaseName.empty()) QApplication::setApplicationName(QString::fromLocal8Bit(exeBaseName));
     CFormDlg dlg;
+    // QUENDAL_QUIT_WHEN_SHOWN: start-up measurements end the run after the first frame.
     std::optional<QuitWhenPainted> quit;
     if (std::getenv("QUENDAL_QUIT_WHEN_SHOWN")) quit.emplace(dlg);
     dlg.exec();

@@ -15,10 +15,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTimer>
 
 #include "res/dialog_template.h"
 #include "res/menu_template.h"
+#include "ui/quit_when_painted.h"
 
 namespace {
 
@@ -60,24 +60,6 @@ QWidget* Make(const DialogItem& item, QWidget* parent) {
     }
     return new QWidget(parent);
 }
-
-// Ends the run once the first frame has been painted.
-class QuitWhenPainted : public QObject {
-  public:
-    explicit QuitWhenPainted(QDialog& dialog) : dialog_(dialog) { dialog.installEventFilter(this); }
-
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint && !done_) {
-            done_ = true;
-            QTimer::singleShot(0, &dialog_, [this] { dialog_.done(QDialog::Rejected); });
-        }
-        return false;
-    }
-
-  private:
-    QDialog& dialog_;
-    bool done_ = false;
-};
 
 }  // namespace
 
@@ -124,7 +106,7 @@ int main(int argc, char** argv) {
     client->setGeometry(0, barHeight, width, height);
     dialog.setFixedSize(width, height + barHeight);
 
-    QuitWhenPainted quit(dialog);
+    quendal::QuitWhenPainted quit(dialog);
     dialog.exec();
     return 0;
 }
