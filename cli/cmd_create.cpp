@@ -6,7 +6,7 @@
 
 #include "cli/commands.h"
 #include "cli/common.h"
-#include "cli/record_fields.h"
+#include "form/form_fields.h"
 #include "form/form_file.h"
 #include "platform/atomic_file.h"
 #include "platform/cp932.h"
@@ -93,27 +93,27 @@ std::optional<int32_t> Int32(const std::string& key, const json& value, Faults& 
 }
 
 void StoreField(const std::string& key, const json& value, FormRecord& record, Faults& faults) {
-    for (const RecordField& f : RecordFields()) {
-        if (key != f.key) continue;
-        if (f.isInt) {
-            if (auto v = Int32(key, value, faults)) SetIntAt(record, f, *v);
-        } else {
-            StoreJsonText(key, value, TextFieldAt(record, f), f.width, faults);
-        }
-        return;
-    }
-    if (key == kCommentKey) {
-        if (!value.is_array() || value.size() > kCommentSlots) {
-            faults.Add(key, "expected an array of at most 3 strings");
+    const FormField* field = FindFormField(key);
+    if (!field) {
+        faults.Add(key, "unknown key");
+    } else if (field->kind == FieldKind::CommentSlot) {
+        // One array for the slots that share the key, which stand side by side in the table.
+        const FormField* const end = std::end(kFormFields);
+        size_t slots = 0;
+        while (field + slots != end && std::string_view(field[slots].key) == key) ++slots;
+        if (!value.is_array() || value.size() > slots) {
+            faults.Add(key, "expected an array of at most " + std::to_string(slots) + " strings");
             return;
         }
         for (size_t i = 0; i < value.size(); ++i) {
             std::string slotKey = key + "[" + std::to_string(i) + "]";
-            StoreJsonText(slotKey, value[i], record.comment[i], kCommentWidth, faults);
+            StoreJsonText(slotKey, value[i], FieldBytes(record, field[i]), field[i].width, faults);
         }
-        return;
+    } else if (IsText(*field)) {
+        StoreJsonText(key, value, FieldBytes(record, *field), field->width, faults);
+    } else if (auto v = Int32(key, value, faults)) {
+        SetInt(record, *field, *v);
     }
-    faults.Add(key, "unknown key");
 }
 
 int Run(const Args& args) {
@@ -149,7 +149,7 @@ int Run(const Args& args) {
     FormRecord record;
     std::string version;
     for (const auto& [key, value] : root.items()) {
-        if (key == kVersionKey) {
+        if (key == kFormVersionKey) {
             if (auto text = Cp932Text(key, value, faults)) {
                 if (text->size() < kVersionBlockSize) {
                     version = *text;

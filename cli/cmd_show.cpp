@@ -2,7 +2,7 @@
 
 #include "cli/commands.h"
 #include "cli/common.h"
-#include "cli/record_fields.h"
+#include "form/form_fields.h"
 #include "platform/cp932.h"
 
 namespace quendal::cli {
@@ -20,18 +20,17 @@ int Run(const Args& args) {
     if (!ReadFormOrComplain(parsed.positionals[0], version, record)) return kExitIo;
 
     nlohmann::ordered_json out;
-    out[kVersionKey] = DecodeCp932(TextOf(version));
-    const auto fields = RecordFields();
-    for (size_t i = 0; i < fields.size(); ++i) {
-        if (i == kCommentBefore) {
-            auto& slots = out[kCommentKey] = nlohmann::ordered_json::array();
-            for (const auto& slot : record.comment) slots.push_back(DecodeCp932(TextOf(slot)));
-        }
-        const RecordField& f = fields[i];
-        if (f.isInt) {
-            out[f.key] = IntAt(record, f);
+    out[kFormVersionKey] = DecodeCp932(TextOf(version));
+    for (const FormField& f : FormFields()) {
+        if (f.kind == FieldKind::CommentSlot) {
+            // The slots share a key: one array of them all.
+            auto& slots = out[f.key];
+            if (slots.is_null()) slots = nlohmann::ordered_json::array();
+            slots.push_back(DecodeCp932(TextOf(record, f)));
+        } else if (IsText(f)) {
+            out[f.key] = DecodeCp932(TextOf(record, f));
         } else {
-            out[f.key] = DecodeCp932(TextAt(record, f));
+            out[f.key] = IntOf(record, f);
         }
     }
     std::string text = out.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);

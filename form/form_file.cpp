@@ -7,65 +7,16 @@
 #include <cstdio>
 #include <cstring>
 
+#include "form/form_fields.h"
 #include "platform/atomic_file.h"
 #include "res/string_table.h"
 
 namespace quendal {
 namespace {
 
-struct Field {
-    size_t offset;  // in the record image
-    size_t width;   // 4 for an int32, else a text's width
-    bool isInt;
-};
-
-#define QUENDAL_INT(member) \
-    Field { offsetof(FormRecord, member), 4, true }
-#define QUENDAL_TEXT(member) \
-    Field { offsetof(FormRecord, member), sizeof(FormRecord::member), false }
-
-constexpr Field kFields[] = {
-    QUENDAL_INT(kind),
-    QUENDAL_TEXT(authorNumber),
-    QUENDAL_TEXT(name),
-    QUENDAL_INT(nameHidden),
-    QUENDAL_TEXT(nameReading),
-    QUENDAL_INT(nameReadingHidden),
-    QUENDAL_TEXT(handle1),
-    QUENDAL_INT(handle1Hidden),
-    QUENDAL_TEXT(handle2),
-    QUENDAL_INT(handle2Hidden),
-    QUENDAL_TEXT(mail1),
-    QUENDAL_INT(mail1Hidden),
-    QUENDAL_TEXT(mail2),
-    QUENDAL_INT(mail2Hidden),
-    QUENDAL_TEXT(url1),
-    QUENDAL_INT(url1Hidden),
-    QUENDAL_TEXT(url2),
-    QUENDAL_INT(url2Hidden),
-    Field{offsetof(FormRecord, comment) + 0 * 251, 251, false},
-    Field{offsetof(FormRecord, comment) + 1 * 251, 251, false},
-    Field{offsetof(FormRecord, comment) + 2 * 251, 251, false},
-    QUENDAL_TEXT(postalCode),
-    QUENDAL_TEXT(prefecture),
-    QUENDAL_TEXT(city),
-    QUENDAL_TEXT(street),
-    QUENDAL_TEXT(building),
-    QUENDAL_TEXT(phone),
-};
-
-#undef QUENDAL_INT
-#undef QUENDAL_TEXT
-
 void PutText(char* dst, size_t width, std::string_view text) {
     std::memset(dst, 0, width);
     std::memcpy(dst, text.data(), std::min(text.size(), width - 1));
-}
-
-std::string_view TextIn(const char* src, size_t width) {
-    const void* nul = std::memchr(src, 0, width);
-    return std::string_view(src,
-                            nul ? static_cast<size_t>(static_cast<const char*>(nul) - src) : width);
 }
 
 }  // namespace
@@ -75,8 +26,8 @@ std::string EncodeFormFile(std::string_view versionText, const FormRecord& recor
     PutText(out.data(), kVersionBlockSize, versionText);
     const auto* image = reinterpret_cast<const char*>(&record);
     char* recordOut = out.data() + kVersionBlockSize;
-    for (const Field& f : kFields) {
-        if (f.isInt) {
+    for (const FormField& f : FormFields()) {
+        if (!IsText(f)) {
             int32_t v;
             std::memcpy(&v, image + f.offset, 4);
             auto u = static_cast<uint32_t>(v);
@@ -98,8 +49,8 @@ void DecodeFormFile(std::string_view bytes, FormVersionBlock& version, FormRecor
     record.Clear();
     auto* image = reinterpret_cast<char*>(&record);
     const char* recordIn = padded.data() + kVersionBlockSize;
-    for (const Field& f : kFields) {
-        if (f.isInt) {
+    for (const FormField& f : FormFields()) {
+        if (!IsText(f)) {
             uint32_t u = 0;
             for (int i = 0; i < 4; ++i)
                 u |= static_cast<uint32_t>(static_cast<unsigned char>(recordIn[f.offset + i]))

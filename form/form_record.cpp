@@ -4,13 +4,6 @@
 
 namespace quendal {
 
-std::string_view TextOf(const FormVersionBlock& block) {
-    const void* nul = std::memchr(block.data(), 0, block.size());
-    return std::string_view(
-        block.data(),
-        nul ? static_cast<size_t>(static_cast<const char*>(nul) - block.data()) : block.size());
-}
-
 void StoreTypedText(char* field, size_t width, std::string_view text) {
     std::string_view kept = Cp932Prefix(text, width - 2);
     std::memcpy(field, kept.data(), kept.size());

@@ -79,14 +79,20 @@ static_assert(offsetof(FormRecord, phone) == 2042);
 // The version block kept in front of the record, and in front of it in the form file.
 using FormVersionBlock = std::array<char, 104>;
 
-// The text of a field: the bytes before its first NUL, never more than its width.
+// The text of a field: the bytes before its first NUL, never more than its width. The one
+// reader of a NUL-bounded field; the overloads below only supply the width.
+inline std::string_view TextIn(const char* field, size_t width) {
+    const void* nul = std::memchr(field, 0, width);
+    return std::string_view(
+        field, nul ? static_cast<size_t>(static_cast<const char*>(nul) - field) : width);
+}
 template <size_t N>
 std::string_view TextOf(const char (&field)[N]) {
-    const void* nul = std::memchr(field, 0, N);
-    return std::string_view(field,
-                            nul ? static_cast<size_t>(static_cast<const char*>(nul) - field) : N);
+    return TextIn(field, N);
 }
-std::string_view TextOf(const FormVersionBlock& block);
+inline std::string_view TextOf(const FormVersionBlock& block) {
+    return TextIn(block.data(), block.size());
+}
 
 inline bool IsEmpty(std::string_view text) { return text.empty(); }
 

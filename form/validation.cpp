@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "form/form_fields.h"
 #include "platform/cp932.h"
 
 namespace quendal {
@@ -9,23 +10,31 @@ namespace {
 
 struct Rule {
     const char* messageUtf8;
-    int focusControl;
+    const char* focusField;  // the key of the field whose control takes the focus
 };
 
 constexpr std::array<Rule, 12> kRules = {{
-    {"・ﾗｲﾌﾞﾗﾘ作者番号が入力されていません。\n", 1002},
-    {"・名前が入力されていません。\n", 1003},
-    {"・名前(よみ)が入力されていません。\n", 1005},
-    {"・ハンドルが入力されていません。\n", 1006},
-    {"・名前とハンドルの両方は非公開には出来ません。\n", 1007},
-    {"・メールアドレスが入力されていません。\n", 1012},
-    {"・ホームページが入力されていません。\n", 1016},
-    {"・郵便番号が入力されていません。\n", 1022},
-    {"・都道府県が入力されていません。\n", 1028},
-    {"・市区町村が入力されていません。\n", 1029},
-    {"・町名番地が入力されていません。\n", 1025},
-    {"・電話番号が入力されていません。\n", 1027},
+    {"・ﾗｲﾌﾞﾗﾘ作者番号が入力されていません。\n", "authorNumber"},
+    {"・名前が入力されていません。\n", "name"},
+    {"・名前(よみ)が入力されていません。\n", "nameReading"},
+    {"・ハンドルが入力されていません。\n", "handle1"},
+    {"・名前とハンドルの両方は非公開には出来ません。\n", "nameHidden"},
+    {"・メールアドレスが入力されていません。\n", "mail1"},
+    {"・ホームページが入力されていません。\n", "url1"},
+    {"・郵便番号が入力されていません。\n", "postalCode"},
+    {"・都道府県が入力されていません。\n", "prefecture"},
+    {"・市区町村が入力されていません。\n", "city"},
+    {"・町名番地が入力されていません。\n", "street"},
+    {"・電話番号が入力されていません。\n", "phone"},
 }};
+
+constexpr bool RulesNameFields() {
+    for (const Rule& rule : kRules) {
+        if (!FindFormField(rule.focusField)) return false;
+    }
+    return true;
+}
+static_assert(RulesNameFields());
 
 const std::array<std::string, 12>& Messages() {
     static const std::array<std::string, 12> messages = [] {
@@ -65,7 +74,7 @@ ValidationCode ValidateForm(const FormRecord& r, std::string& messages) {
 
 int FocusControlFor(ValidationCode code) {
     if (code < 1 || code > 12) return 0;
-    return kRules[code - 1].focusControl;
+    return FindFormField(kRules[code - 1].focusField)->control;
 }
 
 }  // namespace quendal

@@ -1,5 +1,6 @@
 // The about box.
 #include "res/dialog_template.h"
+#include "res/resource_ids.h"
 
 namespace quendal {
 namespace {
@@ -8,16 +9,16 @@ using namespace ItemStyle;
 
 constexpr DialogItem kItems[] = {
     {kUnaddressedId, ItemKind::StaticIcon, "128", kNone, 11, 17, 20, 20},
-    {1003, ItemKind::StaticText, "", kNoPrefix | kGroup, 40, 16, 167, 8},
-    {1004, ItemKind::StaticText, "", kGroup, 40, 31, 167, 8},
-    {1, ItemKind::DefaultPushButton, "OK", kGroup | kTabStop, 216, 3, 43, 14},
+    {kAboutVersionText, ItemKind::StaticText, "", kNoPrefix | kGroup, 40, 16, 167, 8},
+    {kAboutRightsText, ItemKind::StaticText, "", kGroup, 40, 31, 167, 8},
+    {kOkButton, ItemKind::DefaultPushButton, "OK", kGroup | kTabStop, 216, 3, 43, 14},
     {kUnaddressedId, ItemKind::StaticText, "利用可能なメモリ", kGroup, 40, 48, 51, 8},
-    {1011, ItemKind::StaticText, "", kGroup, 96, 48, 72, 8},
+    {kAboutMemoryText, ItemKind::StaticText, "", kGroup, 96, 48, 72, 8},
     {kUnaddressedId, ItemKind::Frame, "", kSunken, 36, 60, 174, 1},
-    {1010, ItemKind::StaticText, "https://quendal.example.net/", kNotify | kCenterImage | kGroup,
-     79, 72, 113, 8},
-    {1012, ItemKind::StaticText, "mailto:dev@example.jp", kNotify | kCenterImage | kGroup, 78, 87,
-     80, 8},
+    {kAboutHomePageLink, ItemKind::StaticText, "https://quendal.example.net/",
+     kNotify | kCenterImage | kGroup, 79, 72, 113, 8},
+    {kAboutMailLink, ItemKind::StaticText, "mailto:dev@example.jp", kNotify | kCenterImage | kGroup,
+     78, 87, 80, 8},
     {kUnaddressedId, ItemKind::StaticText, "ﾎｰﾑﾍﾟｰｼﾞ", kGroup, 42, 72, 31, 8},
     {kUnaddressedId, ItemKind::StaticText, "ﾒｰﾙ", kGroup, 42, 87, 14, 8},
 };
@@ -26,7 +27,7 @@ constexpr DialogItem kItems[] = {
 
 const DialogTemplate& AboutDialogTemplate() {
     static const DialogTemplate dialog{
-        100,
+        kAboutDialogId,
         "ﾊﾞｰｼﾞｮﾝ情報",
         263,
         105,

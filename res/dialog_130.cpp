@@ -1,5 +1,6 @@
 // The confirmation window.
 #include "res/dialog_template.h"
+#include "res/resource_ids.h"
 
 namespace quendal {
 namespace {
@@ -7,19 +8,19 @@ namespace {
 using namespace ItemStyle;
 
 constexpr DialogItem kItems[] = {
-    {1034, ItemKind::Edit, "",
+    {kConfirmText, ItemKind::Edit, "",
      kMultiLine | kReadOnly | kBorder | kAutoHScroll | kAutoVScroll | kWantReturn, 6, 6, 267, 357},
-    {1035, ItemKind::PushButton, "ｸﾘｯﾌﾟﾎﾞｰﾄﾞへｺﾋﾟｰ", kTabStop, 9, 369, 63, 14},
-    {1036, ItemKind::PushButton, "ﾃｷｽﾄで保存", kTabStop, 75, 369, 63, 14},
-    {1037, ItemKind::PushButton, "Zovaroへ送信", kTabStop, 141, 369, 63, 14},
-    {1, ItemKind::DefaultPushButton, "閉じる", kTabStop, 207, 369, 63, 14},
+    {kConfirmCopy, ItemKind::PushButton, "ｸﾘｯﾌﾟﾎﾞｰﾄﾞへｺﾋﾟｰ", kTabStop, 9, 369, 63, 14},
+    {kConfirmSaveText, ItemKind::PushButton, "ﾃｷｽﾄで保存", kTabStop, 75, 369, 63, 14},
+    {kConfirmSend, ItemKind::PushButton, "Zovaroへ送信", kTabStop, 141, 369, 63, 14},
+    {kOkButton, ItemKind::DefaultPushButton, "閉じる", kTabStop, 207, 369, 63, 14},
 };
 
 }  // namespace
 
 const DialogTemplate& ConfirmDialogTemplate() {
     static const DialogTemplate dialog{
-        130,
+        kConfirmDialogId,
         "申請ﾌｫｰﾑ確認",
         282,
         387,

@@ -1,5 +1,6 @@
 // The mail-server prompt.
 #include "res/dialog_template.h"
+#include "res/resource_ids.h"
 
 namespace quendal {
 namespace {
@@ -7,9 +8,9 @@ namespace {
 using namespace ItemStyle;
 
 constexpr DialogItem kItems[] = {
-    {1036, ItemKind::Edit, "", kBorder | kTabStop | kAutoHScroll, 18, 57, 177, 14},
-    {1, ItemKind::DefaultPushButton, "OK", kTabStop, 213, 3, 50, 14},
-    {2, ItemKind::PushButton, "ｷｬﾝｾﾙ", kTabStop, 213, 20, 50, 14},
+    {kMailServerEdit, ItemKind::Edit, "", kBorder | kTabStop | kAutoHScroll, 18, 57, 177, 14},
+    {kOkButton, ItemKind::DefaultPushButton, "OK", kTabStop, 213, 3, 50, 14},
+    {kCancelButton, ItemKind::PushButton, "ｷｬﾝｾﾙ", kTabStop, 213, 20, 50, 14},
     {kUnaddressedId, ItemKind::StaticText, "ﾒｰﾙｻｰﾊﾞｰが登録されていませんので、登録をお願いします。",
      kGroup, 5, 10, 178, 8},
     {kUnaddressedId, ItemKind::StaticText,
@@ -22,7 +23,7 @@ constexpr DialogItem kItems[] = {
 
 const DialogTemplate& MailServerDialogTemplate() {
     static const DialogTemplate dialog{
-        131,
+        kMailServerDialogId,
         "ﾒｰﾙｻｰﾊﾞｰ入力",
         270,
         85,

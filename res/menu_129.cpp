@@ -1,25 +1,26 @@
 // The main window's menu bar.
 #include "res/menu_template.h"
+#include "res/resource_ids.h"
 
 namespace quendal {
 namespace {
 
 constexpr MenuEntry kFile[] = {
-    {57600, "新規作成(&N)"},
-    {57601, "開く(&O)"},
+    {kCmdNewForm, "新規作成(&N)"},
+    {kCmdOpenForm, "開く(&O)"},
     {0, ""},
-    {57603, "保存(&S)"},
-    {57604, "名前を付けて保存(&A)"},
+    {kCmdSaveForm, "保存(&S)"},
+    {kCmdSaveFormAs, "名前を付けて保存(&A)"},
     {0, ""},
-    {57665, "終了(&X)"},
+    {kCmdExit, "終了(&X)"},
 };
 constexpr MenuEntry kTools[] = {
-    {32773, "Zovaro変換(&C)"},
+    {kCmdConvert, "Zovaro変換(&C)"},
 };
 constexpr MenuEntry kHelp[] = {
-    {57670, "ﾍﾙﾌﾟ(&H)"},
+    {kCmdHelp, "ﾍﾙﾌﾟ(&H)"},
     {0, ""},
-    {57664, "ﾊﾞｰｼﾞｮﾝ情報(&A)"},
+    {kCmdAbout, "ﾊﾞｰｼﾞｮﾝ情報(&A)"},
 };
 constexpr MenuPopup kPopups[] = {
     {"ﾌｧｲﾙ(&F)", kFile},
@@ -27,7 +28,7 @@ constexpr MenuPopup kPopups[] = {
     {"ﾍﾙﾌﾟ(&H)", kHelp},
 };
 
-constexpr MenuTemplate kMenu129{129, kPopups};
+constexpr MenuTemplate kMenu129{kFormMenuId, kPopups};
 
 }  // namespace
 

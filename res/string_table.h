@@ -3,15 +3,12 @@
 
 #include <string>
 
+#include "res/resource_ids.h"
+
 namespace quendal {
 
-enum StringId : int {
-    kIdsAboutMenu = 101,
-    kIdsMemoryFormat = 102,
-    kIdsVersionMismatch = 106,
-};
-
-// The text of string `id` as CP932 bytes; empty for an id the table does not hold.
+// The text of string `id` (a StringId or a FormCommand) as CP932 bytes; empty for an id the table
+// does not hold.
 const std::string& LoadResourceString(int id);
 
 // The caption of every error box: "ｴﾗｰﾒｯｾｰｼﾞ".

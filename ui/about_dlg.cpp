@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/memory_status.h"
+#include "res/resource_ids.h"
 #include "res/string_table.h"
 #include "res/version_info.h"
 #include "ui/app_resources.h"
@@ -14,9 +15,9 @@
 namespace quendal {
 
 CAboutDlg::CAboutDlg(QWidget* parent)
-    : CTemplateDialog(100, KeyFilter::SwallowEnterAndEscape, parent) {
-    homePageLink = itemAs<QLabel>(1010);
-    mailLink = itemAs<QLabel>(1012);
+    : CTemplateDialog(kAboutDialogId, KeyFilter::SwallowEnterAndEscape, parent) {
+    homePageLink = itemAs<QLabel>(kAboutHomePageLink);
+    mailLink = itemAs<QLabel>(kAboutMailLink);
     connect(this, &CTemplateDialog::notified, this, &CAboutDlg::OnCommand);
 }
 
@@ -55,14 +56,14 @@ void CAboutDlg::OnInitDialog() {
     };
     versionText = FormatVersionLine(value("ProductName"), value("ProductVersion"));
     rightsText = value("LegalCopyright");
-    SetWidgetTextCp932(item(1003), versionText);
-    SetWidgetTextCp932(item(1004), rightsText);
+    SetWidgetTextCp932(item(kAboutVersionText), versionText);
+    SetWidgetTextCp932(item(kAboutRightsText), rightsText);
 
-    SetWidgetTextCp932(item(1011), FormatMemoryLine(TotalPhysicalMemory()));
+    SetWidgetTextCp932(item(kAboutMemoryText), FormatMemoryLine(TotalPhysicalMemory()));
 }
 
 void CAboutDlg::OnCommand(int id, ItemNotification code) {
-    if ((id == 1010 || id == 1012) && code == ItemNotification::Clicked) {
+    if ((id == kAboutHomePageLink || id == kAboutMailLink) && code == ItemNotification::Clicked) {
         // The link's current text is what opens: a changed template text changes the target.
         CurrentSeams().OpenUrl(WidgetText(item(id)));
     }

@@ -20,8 +20,8 @@ class CAboutDlg : public CTemplateDialog {
   public:
     explicit CAboutDlg(QWidget* parent = nullptr);
 
-    std::string rightsText;   // CP932, shown in 1004
-    std::string versionText;  // CP932, shown in 1003
+    std::string rightsText;   // CP932, shown in kAboutRightsText
+    std::string versionText;  // CP932, shown in kAboutVersionText
     QLabel* homePageLink = nullptr;
     QLabel* mailLink = nullptr;
     QFont linkFont;

@@ -17,6 +17,7 @@
 #include "platform/atomic_file.h"
 #include "platform/cp932.h"
 #include "platform/file_error.h"
+#include "res/resource_ids.h"
 #include "res/string_table.h"
 #include "ui/busy_cursor.h"
 #include "ui/seams.h"
@@ -81,14 +82,15 @@ std::string TextFileBytes(std::string_view lfText) {
 }
 
 CConfirmDlg::CConfirmDlg(const SubmissionLines& submission, QWidget* parent)
-    : CTemplateDialog(130, KeyFilter::SwallowEnterAndEscape, parent), lines(submission) {
-    sendButton = itemAs<QPushButton>(1037);
-    textEdit = itemAs<QPlainTextEdit>(1034);
+    : CTemplateDialog(kConfirmDialogId, KeyFilter::SwallowEnterAndEscape, parent),
+      lines(submission) {
+    sendButton = itemAs<QPushButton>(kConfirmSend);
+    textEdit = itemAs<QPlainTextEdit>(kConfirmText);
     connect(this, &CTemplateDialog::notified, this, [this](int id, ItemNotification code) {
         if (code != ItemNotification::Clicked) return;
-        if (id == 1035) OnCopyToClipboard();
-        if (id == 1036) OnSaveAsText();
-        if (id == 1037) OnSend();
+        if (id == kConfirmCopy) OnCopyToClipboard();
+        if (id == kConfirmSaveText) OnSaveAsText();
+        if (id == kConfirmSend) OnSend();
     });
 }
 

@@ -17,9 +17,11 @@
 #include <optional>
 #include <vector>
 
+#include "form/form_fields.h"
 #include "form/form_file.h"
 #include "form/validation.h"
 #include "platform/file_error.h"
+#include "res/resource_ids.h"
 #include "res/string_table.h"
 #include "ui/about_dlg.h"
 #include "ui/app_resources.h"
@@ -33,74 +35,6 @@
 namespace quendal {
 namespace {
 
-enum class Binding { Text, Flag, Comment, Prefecture };
-
-// How each control reaches its field, in the order the controls are copied into the record.
-struct FieldBinding {
-    int id;
-    Binding kind;
-    size_t offset;  // into FormRecord
-    size_t width;   // text fields: their width in bytes
-    const char* name;
-};
-
-#define QUENDAL_TEXT(id, field, name) \
-    { id, Binding::Text, offsetof(FormRecord, field), sizeof(FormRecord::field), name }
-#define QUENDAL_FLAG(id, field) \
-    { id, Binding::Flag, offsetof(FormRecord, field), 0, nullptr }
-
-const FieldBinding kBindings[] = {
-    QUENDAL_TEXT(1002, authorNumber, "ライブラリ作者番号"),
-    QUENDAL_TEXT(1003, name, "名前"),
-    QUENDAL_FLAG(1007, nameHidden),
-    QUENDAL_TEXT(1005, nameReading, "名前(よみ)"),
-    QUENDAL_FLAG(1008, nameReadingHidden),
-    QUENDAL_TEXT(1006, handle1, "ハンドル(1つ目)"),
-    QUENDAL_FLAG(1009, handle1Hidden),
-    QUENDAL_TEXT(1010, handle2, "ハンドル(2つ目)"),
-    QUENDAL_FLAG(1011, handle2Hidden),
-    QUENDAL_TEXT(1012, mail1, "メールアドレス(1つ目)"),
-    QUENDAL_FLAG(1013, mail1Hidden),
-    QUENDAL_TEXT(1014, mail2, "メールアドレス(2つ目)"),
-    QUENDAL_FLAG(1015, mail2Hidden),
-    QUENDAL_TEXT(1016, url1, "ホームページアドレス(1つ目)"),
-    QUENDAL_FLAG(1017, url1Hidden),
-    QUENDAL_TEXT(1018, url2, "ホームページアドレス(2つ目)"),
-    QUENDAL_FLAG(1019, url2Hidden),
-    {1020, Binding::Comment, offsetof(FormRecord, comment), sizeof(FormRecord::comment[0]),
-     "作者からの一言"},
-    QUENDAL_TEXT(1022, postalCode, "郵便番号"),
-    {1028, Binding::Prefecture, offsetof(FormRecord, prefecture), sizeof(FormRecord::prefecture),
-     "都道府県"},
-    QUENDAL_TEXT(1029, city, "市区町村"),
-    QUENDAL_TEXT(1025, street, "町名番地"),
-    QUENDAL_TEXT(1026, building, "建物名"),
-    QUENDAL_TEXT(1027, phone, "電話番号"),
-};
-
-#undef QUENDAL_TEXT
-#undef QUENDAL_FLAG
-
-char* FieldIn(FormRecord& record, const FieldBinding& b) {
-    return reinterpret_cast<char*>(&record) + b.offset;
-}
-const char* FieldIn(const FormRecord& record, const FieldBinding& b) {
-    return reinterpret_cast<const char*>(&record) + b.offset;
-}
-std::string_view TextIn(const FormRecord& record, const FieldBinding& b) {
-    const char* field = FieldIn(record, b);
-    const void* nul = std::memchr(field, 0, b.width);
-    return {field, nul ? static_cast<size_t>(static_cast<const char*>(nul) - field) : b.width};
-}
-int32_t FlagIn(const FormRecord& record, const FieldBinding& b) {
-    int32_t flag;
-    std::memcpy(&flag, FieldIn(record, b), sizeof flag);
-    return flag;
-}
-void SetFlagIn(FormRecord& record, const FieldBinding& b, int32_t flag) {
-    std::memcpy(FieldIn(record, b), &flag, sizeof flag);
-}
-
 const QString kFormFileFilter = QStringLiteral("申請ﾌｫｰﾑのﾌｧｲﾙ(*.zrg)|*.zrg|全てのﾌｧｲﾙ(*.*)|*.*|");
 
 // The system's own name for a path: what the file layer is handed.
@@ -110,34 +44,34 @@ QString ShownPath(const QString& path) { return QDir::toNativeSeparators(path); 
 
 }  // namespace
 
-CFormDlg::CFormDlg() : CTemplateDialog(102, KeyFilter::SwallowEscape, nullptr) {
-    newKindRadio = itemAs<QRadioButton>(1000);
-    changeKindRadio = itemAs<QRadioButton>(1001);
-    authorNumberEdit = itemAs<QLineEdit>(1002);
-    nameEdit = itemAs<QLineEdit>(1003);
-    nameReadingEdit = itemAs<QLineEdit>(1005);
-    handle1Edit = itemAs<QLineEdit>(1006);
-    handle2Edit = itemAs<QLineEdit>(1010);
-    mail1Edit = itemAs<QLineEdit>(1012);
-    mail2Edit = itemAs<QLineEdit>(1014);
-    url1Edit = itemAs<QLineEdit>(1016);
-    url2Edit = itemAs<QLineEdit>(1018);
-    commentEdit = itemAs<QPlainTextEdit>(1020);
-    postalCodeEdit = itemAs<QLineEdit>(1022);
-    prefectureList = itemAs<QComboBox>(1028);
-    cityEdit = itemAs<QLineEdit>(1029);
-    streetEdit = itemAs<QLineEdit>(1025);
-    buildingEdit = itemAs<QLineEdit>(1026);
-    phoneEdit = itemAs<QLineEdit>(1027);
-    nameHiddenCheck = itemAs<QCheckBox>(1007);
-    nameReadingHiddenCheck = itemAs<QCheckBox>(1008);
-    handle1HiddenCheck = itemAs<QCheckBox>(1009);
-    handle2HiddenCheck = itemAs<QCheckBox>(1011);
-    mail1HiddenCheck = itemAs<QCheckBox>(1013);
-    mail2HiddenCheck = itemAs<QCheckBox>(1015);
-    url1HiddenCheck = itemAs<QCheckBox>(1017);
-    url2HiddenCheck = itemAs<QCheckBox>(1019);
-    versionLabel = itemAs<QLabel>(1004);
+CFormDlg::CFormDlg() : CTemplateDialog(kFormDialogId, KeyFilter::SwallowEscape, nullptr) {
+    newKindRadio = itemAs<QRadioButton>(kFormNewKind);
+    changeKindRadio = itemAs<QRadioButton>(kFormChangeKind);
+    authorNumberEdit = itemAs<QLineEdit>(kFormAuthorNumber);
+    nameEdit = itemAs<QLineEdit>(kFormName);
+    nameReadingEdit = itemAs<QLineEdit>(kFormNameReading);
+    handle1Edit = itemAs<QLineEdit>(kFormHandle1);
+    handle2Edit = itemAs<QLineEdit>(kFormHandle2);
+    mail1Edit = itemAs<QLineEdit>(kFormMail1);
+    mail2Edit = itemAs<QLineEdit>(kFormMail2);
+    url1Edit = itemAs<QLineEdit>(kFormUrl1);
+    url2Edit = itemAs<QLineEdit>(kFormUrl2);
+    commentEdit = itemAs<QPlainTextEdit>(kFormComment);
+    postalCodeEdit = itemAs<QLineEdit>(kFormPostalCode);
+    prefectureList = itemAs<QComboBox>(kFormPrefecture);
+    cityEdit = itemAs<QLineEdit>(kFormCity);
+    streetEdit = itemAs<QLineEdit>(kFormStreet);
+    buildingEdit = itemAs<QLineEdit>(kFormBuilding);
+    phoneEdit = itemAs<QLineEdit>(kFormPhone);
+    nameHiddenCheck = itemAs<QCheckBox>(kFormNameHidden);
+    nameReadingHiddenCheck = itemAs<QCheckBox>(kFormNameReadingHidden);
+    handle1HiddenCheck = itemAs<QCheckBox>(kFormHandle1Hidden);
+    handle2HiddenCheck = itemAs<QCheckBox>(kFormHandle2Hidden);
+    mail1HiddenCheck = itemAs<QCheckBox>(kFormMail1Hidden);
+    mail2HiddenCheck = itemAs<QCheckBox>(kFormMail2Hidden);
+    url1HiddenCheck = itemAs<QCheckBox>(kFormUrl1Hidden);
+    url2HiddenCheck = itemAs<QCheckBox>(kFormUrl2Hidden);
+    versionLabel = itemAs<QLabel>(kFormVersionLabel);
 
     menuBar_ = MakeMenuBar(dialogTemplate().menuId);
     setMenuBar(menuBar_);
@@ -169,20 +103,16 @@ void CFormDlg::Quietly(F change) {
 
 void CFormDlg::ClearFields() {
     Quietly([this] {
-        newKindRadio->setChecked(true);
-        for (const FieldBinding& b : kBindings) {
-            QWidget* control = item(b.id);
-            switch (b.kind) {
-                case Binding::Text:
-                case Binding::Comment:
-                    SetWidgetText(control, QString());
-                    break;
-                case Binding::Flag:
-                    static_cast<QCheckBox*>(control)->setChecked(false);
-                    break;
-                case Binding::Prefecture:
-                    prefectureList->setCurrentIndex(0);
-                    break;
+        for (const FormField& f : FormFields()) {
+            QWidget* control = item(f.control);
+            if (f.kind == FieldKind::Kind) {
+                newKindRadio->setChecked(true);
+            } else if (f.kind == FieldKind::Flag) {
+                static_cast<QCheckBox*>(control)->setChecked(false);
+            } else if (auto* list = qobject_cast<QComboBox*>(control)) {
+                list->setCurrentIndex(0);
+            } else {
+                SetWidgetText(control, QString());
             }
         }
     });
@@ -192,31 +122,41 @@ void CFormDlg::EnableFields(int mode) {
     if (mode != 0 && mode != 1) return;
     Quietly([this, mode] {
         const bool on = mode == 1;
-        newKindRadio->setEnabled(on);
-        changeKindRadio->setEnabled(on);
-        for (const FieldBinding& b : kBindings) item(b.id)->setEnabled(on);
+        for (const FormField& f : FormFields()) {
+            item(f.control)->setEnabled(on);
+            // The kind is shown in a pair of radios; the table names the first.
+            if (f.kind == FieldKind::Kind) changeKindRadio->setEnabled(on);
+        }
         if (on) authorNumberEdit->setEnabled(!newKindRadio->isChecked());
     });
 }
 
+namespace {
+// A text field whose control the field before it already shows: the comment's later slots.
+bool SharesItsControl(const FormField& f) {
+    return &f != &kFormFields[0] && (&f)[-1].control == f.control;
+}
+}  // namespace
+
 bool CFormDlg::ControlsToRecord(UnencodableText* failure) {
     // Every text is converted before any is stored, so that a refusal leaves the record whole.
-    std::vector<std::string> texts(std::size(kBindings));
-    for (size_t i = 0; i < std::size(kBindings); ++i) {
-        const FieldBinding& b = kBindings[i];
-        if (b.kind != Binding::Text && b.kind != Binding::Comment) continue;
-        QWidget* control = item(b.id);
+    const auto fields = FormFields();
+    std::vector<std::string> texts(fields.size());
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const FormField& f = fields[i];
+        QWidget* control = item(f.control);
+        if (!IsText(f) || SharesItsControl(f) || qobject_cast<QComboBox*>(control)) continue;
         std::optional<std::string> bytes = ToCp932(WidgetText(control));
         if (!bytes) {
             if (failure) {
                 // Found again in the text as the widget holds it (LF breaks), for its position.
-                const QString shown =
-                    b.kind == Binding::Comment ? commentEdit->toPlainText() : WidgetText(control);
+                auto* multiLine = qobject_cast<QPlainTextEdit*>(control);
+                const QString shown = multiLine ? multiLine->toPlainText() : WidgetText(control);
                 Cp932Failure why;
                 ToCp932(shown, &why);
                 const QByteArray before = shown.toUtf8().left(static_cast<qsizetype>(why.offset));
                 failure->control = control;
-                failure->field = QString::fromUtf8(b.name);
+                failure->field = QString::fromUtf8(f.label);
                 failure->character = QString::fromStdString(why.utf8);
                 failure->position = static_cast<int>(QString::fromUtf8(before).size());
             }
@@ -229,31 +169,26 @@ bool CFormDlg::ControlsToRecord(UnencodableText* failure) {
     formVersion.fill(0);
     std::memcpy(formVersion.data(), formTemplate.versionText.data(),
                 std::min(formTemplate.versionText.size(), formVersion.size() - 1));
-    record.kind = newKindRadio->isChecked() ? FormKind::New : FormKind::Change;
-    for (size_t i = 0; i < std::size(kBindings); ++i) {
-        const FieldBinding& b = kBindings[i];
-        switch (b.kind) {
-            case Binding::Text:
-                StoreTypedText(FieldIn(record, b), b.width, texts[i]);
-                break;
-            case Binding::Flag:
-                SetFlagIn(record, b, static_cast<QCheckBox*>(item(b.id))->isChecked() ? 1 : 0);
-                break;
-            case Binding::Comment:
-                StoreTypedText(record.comment[0], texts[i]);
-                // Their text now stands in slot 0; kept, it would reach the submission twice.
-                std::memset(record.comment[1], 0, sizeof record.comment[1]);
-                std::memset(record.comment[2], 0, sizeof record.comment[2]);
-                break;
-            case Binding::Prefecture: {
-                const int index = prefectureList->currentIndex();
-                const std::string& entry =
-                    index >= 0 && index < static_cast<int>(kPrefectures.size())
-                        ? kPrefectures[static_cast<size_t>(index)]
-                        : kPrefectures[0];
-                StoreTypedText(record.prefecture, entry);
-                break;
-            }
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const FormField& f = fields[i];
+        QWidget* control = item(f.control);
+        if (f.kind == FieldKind::Kind) {
+            SetInt(
+                record, f,
+                static_cast<int32_t>(newKindRadio->isChecked() ? FormKind::New : FormKind::Change));
+        } else if (f.kind == FieldKind::Flag) {
+            SetInt(record, f, static_cast<QCheckBox*>(control)->isChecked() ? 1 : 0);
+        } else if (SharesItsControl(f)) {
+            // Their text now stands in the first slot; kept, it would reach the submission twice.
+            std::memset(FieldBytes(record, f), 0, f.width);
+        } else if (auto* list = qobject_cast<QComboBox*>(control)) {
+            const int index = list->currentIndex();
+            const std::string& entry = index >= 0 && index < static_cast<int>(kPrefectures.size())
+                                           ? kPrefectures[static_cast<size_t>(index)]
+                                           : kPrefectures[0];
+            StoreTypedText(FieldBytes(record, f), f.width, entry);
+        } else {
+            StoreTypedText(FieldBytes(record, f), f.width, texts[i]);
         }
     }
     return true;
@@ -261,47 +196,44 @@ bool CFormDlg::ControlsToRecord(UnencodableText* failure) {
 
 void CFormDlg::RecordToControls() {
     Quietly([this] {
-        if (IsNewRegistration(record.kind))
-            newKindRadio->setChecked(true);
-        else
-            changeKindRadio->setChecked(true);
-        for (const FieldBinding& b : kBindings) {
-            QWidget* control = item(b.id);
-            switch (b.kind) {
-                case Binding::Text:
-                    SetWidgetTextCp932(control, TextIn(record, b));
-                    break;
-                case Binding::Flag:
-                    static_cast<QCheckBox*>(control)->setChecked(FlagIn(record, b) != 0);
-                    break;
-                case Binding::Comment: {
-                    std::string joined;
-                    for (const auto& slot : record.comment) joined += TextOf(slot);
-                    SetWidgetTextCp932(control, joined);
-                    break;
-                }
-                case Binding::Prefecture: {
-                    // The first entry from the top that begins with the text, in any case.
-                    const QString text = FromCp932(TextOf(record.prefecture));
-                    const int index =
-                        text.isEmpty() ? 0 : prefectureList->findText(text, Qt::MatchStartsWith);
-                    if (index >= 0) prefectureList->setCurrentIndex(index);
-                    break;
-                }
+        const auto fields = FormFields();
+        for (size_t i = 0; i < fields.size(); ++i) {
+            const FormField& f = fields[i];
+            QWidget* control = item(f.control);
+            if (f.kind == FieldKind::Kind) {
+                if (IsNewRegistration(static_cast<FormKind>(IntOf(record, f))))
+                    newKindRadio->setChecked(true);
+                else
+                    changeKindRadio->setChecked(true);
+            } else if (f.kind == FieldKind::Flag) {
+                static_cast<QCheckBox*>(control)->setChecked(IntOf(record, f) != 0);
+            } else if (SharesItsControl(f)) {
+                continue;
+            } else if (auto* list = qobject_cast<QComboBox*>(control)) {
+                // The first entry from the top that begins with the text, in any case.
+                const QString text = FromCp932(TextOf(record, f));
+                const int index = text.isEmpty() ? 0 : list->findText(text, Qt::MatchStartsWith);
+                if (index >= 0) list->setCurrentIndex(index);
+            } else {
+                // A control that shows several slots shows them joined.
+                std::string joined(TextOf(record, f));
+                for (size_t j = i + 1; j < fields.size() && SharesItsControl(fields[j]); ++j)
+                    joined += TextOf(record, fields[j]);
+                SetWidgetTextCp932(control, joined);
             }
         }
     });
 }
 
 void CFormDlg::OnNotified(int id, ItemNotification code) {
-    if (id == 1000 || id == 1001) {
+    if (id == kFormNewKind || id == kFormChangeKind) {
         if (code == ItemNotification::Clicked) OnKindClicked();
         return;
     }
-    for (const FieldBinding& b : kBindings) {
-        if (b.id != id) continue;
-        const bool touched = b.kind == Binding::Flag ? code == ItemNotification::Clicked
-                                                     : code == ItemNotification::KillFocus;
+    for (const FormField& f : FormFields()) {
+        if (f.control != id) continue;
+        const bool touched = f.kind == FieldKind::Flag ? code == ItemNotification::Clicked
+                                                       : code == ItemNotification::KillFocus;
         if (touched) OnFieldTouched();
         return;
     }

@@ -8,6 +8,7 @@
 #include "form/form_record.h"
 #include "form/form_template.h"
 #include "form/submission.h"
+#include "res/resource_ids.h"
 #include "ui/template_dialog.h"
 
 class QCheckBox;
@@ -24,18 +25,6 @@ namespace quendal {
 class CHelpDlg;
 
 enum class DocState { None = 0, Fresh = 1, Opened = 2 };
-
-// Command ids of menu 129.
-enum FormCommand : int {
-    kCmdNewForm = 57600,
-    kCmdOpenForm = 57601,
-    kCmdSaveForm = 57603,
-    kCmdSaveFormAs = 57604,
-    kCmdExit = 57665,
-    kCmdConvert = 32773,
-    kCmdHelp = 57670,
-    kCmdAbout = 57664,
-};
 
 // A control whose text holds a character that CP932 cannot hold.
 struct UnencodableText {
@@ -89,33 +78,33 @@ class CFormDlg : public CTemplateDialog {
     std::string iniPath;
 
     // The controls.
-    QRadioButton* newKindRadio = nullptr;         // 1000
-    QRadioButton* changeKindRadio = nullptr;      // 1001
-    QLineEdit* authorNumberEdit = nullptr;        // 1002
-    QLineEdit* nameEdit = nullptr;                // 1003
-    QLineEdit* nameReadingEdit = nullptr;         // 1005
-    QLineEdit* handle1Edit = nullptr;             // 1006
-    QLineEdit* handle2Edit = nullptr;             // 1010
-    QLineEdit* mail1Edit = nullptr;               // 1012
-    QLineEdit* mail2Edit = nullptr;               // 1014
-    QLineEdit* url1Edit = nullptr;                // 1016
-    QLineEdit* url2Edit = nullptr;                // 1018
-    QPlainTextEdit* commentEdit = nullptr;        // 1020
-    QLineEdit* postalCodeEdit = nullptr;          // 1022
-    QComboBox* prefectureList = nullptr;          // 1028
-    QLineEdit* cityEdit = nullptr;                // 1029
-    QLineEdit* streetEdit = nullptr;              // 1025
-    QLineEdit* buildingEdit = nullptr;            // 1026
-    QLineEdit* phoneEdit = nullptr;               // 1027
-    QCheckBox* nameHiddenCheck = nullptr;         // 1007
-    QCheckBox* nameReadingHiddenCheck = nullptr;  // 1008
-    QCheckBox* handle1HiddenCheck = nullptr;      // 1009
-    QCheckBox* handle2HiddenCheck = nullptr;      // 1011
-    QCheckBox* mail1HiddenCheck = nullptr;        // 1013
-    QCheckBox* mail2HiddenCheck = nullptr;        // 1015
-    QCheckBox* url1HiddenCheck = nullptr;         // 1017
-    QCheckBox* url2HiddenCheck = nullptr;         // 1019
-    QLabel* versionLabel = nullptr;               // 1004
+    QRadioButton* newKindRadio = nullptr;
+    QRadioButton* changeKindRadio = nullptr;
+    QLineEdit* authorNumberEdit = nullptr;
+    QLineEdit* nameEdit = nullptr;
+    QLineEdit* nameReadingEdit = nullptr;
+    QLineEdit* handle1Edit = nullptr;
+    QLineEdit* handle2Edit = nullptr;
+    QLineEdit* mail1Edit = nullptr;
+    QLineEdit* mail2Edit = nullptr;
+    QLineEdit* url1Edit = nullptr;
+    QLineEdit* url2Edit = nullptr;
+    QPlainTextEdit* commentEdit = nullptr;
+    QLineEdit* postalCodeEdit = nullptr;
+    QComboBox* prefectureList = nullptr;
+    QLineEdit* cityEdit = nullptr;
+    QLineEdit* streetEdit = nullptr;
+    QLineEdit* buildingEdit = nullptr;
+    QLineEdit* phoneEdit = nullptr;
+    QCheckBox* nameHiddenCheck = nullptr;
+    QCheckBox* nameReadingHiddenCheck = nullptr;
+    QCheckBox* handle1HiddenCheck = nullptr;
+    QCheckBox* handle2HiddenCheck = nullptr;
+    QCheckBox* mail1HiddenCheck = nullptr;
+    QCheckBox* mail2HiddenCheck = nullptr;
+    QCheckBox* url1HiddenCheck = nullptr;
+    QCheckBox* url2HiddenCheck = nullptr;
+    QLabel* versionLabel = nullptr;
 
   protected:
     void OnInitDialog() override;

@@ -2,6 +2,7 @@
 
 #include <QLineEdit>
 
+#include "res/resource_ids.h"
 #include "res/string_table.h"
 #include "ui/seams.h"
 #include "ui/widget_text.h"
@@ -9,8 +10,8 @@
 namespace quendal {
 
 CMailServerDlg::CMailServerDlg(QWidget* parent)
-    : CTemplateDialog(131, KeyFilter::SwallowEnterAndEscape, parent) {
-    serverEdit = itemAs<QLineEdit>(1036);
+    : CTemplateDialog(kMailServerDialogId, KeyFilter::SwallowEnterAndEscape, parent) {
+    serverEdit = itemAs<QLineEdit>(kMailServerEdit);
 }
 
 void CMailServerDlg::OnOK() {

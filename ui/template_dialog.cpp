@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "res/resource_ids.h"
 #include "ui/app_resources.h"
 #include "ui/static_label.h"
 
@@ -174,8 +175,8 @@ QWidget* CTemplateDialog::makeItem(const DialogItem& spec) {
             button->setDefault(spec.kind == ItemKind::DefaultPushButton);
             connect(button, &QPushButton::clicked, this, [this, id] {
                 emit notified(id, ItemNotification::Clicked);
-                if (id == 1) accept();
-                if (id == 2) reject();
+                if (id == kOkButton) accept();
+                if (id == kCancelButton) reject();
             });
             widget = button;
             break;

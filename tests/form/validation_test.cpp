@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "res/resource_ids.h"
 #include "test_text.h"
 
 namespace quendal {
@@ -174,8 +175,19 @@ INSTANTIATE_TEST_SUITE_P(
     test::CaseName());
 
 TEST(Validation, FocusControls) {
-    const int expected[13] = {0,    1002, 1003, 1005, 1006, 1007, 1012,
-                              1016, 1022, 1028, 1029, 1025, 1027};
+    const int expected[13] = {0,
+                              kFormAuthorNumber,
+                              kFormName,
+                              kFormNameReading,
+                              kFormHandle1,
+                              kFormNameHidden,
+                              kFormMail1,
+                              kFormUrl1,
+                              kFormPostalCode,
+                              kFormPrefecture,
+                              kFormCity,
+                              kFormStreet,
+                              kFormPhone};
     for (int code = 0; code <= 12; ++code) EXPECT_EQ(FocusControlFor(code), expected[code]) << code;
     EXPECT_EQ(FocusControlFor(13), 0);
 }

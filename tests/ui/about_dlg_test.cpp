@@ -9,6 +9,7 @@
 
 #include "platform/cp932.h"
 #include "platform/memory_status.h"
+#include "res/resource_ids.h"
 #include "scripted_seams.h"
 #include "ui/app_resources.h"
 #include "ui/widget_text.h"
@@ -29,15 +30,15 @@ class AboutTest : public ::testing::Test {
 };
 
 TEST_F(AboutTest, ShowsProductVersionRightsAndMemory) {
-    EXPECT_EQ(WidgetText(dialog.item(1003)),
+    EXPECT_EQ(WidgetText(dialog.item(kAboutVersionText)),
               QStringLiteral("Zovaro 作者登録申請ﾌｫｰﾑ作成ﾂｰﾙ Version 1, 0, 0, 1"));
     EXPECT_EQ(dialog.versionText,
               Cp932FromUtf8("Zovaro 作者登録申請ﾌｫｰﾑ作成ﾂｰﾙ Version 1, 0, 0, 1"));
-    EXPECT_EQ(WidgetText(dialog.item(1004)),
+    EXPECT_EQ(WidgetText(dialog.item(kAboutRightsText)),
               QStringLiteral("Copyright (C) 2026 quendal developers"));
-    EXPECT_EQ(WidgetText(dialog.item(1011)),
+    EXPECT_EQ(WidgetText(dialog.item(kAboutMemoryText)),
               QString::number(TotalPhysicalMemory() >> 10) + QStringLiteral(" KB"));
-    EXPECT_EQ(QApplication::focusWidget(), dialog.item(1));
+    EXPECT_EQ(QApplication::focusWidget(), dialog.item(kOkButton));
 }
 
 TEST(AboutBox, MemoryLineIsTheTotalInKibibytesRoundedDown) {
@@ -67,8 +68,9 @@ TEST_F(AboutTest, LinksAreBlueUnderlinedAndShowTheHand) {
         EXPECT_FALSE(link->testAttribute(Qt::WA_TransparentForMouseEvents));
     }
     // Elsewhere the normal arrow.
-    EXPECT_EQ(dialog.item(1011)->cursor().shape(), Qt::ArrowCursor);
-    EXPECT_FALSE(dialog.item(1003)->palette().color(QPalette::WindowText) == QColor(0, 0, 255));
+    EXPECT_EQ(dialog.item(kAboutMemoryText)->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_FALSE(dialog.item(kAboutVersionText)->palette().color(QPalette::WindowText) ==
+                 QColor(0, 0, 255));
 }
 
 TEST_F(AboutTest, AClickOpensTheLinksCurrentText) {
@@ -86,16 +88,16 @@ TEST_F(AboutTest, AClickOpensTheLinksCurrentText) {
 }
 
 TEST_F(AboutTest, OtherNotificationsAndOtherItemsOpenNothing) {
-    emit dialog.notified(1010, ItemNotification::DoubleClicked);
-    emit dialog.notified(1012, ItemNotification::KillFocus);
-    emit dialog.notified(1011, ItemNotification::Clicked);
-    emit dialog.notified(1003, ItemNotification::Clicked);
-    QTest::mouseClick(dialog.item(1004), Qt::LeftButton);
+    emit dialog.notified(kAboutHomePageLink, ItemNotification::DoubleClicked);
+    emit dialog.notified(kAboutMailLink, ItemNotification::KillFocus);
+    emit dialog.notified(kAboutMemoryText, ItemNotification::Clicked);
+    emit dialog.notified(kAboutVersionText, ItemNotification::Clicked);
+    QTest::mouseClick(dialog.item(kAboutRightsText), Qt::LeftButton);
     EXPECT_TRUE(seams.urls.empty());
 }
 
 TEST_F(AboutTest, OkCloses) {
-    QTest::mouseClick(dialog.item(1), Qt::LeftButton);
+    QTest::mouseClick(dialog.item(kOkButton), Qt::LeftButton);
     EXPECT_FALSE(dialog.isVisible());
 }
 

@@ -12,6 +12,7 @@
 
 #include "mail/mail_server_setting.h"
 #include "platform/cp932.h"
+#include "res/resource_ids.h"
 #include "scripted_seams.h"
 #include "tests/support/temp_folder.h"
 #include "ui/confirm_dlg.h"
@@ -68,7 +69,7 @@ class FullDeviceSave : public ::testing::Test {
         ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
         seams.fileAnswers.push_back(QString::fromStdString(path));
         seams.messageAnswers.push_back(MessageResult::Ok);
-        QTest::mouseClick(dialog.item(1036), Qt::LeftButton);
+        QTest::mouseClick(dialog.item(kConfirmSaveText), Qt::LeftButton);
         seams.ExpectAllAnswersUsed();
     }
 

@@ -14,6 +14,7 @@
 #include "mail/mail_request.h"
 #include "mail/mail_server_setting.h"
 #include "platform/cp932.h"
+#include "res/resource_ids.h"
 #include "scripted_seams.h"
 #include "scripted_smtp_server.h"
 #include "smtp_sink_server.h"
@@ -69,7 +70,7 @@ TEST_F(ConfirmTest, TheEditHoldsTheLinesEachEndedByCrLf) {
     EXPECT_TRUE(dialog->textEdit->isReadOnly());
     EXPECT_TRUE(dialog->sendButton->isEnabled());
     EXPECT_EQ(dialog->mailServer, "mail.invalid");
-    EXPECT_EQ(QApplication::focusWidget(), dialog->item(1035));
+    EXPECT_EQ(QApplication::focusWidget(), dialog->item(kConfirmCopy));
     EXPECT_EQ(seams.prompts, 0);
 }
 
@@ -85,7 +86,7 @@ TEST_F(ConfirmTest, CopyPutsTheLfJoinedTextOnTheClipboard) {
     for (const auto& c : cases) {
         seams.clipboard.clear();
         auto dialog = Open(c.lines);
-        Click(*dialog, 1035);
+        Click(*dialog, kConfirmCopy);
         ASSERT_EQ(seams.clipboard.size(), 1u);
         EXPECT_EQ(seams.clipboard[0], QString::fromUtf8(c.clipboard));
         EXPECT_TRUE(seams.messages.empty());
@@ -111,7 +112,7 @@ TEST_F(ConfirmTest, SaveWritesEveryLfAsCrLfUnderTheTypedNamePlusTxt) {
         seams.fileAnswers.push_back(QString::fromStdString(typed));
         seams.messageAnswers.push_back(MessageResult::Ok);
         auto dialog = Open(c.lines);
-        Click(*dialog, 1036);
+        Click(*dialog, kConfirmSaveText);
 
         EXPECT_EQ(ReadBytes(typed + ".txt"), c.bytes);
         ASSERT_EQ(seams.fileDialogs.size(), 1u);
@@ -140,14 +141,14 @@ TEST_F(ConfirmTest, SaveReplacesAnExistingFileWhole) {
     seams.fileAnswers.push_back(QString::fromStdString(path));
     seams.messageAnswers.push_back(MessageResult::Ok);
     auto dialog = Open({"new"});
-    Click(*dialog, 1036);
+    Click(*dialog, kConfirmSaveText);
     EXPECT_EQ(ReadBytes(path), "new\r\n");
 }
 
 TEST_F(ConfirmTest, ACancelledSaveDialogDoesNothing) {
     seams.fileAnswers.push_back(QString());
     auto dialog = Open({"A"});
-    Click(*dialog, 1036);
+    Click(*dialog, kConfirmSaveText);
     EXPECT_TRUE(seams.messages.empty());
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()),
                             std::filesystem::directory_iterator()),
@@ -162,7 +163,7 @@ TEST_F(ConfirmTest, AFileThatCannotBeWrittenIsReportedAndNotCalledSaved) {
     seams.fileAnswers.push_back(QString::fromStdString(path));
     seams.messageAnswers.push_back(MessageResult::Ok);
     auto dialog = Open({"A"});
-    Click(*dialog, 1036);
+    Click(*dialog, kConfirmSaveText);
 
     ASSERT_EQ(seams.messages.size(), 1u);
     const MessageCall& box = seams.messages[0];
@@ -187,7 +188,7 @@ TEST_F(ConfirmTest, SendDeliversToTheStoredServerWithTheKindsSubject) {
         seams.messageAnswers.push_back(MessageResult::Ok);
         auto dialog = Open({Sjis("[作者名]"), Sjis("見本 太郎")}, sink.server());
         dialog->kind = c.kind;
-        Click(*dialog, 1037);
+        Click(*dialog, kConfirmSend);
 
         ASSERT_EQ(seams.messages.size(), 1u);
         EXPECT_EQ(seams.messages[0].text, QStringLiteral("送信が完了しました。"));
@@ -212,7 +213,7 @@ TEST_F(ConfirmTest, ARefusedMailIsReportedWithTheReason) {
     testing::ScriptedSmtpServer server(script);
     seams.messageAnswers.push_back(MessageResult::Ok);
     auto dialog = Open({"A"}, server.server());
-    Click(*dialog, 1037);
+    Click(*dialog, kConfirmSend);
 
     ASSERT_EQ(seams.messages.size(), 1u);
     const MessageCall& box = seams.messages[0];
@@ -247,7 +248,7 @@ TEST_F(ConfirmTest, TheSendRunsBehindAProgressWindowWhileTheWindowsStayAlive) {
         }
     });
     poll.start(1);
-    Click(*dialog, 1037);
+    Click(*dialog, kConfirmSend);
     poll.stop();
     EXPECT_TRUE(sawProgress);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
@@ -284,9 +285,9 @@ TEST_F(ConfirmTest, NoServerAndNoAnswerLeaveSendDisabledForTheWindowsLife) {
         // Copy and save still work, and change nothing about Send.
         seams.fileAnswers.push_back(QString::fromStdString(folder / "x"));
         seams.messageAnswers.push_back(MessageResult::Ok);
-        Click(*dialog, 1035);
-        Click(*dialog, 1036);
-        Click(*dialog, 1037);  // a click on a disabled button goes nowhere
+        Click(*dialog, kConfirmCopy);
+        Click(*dialog, kConfirmSaveText);
+        Click(*dialog, kConfirmSend);  // a click on a disabled button goes nowhere
         EXPECT_FALSE(dialog->sendButton->isEnabled());
         EXPECT_EQ(seams.messages.size(), 1u);
         seams.messages.clear();

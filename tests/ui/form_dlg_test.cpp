@@ -25,6 +25,7 @@
 #include "form/form_file.h"
 #include "platform/atomic_file.h"
 #include "platform/cp932.h"
+#include "res/resource_ids.h"
 #include "res/string_table.h"
 #include "scripted_seams.h"
 #include "ui/about_dlg.h"
@@ -42,11 +43,37 @@ using testing::MessageCall;
 using testing::ScriptedSeams;
 
 // The ids of the 24 field controls.
-const int kFieldIds[] = {1002, 1003, 1007, 1005, 1008, 1006, 1009, 1010, 1011, 1012, 1013, 1014,
-                         1015, 1016, 1017, 1018, 1019, 1020, 1022, 1028, 1029, 1025, 1026, 1027};
-const int kEditIds[] = {1002, 1003, 1005, 1006, 1010, 1012, 1014, 1016,
-                        1018, 1020, 1022, 1029, 1025, 1026, 1027};
-const int kCheckIds[] = {1007, 1008, 1009, 1011, 1013, 1015, 1017, 1019};
+const int kFieldIds[] = {kFormAuthorNumber,
+                         kFormName,
+                         kFormNameHidden,
+                         kFormNameReading,
+                         kFormNameReadingHidden,
+                         kFormHandle1,
+                         kFormHandle1Hidden,
+                         kFormHandle2,
+                         kFormHandle2Hidden,
+                         kFormMail1,
+                         kFormMail1Hidden,
+                         kFormMail2,
+                         kFormMail2Hidden,
+                         kFormUrl1,
+                         kFormUrl1Hidden,
+                         kFormUrl2,
+                         kFormUrl2Hidden,
+                         kFormComment,
+                         kFormPostalCode,
+                         kFormPrefecture,
+                         kFormCity,
+                         kFormStreet,
+                         kFormBuilding,
+                         kFormPhone};
+const int kEditIds[] = {kFormAuthorNumber, kFormName,     kFormNameReading, kFormHandle1,
+                        kFormHandle2,      kFormMail1,    kFormMail2,       kFormUrl1,
+                        kFormUrl2,         kFormComment,  kFormPostalCode,  kFormCity,
+                        kFormStreet,       kFormBuilding, kFormPhone};
+const int kCheckIds[] = {kFormNameHidden,    kFormNameReadingHidden, kFormHandle1Hidden,
+                         kFormHandle2Hidden, kFormMail1Hidden,       kFormMail2Hidden,
+                         kFormUrl1Hidden,    kFormUrl2Hidden};
 
 std::string Sjis(const char* utf8) { return Cp932FromUtf8(utf8); }
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
@@ -141,16 +168,16 @@ class FormDlgTest : public ::testing::Test {
 
     // Every required item filled, no private conflict.
     void FillValid() {
-        SetWidgetText(dlg_->item(1003), U("見本 太郎"));
-        SetWidgetText(dlg_->item(1005), U("みほん たろう"));
-        SetWidgetText(dlg_->item(1006), U("mihon"));
-        SetWidgetText(dlg_->item(1012), U("taro@example.jp"));
-        SetWidgetText(dlg_->item(1016), U("https://example.jp/~mihon/"));
-        SetWidgetText(dlg_->item(1022), U("1000001"));
+        SetWidgetText(dlg_->item(kFormName), U("見本 太郎"));
+        SetWidgetText(dlg_->item(kFormNameReading), U("みほん たろう"));
+        SetWidgetText(dlg_->item(kFormHandle1), U("mihon"));
+        SetWidgetText(dlg_->item(kFormMail1), U("taro@example.jp"));
+        SetWidgetText(dlg_->item(kFormUrl1), U("https://example.jp/~mihon/"));
+        SetWidgetText(dlg_->item(kFormPostalCode), U("1000001"));
         dlg_->prefectureList->setCurrentIndex(13);
-        SetWidgetText(dlg_->item(1029), U("千代田区"));
-        SetWidgetText(dlg_->item(1025), U("千代田1-1"));
-        SetWidgetText(dlg_->item(1027), U("03-0000-0000"));
+        SetWidgetText(dlg_->item(kFormCity), U("千代田区"));
+        SetWidgetText(dlg_->item(kFormStreet), U("千代田1-1"));
+        SetWidgetText(dlg_->item(kFormPhone), U("03-0000-0000"));
     }
 
     // A form file as another run of the program would have left it.
@@ -216,7 +243,7 @@ TEST_F(FormDlgTest, NewEnablesEverythingButTheAuthorNumber) {
     EXPECT_EQ(dlg.modified, 0);
     EXPECT_TRUE(dlg.newKindRadio->isEnabled());
     EXPECT_TRUE(dlg.changeKindRadio->isEnabled());
-    for (int id : kFieldIds) EXPECT_EQ(dlg.item(id)->isEnabled(), id != 1002) << id;
+    for (int id : kFieldIds) EXPECT_EQ(dlg.item(id)->isEnabled(), id != kFormAuthorNumber) << id;
 }
 
 TEST_F(FormDlgTest, KindRadiosSwitchTheAuthorNumberAndKeepItsText) {
@@ -250,8 +277,14 @@ TEST_F(FormDlgTest, TabbingThroughTheFieldsCountsAsAnEdit) {
     dlg.nameEdit->setFocus(Qt::TabFocusReason);
     ASSERT_EQ(QApplication::focusWidget(), dlg.nameEdit);
     // Tab order is template order; the disabled author number is skipped.
-    const int order[] = {1007, 1005, 1008, 1006, 1009, 1010, 1011, 1012, 1013, 1014, 1015,
-                         1016, 1017, 1018, 1019, 1020, 1022, 1028, 1029, 1025, 1026, 1027};
+    const int order[] = {kFormNameHidden,    kFormNameReading,   kFormNameReadingHidden,
+                         kFormHandle1,       kFormHandle1Hidden, kFormHandle2,
+                         kFormHandle2Hidden, kFormMail1,         kFormMail1Hidden,
+                         kFormMail2,         kFormMail2Hidden,   kFormUrl1,
+                         kFormUrl1Hidden,    kFormUrl2,          kFormUrl2Hidden,
+                         kFormComment,       kFormPostalCode,    kFormPrefecture,
+                         kFormCity,          kFormStreet,        kFormBuilding,
+                         kFormPhone};
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(dlg.modified, 1) << "leaving the name without typing";
     for (int id : order) {
@@ -262,7 +295,7 @@ TEST_F(FormDlgTest, TabbingThroughTheFieldsCountsAsAnEdit) {
 
 TEST_F(FormDlgTest, TypingCountsOnlyOnceTheFocusLeaves) {
     CFormDlg& dlg = StartNew(true);
-    for (int id : {1003, 1020, 1027}) {
+    for (int id : {kFormName, kFormComment, kFormPhone}) {
         dlg.item(id)->setFocus(Qt::TabFocusReason);
         dlg.modified = 0;  // leaving the field before was an edit
         Type(dlg.item(id), U("見本"));
@@ -307,11 +340,12 @@ TEST_F(FormDlgTest, ControlsToRecordCopiesEveryControl) {
     dlg.changeKindRadio->setChecked(true);
     int n = 0;
     for (int id : kEditIds) {
-        if (id != 1020) SetWidgetText(dlg.item(id), QStringLiteral("v%1").arg(++n));
+        if (id != kFormComment) SetWidgetText(dlg.item(id), QStringLiteral("v%1").arg(++n));
     }
     SetWidgetText(dlg.commentEdit, U("コメント"));
     dlg.prefectureList->setCurrentIndex(47);
-    for (int id : {1007, 1011, 1017}) Item<QCheckBox>(id)->setChecked(true);
+    for (int id : {kFormNameHidden, kFormHandle2Hidden, kFormUrl1Hidden})
+        Item<QCheckBox>(id)->setChecked(true);
     ASSERT_TRUE(dlg.ControlsToRecord());
 
     const FormRecord& r = dlg.record;
@@ -665,9 +699,9 @@ TEST_F(FormDlgTest, AnUnencodableCharacterStopsSaveAndConvert) {
         const char* field;
     };
     const Case cases[] = {
-        {1003, "見本😀", "😀", "「名前」"},
-        {1020, "一行目\n𠮷野家", "𠮷", "「作者からの一言」"},
-        {1027, "03-0000-0000\u2603", "\u2603", "「電話番号」"},
+        {kFormName, "見本😀", "😀", "「名前」"},
+        {kFormComment, "一行目\n𠮷野家", "𠮷", "「作者からの一言」"},
+        {kFormPhone, "03-0000-0000\u2603", "\u2603", "「電話番号」"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -739,15 +773,15 @@ TEST_F(FormDlgTest, ConvertFocusesTheControlOfTheFirstFailedRule) {
              d.nameHiddenCheck->setChecked(true);
              d.handle2HiddenCheck->setChecked(true);
          },
-         1007},
+         kFormNameHidden},
         {"author number",
          [](CFormDlg& d) {
              d.changeKindRadio->setChecked(true);
              d.EnableFields(1);
          },
-         1002},
-        {"prefecture", [](CFormDlg& d) { d.prefectureList->setCurrentIndex(0); }, 1028},
-        {"phone", [](CFormDlg& d) { SetWidgetText(d.phoneEdit, QString()); }, 1027},
+         kFormAuthorNumber},
+        {"prefecture", [](CFormDlg& d) { d.prefectureList->setCurrentIndex(0); }, kFormPrefecture},
+        {"phone", [](CFormDlg& d) { SetWidgetText(d.phoneEdit, QString()); }, kFormPhone},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -832,20 +866,20 @@ TEST_F(FormDlgTest, TypedFormSurvivesSaveAndOpen) {
         const char* text;
     };
     const Typed typed[] = {
-        {1002, "123456"},
-        {1003, "見本 太郎"},
-        {1005, "みほん たろう"},
-        {1006, "mihon"},
-        {1010, "ﾐﾎﾝ"},
-        {1012, "taro@example.jp"},
-        {1014, "t2@example.jp"},
-        {1016, "https://example.jp/"},
-        {1018, "http://b.example/"},
-        {1022, "1000001"},
-        {1029, "千代田区"},
-        {1025, "千代田1-1"},
-        {1026, "見本ﾋﾞﾙ 3F"},
-        {1027, "03-0000-0000"},
+        {kFormAuthorNumber, "123456"},
+        {kFormName, "見本 太郎"},
+        {kFormNameReading, "みほん たろう"},
+        {kFormHandle1, "mihon"},
+        {kFormHandle2, "ﾐﾎﾝ"},
+        {kFormMail1, "taro@example.jp"},
+        {kFormMail2, "t2@example.jp"},
+        {kFormUrl1, "https://example.jp/"},
+        {kFormUrl2, "http://b.example/"},
+        {kFormPostalCode, "1000001"},
+        {kFormCity, "千代田区"},
+        {kFormStreet, "千代田1-1"},
+        {kFormBuilding, "見本ﾋﾞﾙ 3F"},
+        {kFormPhone, "03-0000-0000"},
     };
     for (const Typed& t : typed) {
         dlg.item(t.id)->setFocus(Qt::TabFocusReason);
@@ -855,7 +889,8 @@ TEST_F(FormDlgTest, TypedFormSurvivesSaveAndOpen) {
     Type(dlg.commentEdit, U("よろしく"));
     QTest::keyClick(dlg.commentEdit, Qt::Key_Return);
     Type(dlg.commentEdit, U("お願いします"));
-    for (int id : {1008, 1011, 1015, 1019}) QTest::mouseClick(Item<QCheckBox>(id), Qt::LeftButton);
+    for (int id : {kFormNameReadingHidden, kFormHandle2Hidden, kFormMail2Hidden, kFormUrl2Hidden})
+        QTest::mouseClick(Item<QCheckBox>(id), Qt::LeftButton);
     dlg.prefectureList->setFocus();
     dlg.prefectureList->setCurrentIndex(27);
     dlg.nameEdit->setFocus();
@@ -876,7 +911,8 @@ TEST_F(FormDlgTest, TypedFormSurvivesSaveAndOpen) {
     for (const Typed& t : typed) EXPECT_EQ(WidgetText(dlg.item(t.id)), U(t.text)) << t.id;
     EXPECT_EQ(dlg.commentEdit->toPlainText(), U("よろしく\nお願いします"));
     for (int id : kCheckIds) {
-        const bool ticked = id == 1008 || id == 1011 || id == 1015 || id == 1019;
+        const bool ticked = id == kFormNameReadingHidden || id == kFormHandle2Hidden ||
+                            id == kFormMail2Hidden || id == kFormUrl2Hidden;
         EXPECT_EQ(Item<QCheckBox>(id)->isChecked(), ticked) << id;
     }
     EXPECT_EQ(dlg.prefectureList->currentIndex(), 27);

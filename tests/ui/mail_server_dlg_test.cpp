@@ -12,6 +12,7 @@
 
 #include "mail/mail_server_setting.h"
 #include "platform/cp932.h"
+#include "res/resource_ids.h"
 #include "scripted_seams.h"
 #include "tests/support/temp_folder.h"
 #include "ui/confirm_dlg.h"
@@ -43,7 +44,7 @@ TEST(MailServerDlg, OkTakesTheWholeTextAsTypedInCp932) {
     ShowActive(dialog);
     ASSERT_EQ(QApplication::focusWidget(), dialog.serverEdit);
     Type(dialog.serverEdit, QStringLiteral(" smtp.例え.jp "));
-    QTest::mouseClick(dialog.item(1), Qt::LeftButton);
+    QTest::mouseClick(dialog.item(kOkButton), Qt::LeftButton);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(dialog.mailServer, Cp932FromUtf8(" smtp.例え.jp "));
 }
@@ -52,7 +53,7 @@ TEST(MailServerDlg, CancelLeavesTheServerEmpty) {
     CMailServerDlg dialog;
     ShowActive(dialog);
     QTest::keyClicks(dialog.serverEdit, QStringLiteral("smtp.example.jp"));
-    QTest::mouseClick(dialog.item(2), Qt::LeftButton);
+    QTest::mouseClick(dialog.item(kCancelButton), Qt::LeftButton);
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
     EXPECT_EQ(dialog.mailServer, "");
 }
@@ -63,7 +64,7 @@ TEST(MailServerDlg, ACharacterWithoutCp932FormIsNamedAndThePromptStays) {
     CMailServerDlg dialog;
     ShowActive(dialog);
     dialog.serverEdit->setText(QStringLiteral("smtp\U0001F600.jp"));
-    QTest::mouseClick(dialog.item(1), Qt::LeftButton);
+    QTest::mouseClick(dialog.item(kOkButton), Qt::LeftButton);
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(dialog.mailServer, "");
     ASSERT_EQ(seams.messages.size(), 1u);
@@ -86,7 +87,7 @@ TEST(MailServerDlg, TheConfirmationWindowAsksThroughTheRealPromptAndStoresTheAns
         QTest::keyClick(prompt->serverEdit, Qt::Key_Return);
         QTest::keyClick(prompt->serverEdit, Qt::Key_Escape);
         EXPECT_TRUE(prompt->isVisible());
-        QTest::mouseClick(prompt->item(1), Qt::LeftButton);
+        QTest::mouseClick(prompt->item(kOkButton), Qt::LeftButton);
         answered = true;
     });
     const SubmissionLines lines = {"A"};

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "res/dialog_template.h"
+#include "res/resource_ids.h"
 
 namespace quendal {
 namespace {
@@ -47,7 +48,7 @@ TEST(DialogFont, FindsAJapaneseFamilyOfTheList) {
 }
 
 TEST(DialogFont, BaseUnitsComeFromTheDialogsFont) {
-    CTemplateDialog dialog(130, KeyFilter::None);
+    CTemplateDialog dialog(kConfirmDialogId, KeyFilter::None);
     const DialogBaseUnits base = dialog.baseUnits();
     EXPECT_EQ(base, BaseUnitsFor(DialogFont(9)));
     // A 9-point font at any usual resolution.
@@ -65,10 +66,13 @@ struct PlacedItem {
 
 TEST(TemplateDialog, PlacesItemsAtTheirDialogUnitRectangles) {
     const PlacedItem items[] = {
-        {130, 1034, {6, 6, 267, 357}}, {130, 1037, {141, 369, 63, 14}},
-        {130, 1, {207, 369, 63, 14}},  {131, 1036, {18, 57, 177, 14}},
-        {131, 2, {213, 20, 50, 14}},   {100, 1010, {79, 72, 113, 8}},
-        {100, 1011, {96, 48, 72, 8}},
+        {kConfirmDialogId, kConfirmText, {6, 6, 267, 357}},
+        {kConfirmDialogId, kConfirmSend, {141, 369, 63, 14}},
+        {kConfirmDialogId, kOkButton, {207, 369, 63, 14}},
+        {kMailServerDialogId, kMailServerEdit, {18, 57, 177, 14}},
+        {kMailServerDialogId, kCancelButton, {213, 20, 50, 14}},
+        {kAboutDialogId, kAboutHomePageLink, {79, 72, 113, 8}},
+        {kAboutDialogId, kAboutMemoryText, {96, 48, 72, 8}},
     };
     for (const auto& placed : items) {
         CTemplateDialog dialog(placed.dialog, KeyFilter::None);
@@ -84,9 +88,9 @@ TEST(TemplateDialog, HasTheTemplatesFixedSizeAndCaption) {
         int id;
         QSize units;
         const char* caption;
-    } dialogs[] = {{100, {263, 105}, "ﾊﾞｰｼﾞｮﾝ情報"},
-                   {130, {282, 387}, "申請ﾌｫｰﾑ確認"},
-                   {131, {270, 85}, "ﾒｰﾙｻｰﾊﾞｰ入力"}};
+    } dialogs[] = {{kAboutDialogId, {263, 105}, "ﾊﾞｰｼﾞｮﾝ情報"},
+                   {kConfirmDialogId, {282, 387}, "申請ﾌｫｰﾑ確認"},
+                   {kMailServerDialogId, {270, 85}, "ﾒｰﾙｻｰﾊﾞｰ入力"}};
     for (const auto& d : dialogs) {
         CTemplateDialog dialog(d.id, KeyFilter::None);
         const QSize pixels = dialog.mapDialogRect(QRect(QPoint(0, 0), d.units)).size();
@@ -98,14 +102,14 @@ TEST(TemplateDialog, HasTheTemplatesFixedSizeAndCaption) {
 }
 
 TEST(TemplateDialog, LooksItemsUpByIdAndMakesTheirKinds) {
-    CTemplateDialog dialog(130, KeyFilter::None);
-    auto* edit = dialog.itemAs<QPlainTextEdit>(1034);
+    CTemplateDialog dialog(kConfirmDialogId, KeyFilter::None);
+    auto* edit = dialog.itemAs<QPlainTextEdit>(kConfirmText);
     ASSERT_NE(edit, nullptr);
     EXPECT_TRUE(edit->isReadOnly());
     EXPECT_EQ(edit->lineWrapMode(), QPlainTextEdit::NoWrap);
     EXPECT_EQ(edit->focusPolicy(), Qt::ClickFocus);  // no tab stop
 
-    auto* close = dialog.itemAs<QPushButton>(1);
+    auto* close = dialog.itemAs<QPushButton>(kOkButton);
     ASSERT_NE(close, nullptr);
     EXPECT_EQ(close->text(), QStringLiteral("閉じる"));
     EXPECT_TRUE(close->isDefault());
@@ -113,11 +117,11 @@ TEST(TemplateDialog, LooksItemsUpByIdAndMakesTheirKinds) {
 
     EXPECT_EQ(dialog.item(4711), nullptr);
 
-    CTemplateDialog prompt(131, KeyFilter::None);
+    CTemplateDialog prompt(kMailServerDialogId, KeyFilter::None);
     // The three explanations share the id the code never addresses.
     EXPECT_EQ(prompt.item(kUnaddressedId), nullptr);
     EXPECT_EQ(prompt.clientArea()->findChildren<QLabel*>().size(), 3);
-    EXPECT_NE(prompt.itemAs<QLineEdit>(1036), nullptr);
+    EXPECT_NE(prompt.itemAs<QLineEdit>(kMailServerEdit), nullptr);
 }
 
 int Clicks(const QSignalSpy& spy) {
@@ -134,9 +138,10 @@ void ShowActive(QDialog& dialog) {
 }
 
 TEST(TemplateDialog, StartsOnTheFirstTabStopAndTabsInTemplateOrder) {
-    CTemplateDialog dialog(130, KeyFilter::SwallowEnterAndEscape);
+    CTemplateDialog dialog(kConfirmDialogId, KeyFilter::SwallowEnterAndEscape);
     ShowActive(dialog);
-    const int order[] = {1035, 1036, 1037, 1, 1035};  // the read-only edit is no tab stop
+    const int order[] = {kConfirmCopy, kConfirmSaveText, kConfirmSend, kOkButton,
+                         kConfirmCopy};  // the read-only edit is no tab stop
     for (int id : order) {
         EXPECT_EQ(QApplication::focusWidget(), dialog.item(id)) << id;
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -151,10 +156,18 @@ struct KeyCase {
 
 TEST(KeyFilter, EnterAndEscapeDoNothingWhenBothAreSwallowed) {
     const KeyCase cases[] = {
-        {100, 1, Qt::Key_Return},    {100, 1, Qt::Key_Enter},     {100, 1, Qt::Key_Escape},
-        {130, 1035, Qt::Key_Return}, {130, 1, Qt::Key_Return},    {130, 1, Qt::Key_Escape},
-        {130, 1034, Qt::Key_Return}, {131, 1036, Qt::Key_Return}, {131, 1036, Qt::Key_Escape},
-        {131, 1, Qt::Key_Return},    {131, 2, Qt::Key_Return},    {131, 2, Qt::Key_Escape},
+        {kAboutDialogId, kOkButton, Qt::Key_Return},
+        {kAboutDialogId, kOkButton, Qt::Key_Enter},
+        {kAboutDialogId, kOkButton, Qt::Key_Escape},
+        {kConfirmDialogId, kConfirmCopy, Qt::Key_Return},
+        {kConfirmDialogId, kOkButton, Qt::Key_Return},
+        {kConfirmDialogId, kOkButton, Qt::Key_Escape},
+        {kConfirmDialogId, kConfirmText, Qt::Key_Return},
+        {kMailServerDialogId, kMailServerEdit, Qt::Key_Return},
+        {kMailServerDialogId, kMailServerEdit, Qt::Key_Escape},
+        {kMailServerDialogId, kOkButton, Qt::Key_Return},
+        {kMailServerDialogId, kCancelButton, Qt::Key_Return},
+        {kMailServerDialogId, kCancelButton, Qt::Key_Escape},
     };
     for (const auto& c : cases) {
         CTemplateDialog dialog(c.dialog, KeyFilter::SwallowEnterAndEscape);
@@ -169,9 +182,9 @@ TEST(KeyFilter, EnterAndEscapeDoNothingWhenBothAreSwallowed) {
         EXPECT_EQ(Clicks(notified), 0) << c.dialog << "/" << c.focusId << " key " << c.key;
     }
     // The read-only edit did not take the Enter as a line break either.
-    CTemplateDialog dialog(130, KeyFilter::SwallowEnterAndEscape);
+    CTemplateDialog dialog(kConfirmDialogId, KeyFilter::SwallowEnterAndEscape);
     ShowActive(dialog);
-    auto* edit = dialog.itemAs<QPlainTextEdit>(1034);
+    auto* edit = dialog.itemAs<QPlainTextEdit>(kConfirmText);
     edit->setReadOnly(false);
     edit->setFocus();
     QTest::keyClick(edit, Qt::Key_Return);
@@ -179,69 +192,70 @@ TEST(KeyFilter, EnterAndEscapeDoNothingWhenBothAreSwallowed) {
 }
 
 TEST(KeyFilter, EscapeOnlyLetsEnterReachTheDefaultButton) {
-    CTemplateDialog dialog(131, KeyFilter::SwallowEscape);
+    CTemplateDialog dialog(kMailServerDialogId, KeyFilter::SwallowEscape);
     QSignalSpy finished(&dialog, &QDialog::finished);
     ShowActive(dialog);
-    dialog.item(1036)->setFocus();
-    QTest::keyClick(dialog.item(1036), Qt::Key_Escape);
+    dialog.item(kMailServerEdit)->setFocus();
+    QTest::keyClick(dialog.item(kMailServerEdit), Qt::Key_Escape);
     EXPECT_TRUE(dialog.isVisible());
-    QTest::keyClick(dialog.item(1036), Qt::Key_Return);
+    QTest::keyClick(dialog.item(kMailServerEdit), Qt::Key_Return);
     ASSERT_EQ(finished.count(), 1);
     EXPECT_EQ(finished.first().first().toInt(), QDialog::Accepted);
 }
 
 TEST(KeyFilter, WithoutAFilterEscapeCancels) {
-    CTemplateDialog dialog(131, KeyFilter::None);
+    CTemplateDialog dialog(kMailServerDialogId, KeyFilter::None);
     QSignalSpy finished(&dialog, &QDialog::finished);
     ShowActive(dialog);
-    QTest::keyClick(dialog.item(1036), Qt::Key_Escape);
+    QTest::keyClick(dialog.item(kMailServerEdit), Qt::Key_Escape);
     ASSERT_EQ(finished.count(), 1);
     EXPECT_EQ(finished.first().first().toInt(), QDialog::Rejected);
 }
 
 TEST(TemplateDialog, ButtonsOneAndTwoEndTheDialog) {
-    for (int id : {1, 2}) {
-        CTemplateDialog dialog(131, KeyFilter::SwallowEnterAndEscape);
+    for (int id : {kOkButton, kCancelButton}) {
+        CTemplateDialog dialog(kMailServerDialogId, KeyFilter::SwallowEnterAndEscape);
         QSignalSpy notified(&dialog, &CTemplateDialog::notified);
         ShowActive(dialog);
         dialog.itemAs<QPushButton>(id)->click();
         EXPECT_FALSE(dialog.isVisible());
-        EXPECT_EQ(dialog.result(), id == 1 ? QDialog::Accepted : QDialog::Rejected);
+        EXPECT_EQ(dialog.result(), id == kOkButton ? QDialog::Accepted : QDialog::Rejected);
         ASSERT_EQ(Clicks(notified), 1);
         EXPECT_EQ(notified.first().at(0).toInt(), id);
     }
 }
 
 TEST(TemplateDialog, SpaceOnTheFocusedButtonPressesIt) {
-    CTemplateDialog dialog(131, KeyFilter::SwallowEnterAndEscape);
+    CTemplateDialog dialog(kMailServerDialogId, KeyFilter::SwallowEnterAndEscape);
     ShowActive(dialog);
-    dialog.item(2)->setFocus();
-    QTest::keyClick(dialog.item(2), Qt::Key_Space);
+    dialog.item(kCancelButton)->setFocus();
+    QTest::keyClick(dialog.item(kCancelButton), Qt::Key_Space);
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
 }
 
 TEST(TemplateDialog, ReportsAnEditLosingTheFocus) {
-    CTemplateDialog dialog(131, KeyFilter::SwallowEnterAndEscape);
+    CTemplateDialog dialog(kMailServerDialogId, KeyFilter::SwallowEnterAndEscape);
     ShowActive(dialog);
-    ASSERT_EQ(QApplication::focusWidget(), dialog.item(1036));
+    ASSERT_EQ(QApplication::focusWidget(), dialog.item(kMailServerEdit));
     QSignalSpy notified(&dialog, &CTemplateDialog::notified);
-    QTest::keyClick(dialog.item(1036), Qt::Key_Tab);
+    QTest::keyClick(dialog.item(kMailServerEdit), Qt::Key_Tab);
     ASSERT_EQ(notified.count(), 1);
-    EXPECT_EQ(notified.first().at(0).toInt(), 1036);
+    EXPECT_EQ(notified.first().at(0).toInt(), kMailServerEdit);
     EXPECT_EQ(notified.first().at(1).value<ItemNotification>(), ItemNotification::KillFocus);
 }
 
 TEST(TemplateDialog, OnlyNotifyingStaticsTakeTheMouse) {
-    CTemplateDialog dialog(100, KeyFilter::SwallowEnterAndEscape);
+    CTemplateDialog dialog(kAboutDialogId, KeyFilter::SwallowEnterAndEscape);
     ShowActive(dialog);
     QSignalSpy notified(&dialog, &CTemplateDialog::notified);
-    QTest::mouseClick(dialog.item(1010), Qt::LeftButton);
-    QTest::mouseClick(dialog.item(1011), Qt::LeftButton);  // plain static: no notification
+    QTest::mouseClick(dialog.item(kAboutHomePageLink), Qt::LeftButton);
+    QTest::mouseClick(dialog.item(kAboutMemoryText),
+                      Qt::LeftButton);  // plain static: no notification
     ASSERT_EQ(notified.count(), 1);
-    EXPECT_EQ(notified.first().at(0).toInt(), 1010);
+    EXPECT_EQ(notified.first().at(0).toInt(), kAboutHomePageLink);
     EXPECT_EQ(notified.first().at(1).value<ItemNotification>(), ItemNotification::Clicked);
-    EXPECT_TRUE(dialog.item(1011)->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_TRUE(dialog.item(kAboutMemoryText)->testAttribute(Qt::WA_TransparentForMouseEvents));
 }
 
 }  // namespace

@@ -1,0 +1,128 @@
+// The form's fields, once: where each lives in the record, what it holds, how zrgtool names it
+// and which control of the form window shows it. The form file, zrgtool show and create, the
+// window's binding and validation all walk this table; a new field is one more row here (and
+// its control in res/dialog_102.cpp).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <span>
+#include <string_view>
+
+#include "form/form_record.h"
+#include "res/resource_ids.h"
+
+namespace quendal {
+
+enum class FieldKind {
+    Text,         // NUL-bounded CP932 text of `width` bytes, the NUL included
+    Flag,         // int32 private flag: 0 shown, any other value private
+    Kind,         // int32 FormKind
+    CommentSlot,  // one text slot of the comment; the slots share one key and one control
+};
+
+struct FormField {
+    const char* key;  // zrgtool's JSON key
+    size_t offset;    // in FormRecord, which is also the record image in the form file
+    size_t width;     // in bytes: a text's whole width, NUL included; 4 for an int32
+    FieldKind kind;
+    int control;        // the form window's control (FormControl)
+    const char* label;  // UTF-8, the item's name in messages; nullptr for the int32 fields
+};
+
+inline constexpr const char* kFormVersionKey = "formVersion";  // zrgtool's key of the block
+
+#define QUENDAL_TEXT(m, control, label)                                                     \
+    FormField {                                                                             \
+#m, offsetof(FormRecord, m), sizeof(FormRecord::m), FieldKind::Text, control, label \
+    }
+#define QUENDAL_FLAG(m, control) \
+    FormField { #m, offsetof(FormRecord, m), 4, FieldKind::Flag, control, nullptr }
+#define QUENDAL_COMMENT(slot)                                                                             \
+    FormField {                                                                                           \
+        "comment", offsetof(FormRecord, comment) + (slot) * sizeof(FormRecord::comment[0]),               \
+            sizeof(FormRecord::comment[0]), FieldKind::CommentSlot, kFormComment, "作者からの一言" \
+    }
+
+// In the record's order, which is also the order of zrgtool's keys and of the window's copy.
+inline constexpr FormField kFormFields[] = {
+    {"kind", offsetof(FormRecord, kind), 4, FieldKind::Kind, kFormNewKind, nullptr},
+    QUENDAL_TEXT(authorNumber, kFormAuthorNumber, "ライブラリ作者番号"),
+    QUENDAL_TEXT(name, kFormName, "名前"),
+    QUENDAL_FLAG(nameHidden, kFormNameHidden),
+    QUENDAL_TEXT(nameReading, kFormNameReading, "名前(よみ)"),
+    QUENDAL_FLAG(nameReadingHidden, kFormNameReadingHidden),
+    QUENDAL_TEXT(handle1, kFormHandle1, "ハンドル(1つ目)"),
+    QUENDAL_FLAG(handle1Hidden, kFormHandle1Hidden),
+    QUENDAL_TEXT(handle2, kFormHandle2, "ハンドル(2つ目)"),
+    QUENDAL_FLAG(handle2Hidden, kFormHandle2Hidden),
+    QUENDAL_TEXT(mail1, kFormMail1, "メールアドレス(1つ目)"),
+    QUENDAL_FLAG(mail1Hidden, kFormMail1Hidden),
+    QUENDAL_TEXT(mail2, kFormMail2, "メールアドレス(2つ目)"),
+    QUENDAL_FLAG(mail2Hidden, kFormMail2Hidden),
+    QUENDAL_TEXT(url1, kFormUrl1, "ホームページアドレス(1つ目)"),
+    QUENDAL_FLAG(url1Hidden, kFormUrl1Hidden),
+    QUENDAL_TEXT(url2, kFormUrl2, "ホームページアドレス(2つ目)"),
+    QUENDAL_FLAG(url2Hidden, kFormUrl2Hidden),
+    QUENDAL_COMMENT(0),
+    QUENDAL_COMMENT(1),
+    QUENDAL_COMMENT(2),
+    QUENDAL_TEXT(postalCode, kFormPostalCode, "郵便番号"),
+    QUENDAL_TEXT(prefecture, kFormPrefecture, "都道府県"),
+    QUENDAL_TEXT(city, kFormCity, "市区町村"),
+    QUENDAL_TEXT(street, kFormStreet, "町名番地"),
+    QUENDAL_TEXT(building, kFormBuilding, "建物名"),
+    QUENDAL_TEXT(phone, kFormPhone, "電話番号"),
+};
+
+#undef QUENDAL_TEXT
+#undef QUENDAL_FLAG
+#undef QUENDAL_COMMENT
+
+inline constexpr std::span<const FormField> FormFields() { return kFormFields; }
+
+// Rows in record order, none overlapping the next or running past the record.
+constexpr bool FieldsFollowTheRecord() {
+    for (size_t i = 0; i < std::size(kFormFields); ++i) {
+        const size_t end = kFormFields[i].offset + kFormFields[i].width;
+        const size_t limit =
+            i + 1 < std::size(kFormFields) ? kFormFields[i + 1].offset : sizeof(FormRecord);
+        if (end > limit) return false;
+    }
+    return true;
+}
+static_assert(FieldsFollowTheRecord());
+
+// The first field with this key (for the comment: its slot 0); nullptr for none.
+constexpr const FormField* FindFormField(std::string_view key) {
+    for (const FormField& f : kFormFields) {
+        if (key == f.key) return &f;
+    }
+    return nullptr;
+}
+
+inline constexpr bool IsText(const FormField& f) {
+    return f.kind == FieldKind::Text || f.kind == FieldKind::CommentSlot;
+}
+
+inline std::string_view TextOf(const FormRecord& record, const FormField& f) {
+    return TextIn(reinterpret_cast<const char*>(&record) + f.offset, f.width);
+}
+
+inline char* FieldBytes(FormRecord& record, const FormField& f) {
+    return reinterpret_cast<char*>(&record) + f.offset;
+}
+
+inline int32_t IntOf(const FormRecord& record, const FormField& f) {
+    int32_t v;
+    std::memcpy(&v, reinterpret_cast<const char*>(&record) + f.offset, sizeof v);
+    return v;
+}
+
+inline void SetInt(FormRecord& record, const FormField& f, int32_t v) {
+    std::memcpy(FieldBytes(record, f), &v, sizeof v);
+}
+
+}  // namespace quendal
