@@ -41,37 +41,18 @@ const QString kFormFileFilter = QStringLiteral("申請ﾌｫｰﾑのﾌｧｲ�
 std::string NativePath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
 QString ShownPath(const QString& path) { return QDir::toNativeSeparators(path); }
+QString ShownPath(const std::string& nativePath) {
+    return ShownPath(QFile::decodeName(QByteArray::fromStdString(nativePath)));
+}
 
 }  // namespace
 
 CFormDlg::CFormDlg() : CTemplateDialog(kFormDialogId, KeyFilter::SwallowEscape, nullptr) {
-    newKindRadio = itemAs<QRadioButton>(kFormNewKind);
-    changeKindRadio = itemAs<QRadioButton>(kFormChangeKind);
-    authorNumberEdit = itemAs<QLineEdit>(kFormAuthorNumber);
-    nameEdit = itemAs<QLineEdit>(kFormName);
-    nameReadingEdit = itemAs<QLineEdit>(kFormNameReading);
-    handle1Edit = itemAs<QLineEdit>(kFormHandle1);
-    handle2Edit = itemAs<QLineEdit>(kFormHandle2);
-    mail1Edit = itemAs<QLineEdit>(kFormMail1);
-    mail2Edit = itemAs<QLineEdit>(kFormMail2);
-    url1Edit = itemAs<QLineEdit>(kFormUrl1);
-    url2Edit = itemAs<QLineEdit>(kFormUrl2);
-    commentEdit = itemAs<QPlainTextEdit>(kFormComment);
-    postalCodeEdit = itemAs<QLineEdit>(kFormPostalCode);
-    prefectureList = itemAs<QComboBox>(kFormPrefecture);
-    cityEdit = itemAs<QLineEdit>(kFormCity);
-    streetEdit = itemAs<QLineEdit>(kFormStreet);
-    buildingEdit = itemAs<QLineEdit>(kFormBuilding);
-    phoneEdit = itemAs<QLineEdit>(kFormPhone);
-    nameHiddenCheck = itemAs<QCheckBox>(kFormNameHidden);
-    nameReadingHiddenCheck = itemAs<QCheckBox>(kFormNameReadingHidden);
-    handle1HiddenCheck = itemAs<QCheckBox>(kFormHandle1Hidden);
-    handle2HiddenCheck = itemAs<QCheckBox>(kFormHandle2Hidden);
-    mail1HiddenCheck = itemAs<QCheckBox>(kFormMail1Hidden);
-    mail2HiddenCheck = itemAs<QCheckBox>(kFormMail2Hidden);
-    url1HiddenCheck = itemAs<QCheckBox>(kFormUrl1Hidden);
-    url2HiddenCheck = itemAs<QCheckBox>(kFormUrl2Hidden);
-    versionLabel = itemAs<QLabel>(kFormVersionLabel);
+    newKindRadio_ = itemAs<QRadioButton>(kFormNewKind);
+    changeKindRadio_ = itemAs<QRadioButton>(kFormChangeKind);
+    authorNumberEdit_ = itemAs<QLineEdit>(kFormAuthorNumber);
+    prefectureList_ = itemAs<QComboBox>(kFormPrefecture);
+    versionLabel_ = itemAs<QLabel>(kFormVersionLabel);
 
     menuBar_ = MakeMenuBar(dialogTemplate().menuId);
     setMenuBar(menuBar_);
@@ -85,11 +66,10 @@ CFormDlg::~CFormDlg() = default;
 
 void CFormDlg::OnInitDialog() {
     BusyCursor busy;
-    docState = DocState::None;
-    modified = 0;
-    for (const std::string& entry : kPrefectures) prefectureList->addItem(FromCp932(entry));
-    formTemplate.Load();
-    versionLabel->setText(FromCp932(formTemplate.versionText));
+    for (const std::string& entry : kPrefectures) prefectureList_->addItem(FromCp932(entry));
+    formTemplate_.Load();
+    document_.SetCurrentVersion(formTemplate_.versionText);
+    versionLabel_->setText(FromCp932(formTemplate_.versionText));
     ClearFields();
     EnableFields(0);
 }
@@ -106,7 +86,7 @@ void CFormDlg::ClearFields() {
         for (const FormField& f : FormFields()) {
             QWidget* control = item(f.control);
             if (f.kind == FieldKind::Kind) {
-                newKindRadio->setChecked(true);
+                newKindRadio_->setChecked(true);
             } else if (f.kind == FieldKind::Flag) {
                 static_cast<QCheckBox*>(control)->setChecked(false);
             } else if (auto* list = qobject_cast<QComboBox*>(control)) {
@@ -125,9 +105,9 @@ void CFormDlg::EnableFields(int mode) {
         for (const FormField& f : FormFields()) {
             item(f.control)->setEnabled(on);
             // The kind is shown in a pair of radios; the table names the first.
-            if (f.kind == FieldKind::Kind) changeKindRadio->setEnabled(on);
+            if (f.kind == FieldKind::Kind) changeKindRadio_->setEnabled(on);
         }
-        if (on) authorNumberEdit->setEnabled(!newKindRadio->isChecked());
+        if (on) authorNumberEdit_->setEnabled(!newKindRadio_->isChecked());
     });
 }
 
@@ -166,16 +146,15 @@ bool CFormDlg::ControlsToRecord(UnencodableText* failure) {
     }
 
     // The version the template gives, byte for byte: the label holds it only as Unicode.
-    formVersion.fill(0);
-    std::memcpy(formVersion.data(), formTemplate.versionText.data(),
-                std::min(formTemplate.versionText.size(), formVersion.size() - 1));
+    document_.StampVersion();
+    FormRecord& record = document_.record();
     for (size_t i = 0; i < fields.size(); ++i) {
         const FormField& f = fields[i];
         QWidget* control = item(f.control);
         if (f.kind == FieldKind::Kind) {
-            SetInt(
-                record, f,
-                static_cast<int32_t>(newKindRadio->isChecked() ? FormKind::New : FormKind::Change));
+            SetInt(record, f,
+                   static_cast<int32_t>(newKindRadio_->isChecked() ? FormKind::New
+                                                                   : FormKind::Change));
         } else if (f.kind == FieldKind::Flag) {
             SetInt(record, f, static_cast<QCheckBox*>(control)->isChecked() ? 1 : 0);
         } else if (SharesItsControl(f)) {
@@ -196,15 +175,16 @@ bool CFormDlg::ControlsToRecord(UnencodableText* failure) {
 
 void CFormDlg::RecordToControls() {
     Quietly([this] {
+        const FormRecord& record = document_.record();
         const auto fields = FormFields();
         for (size_t i = 0; i < fields.size(); ++i) {
             const FormField& f = fields[i];
             QWidget* control = item(f.control);
             if (f.kind == FieldKind::Kind) {
                 if (IsNewRegistration(static_cast<FormKind>(IntOf(record, f))))
-                    newKindRadio->setChecked(true);
+                    newKindRadio_->setChecked(true);
                 else
-                    changeKindRadio->setChecked(true);
+                    changeKindRadio_->setChecked(true);
             } else if (f.kind == FieldKind::Flag) {
                 static_cast<QCheckBox*>(control)->setChecked(IntOf(record, f) != 0);
             } else if (SharesItsControl(f)) {
@@ -240,12 +220,12 @@ void CFormDlg::OnNotified(int id, ItemNotification code) {
 }
 
 void CFormDlg::OnFieldTouched() {
-    if (quiet_ == 0) modified = 1;
+    if (quiet_ == 0) document_.SetModified();
 }
 
 void CFormDlg::OnKindClicked() {
     EnableFields(1);
-    modified = 1;
+    document_.SetModified();
 }
 
 void CFormDlg::OnCommand(int command) {
@@ -281,16 +261,17 @@ void CFormDlg::OnCommand(int command) {
 }
 
 bool CFormDlg::AskSaveChanges() {
-    if (modified == 0) return true;
-    const QString text =
-        filePath.isEmpty() ? QStringLiteral("新規申請ﾌｫｰﾑへの変更を保存しますか？")
-                           : QStringLiteral("%1への変更を保存しますか？").arg(ShownPath(filePath));
+    if (!document_.modified()) return true;
+    const std::string& path = document_.path();
+    const QString text = path.empty()
+                             ? QStringLiteral("新規申請ﾌｫｰﾑへの変更を保存しますか？")
+                             : QStringLiteral("%1への変更を保存しますか？").arg(ShownPath(path));
     switch (CurrentSeams().ShowMessageBox(this, text, windowTitle(), MessageIcon::Warning,
                                           MessageButtons::YesNoCancel)) {
         case MessageResult::Yes:
             // Nothing can be saved without a form; otherwise the edits must reach a file
             // before they may be dropped.
-            return docState == DocState::None || SaveForm();
+            return document_.state() == DocState::None || SaveForm();
         case MessageResult::No:
             return true;
         default:
@@ -300,9 +281,7 @@ bool CFormDlg::AskSaveChanges() {
 
 void CFormDlg::OnNewForm() {
     if (!AskSaveChanges()) return;
-    docState = DocState::Fresh;
-    modified = 0;
-    filePath.clear();
+    document_.New();
     ClearFields();
     EnableFields(1);
 }
@@ -314,29 +293,15 @@ void CFormDlg::OnOpenForm() {
     const QString chosen = CurrentSeams().OpenFileName(this, request);
     if (chosen.isEmpty()) return;
 
-    // Read aside: a file that cannot be read changes nothing at all.
-    FormVersionBlock version{};
-    FormRecord read;
-    std::string error;
-    if (!ReadFormFile(NativePath(chosen), version, read, &error)) {
-        CurrentSeams().ShowMessageBox(this,
-                                      QStringLiteral("ﾌｧｲﾙを開けませんでした。\n%1\n%2")
-                                          .arg(ShownPath(chosen), QString::fromLocal8Bit(error)),
-                                      FromCp932(ErrorCaption()), MessageIcon::Warning,
-                                      MessageButtons::Ok);
+    try {
+        document_.Open(NativePath(chosen));
+    } catch (const FileError& e) {
+        ShowFileError(QStringLiteral("ﾌｧｲﾙを開けませんでした。"), ShownPath(chosen), e);
+        return;
+    } catch (const VersionRefused& e) {
+        ShowMessage(this, e.Message(), ErrorCaption(), MessageIcon::Warning);
         return;
     }
-    filePath = chosen;
-    if (!VersionAccepted(version, formTemplate.versionText)) {
-        ShowMessage(this, VersionMismatchMessage(formTemplate.versionText, TextOf(version)),
-                    ErrorCaption(), MessageIcon::Warning);
-        docState = DocState::None;
-        return;
-    }
-    formVersion = version;
-    record = read;
-    docState = DocState::Opened;
-    modified = 0;
     QPointer<QWidget> focused = focusWidget();
     ClearFields();
     EnableFields(0);
@@ -369,40 +334,42 @@ bool CFormDlg::GatherForCommand() {
     return false;
 }
 
-bool CFormDlg::WriteTo(const QString& path) {
+void CFormDlg::ShowFileError(const QString& what, const QString& path, const FileError& e) {
+    CurrentSeams().ShowMessageBox(
+        this, QStringLiteral("%1\n%2\n%3").arg(what, path, QString::fromLocal8Bit(e.reason())),
+        FromCp932(ErrorCaption()), MessageIcon::Warning, MessageButtons::Ok);
+}
+
+template <class F>
+bool CFormDlg::Written(const QString& path, F write) {
     try {
-        WriteFormFile(NativePath(path), TextOf(formVersion), record);
+        return write();
     } catch (const FileError& e) {
-        CurrentSeams().ShowMessageBox(this,
-                                      QStringLiteral("ﾌｧｲﾙを保存できませんでした。\n%1\n%2")
-                                          .arg(ShownPath(path), QString::fromLocal8Bit(e.reason())),
-                                      FromCp932(ErrorCaption()), MessageIcon::Warning,
-                                      MessageButtons::Ok);
+        ShowFileError(QStringLiteral("ﾌｧｲﾙを保存できませんでした。"), ShownPath(path), e);
         return false;
     }
-    modified = 0;
-    return true;
 }
 
 bool CFormDlg::SaveForm() {
-    if (docState == DocState::None) return false;
-    if (filePath.isEmpty()) return SaveFormAs();
-    return GatherForCommand() && WriteTo(filePath);
+    if (document_.state() == DocState::None) return false;
+    if (document_.path().empty()) return SaveFormAs();
+    if (!GatherForCommand()) return false;
+    const QString path = QFile::decodeName(QByteArray::fromStdString(document_.path()));
+    return Written(path, [this] { return document_.Save(); });
 }
 
 bool CFormDlg::SaveFormAs() {
-    if (docState == DocState::None) return false;
+    if (document_.state() == DocState::None) return false;
     // Before the dialog: a form that cannot be stored is not worth choosing a name for.
     if (!GatherForCommand()) return false;
     FileDialogRequest request;
     request.filter = kFormFileFilter;
     request.defaultExtension = QStringLiteral("zrg");
-    request.initialName = filePath;
+    request.initialName = QFile::decodeName(QByteArray::fromStdString(document_.path()));
     request.overwritePrompt = true;
     const QString chosen = CurrentSeams().SaveFileName(this, request);
-    if (chosen.isEmpty() || !WriteTo(chosen)) return false;
-    filePath = chosen;
-    return true;
+    if (chosen.isEmpty()) return false;
+    return Written(chosen, [&] { return document_.SaveAs(NativePath(chosen)); });
 }
 
 void CFormDlg::OnSaveForm() { SaveForm(); }
@@ -421,8 +388,9 @@ void CFormDlg::OnClose() {
 }
 
 void CFormDlg::OnConvert() {
-    if (docState == DocState::None) return;
+    if (document_.state() == DocState::None) return;
     if (!GatherForCommand()) return;
+    const FormRecord& record = document_.record();
     std::string messages;
     const ValidationCode code = ValidateForm(record, messages);
     if (code != 0) {
@@ -430,8 +398,8 @@ void CFormDlg::OnConvert() {
         if (QWidget* control = item(FocusControlFor(code))) control->setFocus(Qt::OtherFocusReason);
         return;
     }
-    BuildSubmission(formTemplate.lines, record, submissionLines);
-    RunConfirmation(submissionLines, std::string(TextOf(record.mail1)), record.kind);
+    BuildSubmission(formTemplate_.lines, record, submissionLines_);
+    RunConfirmation(submissionLines_, std::string(TextOf(record.mail1)), record.kind);
 }
 
 void CFormDlg::RunConfirmation(const SubmissionLines& lines, const std::string& senderAddress,
@@ -439,7 +407,7 @@ void CFormDlg::RunConfirmation(const SubmissionLines& lines, const std::string& 
     CConfirmDlg confirm(lines);
     confirm.senderAddress = senderAddress;
     confirm.kind = kind;
-    confirm.iniPath = iniPath;
+    confirm.iniPath = iniPath_;
     confirm.exec();
 }
 

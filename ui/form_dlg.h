@@ -1,10 +1,11 @@
-// The main form window (dialog 102): the form's controls, the form's state and the menu's
-// commands.
+// The main form window (dialog 102): the form's controls bound to a FormDocument, and the
+// menu's commands with their prompts and boxes.
 #pragma once
 
 #include <QPointer>
 #include <QString>
 
+#include "form/form_document.h"
 #include "form/form_record.h"
 #include "form/form_template.h"
 #include "form/submission.h"
@@ -23,8 +24,6 @@ class QRadioButton;
 namespace quendal {
 
 class CHelpDlg;
-
-enum class DocState { None = 0, Fresh = 1, Opened = 2 };
 
 // A control whose text holds a character that CP932 cannot hold.
 struct UnencodableText {
@@ -66,45 +65,14 @@ class CFormDlg : public CTemplateDialog {
     // The help viewer once Help has opened it.
     CHelpDlg* helpWindow() const;
 
-    // The form's state.
-    DocState docState = DocState::None;
-    int modified = 0;
-    FormTemplate formTemplate;
-    SubmissionLines submissionLines;
-    FormVersionBlock formVersion{};
-    FormRecord record;
-    QString filePath;
+    // The form the controls show.
+    FormDocument& document() { return document_; }
+    const FormDocument& document() const { return document_; }
+    const FormTemplate& formTemplate() const { return formTemplate_; }
+    // The lines the last Convert built.
+    const SubmissionLines& submissionLines() const { return submissionLines_; }
     // Where the confirmation window keeps the mail server; empty: the usual place.
-    std::string iniPath;
-
-    // The controls.
-    QRadioButton* newKindRadio = nullptr;
-    QRadioButton* changeKindRadio = nullptr;
-    QLineEdit* authorNumberEdit = nullptr;
-    QLineEdit* nameEdit = nullptr;
-    QLineEdit* nameReadingEdit = nullptr;
-    QLineEdit* handle1Edit = nullptr;
-    QLineEdit* handle2Edit = nullptr;
-    QLineEdit* mail1Edit = nullptr;
-    QLineEdit* mail2Edit = nullptr;
-    QLineEdit* url1Edit = nullptr;
-    QLineEdit* url2Edit = nullptr;
-    QPlainTextEdit* commentEdit = nullptr;
-    QLineEdit* postalCodeEdit = nullptr;
-    QComboBox* prefectureList = nullptr;
-    QLineEdit* cityEdit = nullptr;
-    QLineEdit* streetEdit = nullptr;
-    QLineEdit* buildingEdit = nullptr;
-    QLineEdit* phoneEdit = nullptr;
-    QCheckBox* nameHiddenCheck = nullptr;
-    QCheckBox* nameReadingHiddenCheck = nullptr;
-    QCheckBox* handle1HiddenCheck = nullptr;
-    QCheckBox* handle2HiddenCheck = nullptr;
-    QCheckBox* mail1HiddenCheck = nullptr;
-    QCheckBox* mail2HiddenCheck = nullptr;
-    QCheckBox* url1HiddenCheck = nullptr;
-    QCheckBox* url2HiddenCheck = nullptr;
-    QLabel* versionLabel = nullptr;
+    void setIniPath(const std::string& path) { iniPath_ = path; }
 
   protected:
     void OnInitDialog() override;
@@ -126,12 +94,28 @@ class CFormDlg : public CTemplateDialog {
     // The commands' own results: whether a file was written.
     bool SaveForm();
     bool SaveFormAs();
-    bool WriteTo(const QString& path);
+    // The box for a file that could not be read or written: what failed, the path, the reason.
+    void ShowFileError(const QString& what, const QString& path, const FileError& e);
+    // Runs `write`; a FileError it throws becomes the box that names `path`.
+    template <class F>
+    bool Written(const QString& path, F write);
     // ControlsToRecord, or the warning that names the character and the focus on its control.
     bool GatherForCommand();
     // Runs `change` without counting the focus moves it causes as the person's edits.
     template <class F>
     void Quietly(F change);
+
+    FormDocument document_;
+    FormTemplate formTemplate_;
+    SubmissionLines submissionLines_;
+    std::string iniPath_;
+
+    // The controls the code addresses beyond the field table.
+    QRadioButton* newKindRadio_ = nullptr;
+    QRadioButton* changeKindRadio_ = nullptr;
+    QLineEdit* authorNumberEdit_ = nullptr;
+    QComboBox* prefectureList_ = nullptr;
+    QLabel* versionLabel_ = nullptr;
 
     QMenuBar* menuBar_ = nullptr;
     QPointer<CHelpDlg> help_;

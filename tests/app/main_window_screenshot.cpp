@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
     quendal::CFormDlg dlg;
     dlg.show();
     dlg.OnOpenForm();
-    if (dlg.docState != quendal::DocState::Opened) {
+    if (dlg.document().state() != quendal::DocState::Opened) {
         std::fprintf(stderr, "main_window_screenshot: %s was not opened\n", argv[1]);
         return 1;
     }

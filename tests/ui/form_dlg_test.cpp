@@ -78,6 +78,14 @@ const int kCheckIds[] = {kFormNameHidden,    kFormNameReadingHidden, kFormHandle
 std::string Sjis(const char* utf8) { return Cp932FromUtf8(utf8); }
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
+// The window's controls, found by their ids as the template gives them.
+QLineEdit* Line(const CFormDlg& dlg, int id) { return dlg.itemAs<QLineEdit>(id); }
+QCheckBox* Check(const CFormDlg& dlg, int id) { return dlg.itemAs<QCheckBox>(id); }
+QRadioButton* Radio(const CFormDlg& dlg, int id) { return dlg.itemAs<QRadioButton>(id); }
+QPlainTextEdit* Comment(const CFormDlg& dlg) { return dlg.itemAs<QPlainTextEdit>(kFormComment); }
+QComboBox* Prefectures(const CFormDlg& dlg) { return dlg.itemAs<QComboBox>(kFormPrefecture); }
+QLabel* VersionLabel(const CFormDlg& dlg) { return dlg.itemAs<QLabel>(kFormVersionLabel); }
+
 // Types into the focused widget: keys for ASCII, and for Japanese what an input method commits.
 void Type(QWidget* widget, const QString& text) {
     QString keys;
@@ -158,6 +166,8 @@ class FormDlgTest : public ::testing::Test {
     QString Path(const std::string& name) const {
         return QString::fromStdString((dir_ / name).string());
     }
+    // The same path as the document keeps it.
+    std::string NativePath(const std::string& name) const { return (dir_ / name).string(); }
 
     template <class T>
     T* Item(int id) {
@@ -174,7 +184,7 @@ class FormDlgTest : public ::testing::Test {
         SetWidgetText(dlg_->item(kFormMail1), U("taro@example.jp"));
         SetWidgetText(dlg_->item(kFormUrl1), U("https://example.jp/~mihon/"));
         SetWidgetText(dlg_->item(kFormPostalCode), U("1000001"));
-        dlg_->prefectureList->setCurrentIndex(13);
+        Prefectures(*dlg_)->setCurrentIndex(13);
         SetWidgetText(dlg_->item(kFormCity), U("千代田区"));
         SetWidgetText(dlg_->item(kFormStreet), U("千代田1-1"));
         SetWidgetText(dlg_->item(kFormPhone), U("03-0000-0000"));
@@ -195,87 +205,87 @@ class FormDlgTest : public ::testing::Test {
 
 TEST_F(FormDlgTest, StartsWithNoFormOpen) {
     CFormDlg& dlg = Start();
-    EXPECT_EQ(dlg.docState, DocState::None);
-    EXPECT_EQ(dlg.modified, 0);
-    EXPECT_TRUE(dlg.filePath.isEmpty());
+    EXPECT_EQ(dlg.document().state(), DocState::None);
+    EXPECT_FALSE(dlg.document().modified());
+    EXPECT_TRUE(dlg.document().path().empty());
     EXPECT_EQ(dlg.windowTitle(), U("Zovaro 作者登録申請ﾌｫｰﾑ作成ﾂｰﾙ"));
-    EXPECT_EQ(dlg.versionLabel->text(), U("01.02.27版"));
-    EXPECT_EQ(dlg.formTemplate.versionText, Sjis("01.02.27版"));
-    EXPECT_TRUE(dlg.newKindRadio->isChecked());
-    EXPECT_FALSE(dlg.changeKindRadio->isChecked());
-    EXPECT_FALSE(dlg.newKindRadio->isEnabled());
-    EXPECT_FALSE(dlg.changeKindRadio->isEnabled());
+    EXPECT_EQ(VersionLabel(dlg)->text(), U("01.02.27版"));
+    EXPECT_EQ(dlg.formTemplate().versionText, Sjis("01.02.27版"));
+    EXPECT_TRUE(Radio(dlg, kFormNewKind)->isChecked());
+    EXPECT_FALSE(Radio(dlg, kFormChangeKind)->isChecked());
+    EXPECT_FALSE(Radio(dlg, kFormNewKind)->isEnabled());
+    EXPECT_FALSE(Radio(dlg, kFormChangeKind)->isEnabled());
     for (int id : kFieldIds) EXPECT_FALSE(dlg.item(id)->isEnabled()) << id;
     for (int id : kEditIds) EXPECT_EQ(WidgetText(dlg.item(id)), QString()) << id;
     for (int id : kCheckIds) EXPECT_FALSE(Item<QCheckBox>(id)->isChecked()) << id;
-    ASSERT_EQ(dlg.prefectureList->count(), 48);
-    EXPECT_EQ(dlg.prefectureList->currentIndex(), 0);
-    EXPECT_EQ(dlg.prefectureList->itemText(13), U("東京都"));
-    EXPECT_EQ(dlg.prefectureList->itemText(47), U("沖縄県"));
+    ASSERT_EQ(Prefectures(dlg)->count(), 48);
+    EXPECT_EQ(Prefectures(dlg)->currentIndex(), 0);
+    EXPECT_EQ(Prefectures(dlg)->itemText(13), U("東京都"));
+    EXPECT_EQ(Prefectures(dlg)->itemText(47), U("沖縄県"));
 }
 
 TEST_F(FormDlgTest, WithoutATemplateTheVersionLabelIsEmpty) {
     WriteTemplate("");
     CFormDlg& dlg = Start();
-    EXPECT_EQ(dlg.versionLabel->text(), QString());
-    EXPECT_TRUE(dlg.formTemplate.lines.empty());
+    EXPECT_EQ(VersionLabel(dlg)->text(), QString());
+    EXPECT_TRUE(dlg.formTemplate().lines.empty());
 }
 
 TEST_F(FormDlgTest, SaveSaveAsAndConvertDoNothingBeforeAForm) {
     WatchedFormDlg& dlg = Start();
-    dlg.modified = 1;  // as after a refused Open: still nothing to act on
+    dlg.document().SetModified(true);  // as after a refused Open: still nothing to act on
     dlg.OnSaveForm();
     dlg.OnSaveFormAs();
     dlg.OnConvert();
     EXPECT_TRUE(seams_.messages.empty());
     EXPECT_TRUE(seams_.fileDialogs.empty());
     EXPECT_TRUE(dlg.confirmations.empty());
-    EXPECT_EQ(dlg.docState, DocState::None);
-    EXPECT_EQ(dlg.modified, 1);
+    EXPECT_EQ(dlg.document().state(), DocState::None);
+    EXPECT_TRUE(dlg.document().modified());
 }
 
 TEST_F(FormDlgTest, NewEnablesEverythingButTheAuthorNumber) {
     CFormDlg& dlg = Start();
-    dlg.modified = 1;
+    dlg.document().SetModified(true);
     seams_.messageAnswers = {MessageResult::No};
     dlg.OnNewForm();
-    EXPECT_EQ(dlg.docState, DocState::Fresh);
-    EXPECT_EQ(dlg.modified, 0);
-    EXPECT_TRUE(dlg.newKindRadio->isEnabled());
-    EXPECT_TRUE(dlg.changeKindRadio->isEnabled());
+    EXPECT_EQ(dlg.document().state(), DocState::Fresh);
+    EXPECT_FALSE(dlg.document().modified());
+    EXPECT_TRUE(Radio(dlg, kFormNewKind)->isEnabled());
+    EXPECT_TRUE(Radio(dlg, kFormChangeKind)->isEnabled());
     for (int id : kFieldIds) EXPECT_EQ(dlg.item(id)->isEnabled(), id != kFormAuthorNumber) << id;
 }
 
 TEST_F(FormDlgTest, KindRadiosSwitchTheAuthorNumberAndKeepItsText) {
     CFormDlg& dlg = StartNew();
-    SetWidgetText(dlg.authorNumberEdit, U("123456"));
-    QTest::mouseClick(dlg.changeKindRadio, Qt::LeftButton);
-    EXPECT_TRUE(dlg.changeKindRadio->isChecked());
-    EXPECT_TRUE(dlg.authorNumberEdit->isEnabled());
-    EXPECT_EQ(dlg.modified, 1);
+    SetWidgetText(Line(dlg, kFormAuthorNumber), U("123456"));
+    QTest::mouseClick(Radio(dlg, kFormChangeKind), Qt::LeftButton);
+    EXPECT_TRUE(Radio(dlg, kFormChangeKind)->isChecked());
+    EXPECT_TRUE(Line(dlg, kFormAuthorNumber)->isEnabled());
+    EXPECT_TRUE(dlg.document().modified());
 
-    dlg.modified = 0;
-    QTest::mouseClick(dlg.newKindRadio, Qt::LeftButton);
-    EXPECT_FALSE(dlg.authorNumberEdit->isEnabled());
-    EXPECT_EQ(dlg.authorNumberEdit->text(), U("123456"));
-    EXPECT_EQ(dlg.modified, 1);
+    dlg.document().SetModified(false);
+    QTest::mouseClick(Radio(dlg, kFormNewKind), Qt::LeftButton);
+    EXPECT_FALSE(Line(dlg, kFormAuthorNumber)->isEnabled());
+    EXPECT_EQ(Line(dlg, kFormAuthorNumber)->text(), U("123456"));
+    EXPECT_TRUE(dlg.document().modified());
 }
 
 TEST_F(FormDlgTest, ClickingACheckboxTwiceStillCountsAsAnEdit) {
     CFormDlg& dlg = StartNew();
     for (int id : kCheckIds) {
-        dlg.modified = 0;
+        dlg.document().SetModified(false);
         QTest::mouseClick(Item<QCheckBox>(id), Qt::LeftButton);
         QTest::mouseClick(Item<QCheckBox>(id), Qt::LeftButton);
         EXPECT_FALSE(Item<QCheckBox>(id)->isChecked()) << id;
-        EXPECT_EQ(dlg.modified, 1) << id;
+        EXPECT_TRUE(dlg.document().modified()) << id;
     }
 }
 
 TEST_F(FormDlgTest, TabbingThroughTheFieldsCountsAsAnEdit) {
     CFormDlg& dlg = StartNew(true);
-    dlg.nameEdit->setFocus(Qt::TabFocusReason);
-    ASSERT_EQ(QApplication::focusWidget(), dlg.nameEdit);
+    Line(dlg, kFormName)->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), Line(dlg, kFormName));
     // Tab order is template order; the disabled author number is skipped.
     const int order[] = {kFormNameHidden,    kFormNameReading,   kFormNameReadingHidden,
                          kFormHandle1,       kFormHandle1Hidden, kFormHandle2,
@@ -286,7 +296,7 @@ TEST_F(FormDlgTest, TabbingThroughTheFieldsCountsAsAnEdit) {
                          kFormCity,          kFormStreet,        kFormBuilding,
                          kFormPhone};
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    EXPECT_EQ(dlg.modified, 1) << "leaving the name without typing";
+    EXPECT_TRUE(dlg.document().modified()) << "leaving the name without typing";
     for (int id : order) {
         EXPECT_EQ(QApplication::focusWidget(), dlg.item(id)) << id;
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -297,58 +307,58 @@ TEST_F(FormDlgTest, TypingCountsOnlyOnceTheFocusLeaves) {
     CFormDlg& dlg = StartNew(true);
     for (int id : {kFormName, kFormComment, kFormPhone}) {
         dlg.item(id)->setFocus(Qt::TabFocusReason);
-        dlg.modified = 0;  // leaving the field before was an edit
+        dlg.document().SetModified(false);  // leaving the field before was an edit
         Type(dlg.item(id), U("見本"));
-        EXPECT_EQ(dlg.modified, 0) << id;
+        EXPECT_FALSE(dlg.document().modified()) << id;
         QTest::keyClick(dlg.item(id), Qt::Key_Tab);
-        EXPECT_EQ(dlg.modified, 1) << id;
+        EXPECT_TRUE(dlg.document().modified()) << id;
     }
     // Closing while the typed text still sits in its field: nothing asks (no answer queued).
-    dlg.modified = 0;
-    dlg.nameEdit->setFocus();
-    Type(dlg.nameEdit, U("x"));
+    dlg.document().SetModified(false);
+    Line(dlg, kFormName)->setFocus();
+    Type(Line(dlg, kFormName), U("x"));
     dlg.OnCommand(kCmdExit);
     EXPECT_FALSE(dlg.isVisible());
 }
 
 TEST_F(FormDlgTest, EscapeAndEnterDoNotCloseTheWindow) {
     CFormDlg& dlg = StartNew(true);
-    dlg.nameEdit->setFocus();
-    QTest::keyClick(dlg.nameEdit, Qt::Key_Escape);
-    QTest::keyClick(dlg.nameEdit, Qt::Key_Return);
-    QTest::keyClick(dlg.nameEdit, Qt::Key_Enter);
+    Line(dlg, kFormName)->setFocus();
+    QTest::keyClick(Line(dlg, kFormName), Qt::Key_Escape);
+    QTest::keyClick(Line(dlg, kFormName), Qt::Key_Return);
+    QTest::keyClick(Line(dlg, kFormName), Qt::Key_Enter);
     QApplication::processEvents();
     EXPECT_TRUE(dlg.isVisible());
-    EXPECT_EQ(dlg.nameEdit->text(), QString());
+    EXPECT_EQ(Line(dlg, kFormName)->text(), QString());
     EXPECT_TRUE(seams_.messages.empty());
 }
 
 TEST_F(FormDlgTest, EnterInTheCommentBreaksTheLineStoredAsCrLf) {
     CFormDlg& dlg = StartNew(true);
-    dlg.commentEdit->setFocus();
-    Type(dlg.commentEdit, U("一行目"));
-    QTest::keyClick(dlg.commentEdit, Qt::Key_Return);
-    Type(dlg.commentEdit, U("二行目"));
-    EXPECT_EQ(dlg.commentEdit->lineWrapMode(), QPlainTextEdit::NoWrap);
+    Comment(dlg)->setFocus();
+    Type(Comment(dlg), U("一行目"));
+    QTest::keyClick(Comment(dlg), Qt::Key_Return);
+    Type(Comment(dlg), U("二行目"));
+    EXPECT_EQ(Comment(dlg)->lineWrapMode(), QPlainTextEdit::NoWrap);
     EXPECT_TRUE(dlg.isVisible());
     ASSERT_TRUE(dlg.ControlsToRecord());
-    EXPECT_EQ(TextOf(dlg.record.comment[0]), Sjis("一行目\r\n二行目"));
+    EXPECT_EQ(TextOf(dlg.document().record().comment[0]), Sjis("一行目\r\n二行目"));
 }
 
 TEST_F(FormDlgTest, ControlsToRecordCopiesEveryControl) {
     CFormDlg& dlg = StartNew();
-    dlg.changeKindRadio->setChecked(true);
+    Radio(dlg, kFormChangeKind)->setChecked(true);
     int n = 0;
     for (int id : kEditIds) {
         if (id != kFormComment) SetWidgetText(dlg.item(id), QStringLiteral("v%1").arg(++n));
     }
-    SetWidgetText(dlg.commentEdit, U("コメント"));
-    dlg.prefectureList->setCurrentIndex(47);
+    SetWidgetText(Comment(dlg), U("コメント"));
+    Prefectures(dlg)->setCurrentIndex(47);
     for (int id : {kFormNameHidden, kFormHandle2Hidden, kFormUrl1Hidden})
         Item<QCheckBox>(id)->setChecked(true);
     ASSERT_TRUE(dlg.ControlsToRecord());
 
-    const FormRecord& r = dlg.record;
+    const FormRecord& r = dlg.document().record();
     EXPECT_EQ(r.kind, FormKind::Change);
     const std::pair<std::string_view, const char*> texts[] = {
         {TextOf(r.authorNumber), "v1"}, {TextOf(r.name), "v2"},    {TextOf(r.nameReading), "v3"},
@@ -364,24 +374,24 @@ TEST_F(FormDlgTest, ControlsToRecordCopiesEveryControl) {
         (std::vector<int32_t>{r.nameHidden, r.nameReadingHidden, r.handle1Hidden, r.handle2Hidden,
                               r.mail1Hidden, r.mail2Hidden, r.url1Hidden, r.url2Hidden}),
         (std::vector<int32_t>{1, 0, 0, 1, 0, 0, 1, 0}));
-    EXPECT_EQ(TextOf(dlg.formVersion), Sjis("01.02.27版"));
+    EXPECT_EQ(TextOf(dlg.document().version()), Sjis("01.02.27版"));
 
-    dlg.prefectureList->setCurrentIndex(0);
+    Prefectures(dlg)->setCurrentIndex(0);
     ASSERT_TRUE(dlg.ControlsToRecord());
-    EXPECT_EQ(TextOf(dlg.record.prefecture), "");
+    EXPECT_EQ(TextOf(dlg.document().record().prefecture), "");
 }
 
 TEST_F(FormDlgTest, LongTextsAreCutWithoutSplittingACharacter) {
     CFormDlg& dlg = StartNew();
     const QString fifty = QString(50, QChar(0x3042));  // あ: 100 bytes
-    SetWidgetText(dlg.nameEdit, fifty);
-    SetWidgetText(dlg.handle1Edit, U("a") + fifty);
-    SetWidgetText(dlg.phoneEdit, U("0123456789012345"));
+    SetWidgetText(Line(dlg, kFormName), fifty);
+    SetWidgetText(Line(dlg, kFormHandle1), U("a") + fifty);
+    SetWidgetText(Line(dlg, kFormPhone), U("0123456789012345"));
     ASSERT_TRUE(dlg.ControlsToRecord());
-    EXPECT_EQ(TextOf(dlg.record.name).size(), 98u);
-    EXPECT_EQ(TextOf(dlg.record.handle1).size(), 99u);
-    EXPECT_EQ(TextOf(dlg.record.phone), "01234567890123");
-    EXPECT_EQ(dlg.nameEdit->text(), fifty) << "the control keeps showing the whole text";
+    EXPECT_EQ(TextOf(dlg.document().record().name).size(), 98u);
+    EXPECT_EQ(TextOf(dlg.document().record().handle1).size(), 99u);
+    EXPECT_EQ(TextOf(dlg.document().record().phone), "01234567890123");
+    EXPECT_EQ(Line(dlg, kFormName)->text(), fifty) << "the control keeps showing the whole text";
 }
 
 TEST_F(FormDlgTest, FormVersionKeepsTheTemplatesBytes) {
@@ -390,34 +400,34 @@ TEST_F(FormDlgTest, FormVersionKeepsTheTemplatesBytes) {
     WriteTemplate(first + "\r\n[お名前]\r\n");
     CFormDlg& dlg = StartNew();
     const std::string version = first.substr(first.size() - 11, 10);
-    ASSERT_EQ(dlg.formTemplate.versionText, version);
+    ASSERT_EQ(dlg.formTemplate().versionText, version);
     ASSERT_TRUE(dlg.ControlsToRecord());
-    EXPECT_EQ(TextOf(dlg.formVersion), version);
+    EXPECT_EQ(TextOf(dlg.document().version()), version);
 
     // Saved and opened again, the version matches its own template.
     seams_.fileAnswers = {Path("cut.zrg"), Path("cut.zrg")};
     dlg.OnSaveFormAs();
     dlg.OnOpenForm();
-    EXPECT_EQ(dlg.docState, DocState::Opened);
+    EXPECT_EQ(dlg.document().state(), DocState::Opened);
     EXPECT_TRUE(seams_.messages.empty());
 }
 
 TEST_F(FormDlgTest, GatheringEmptiesTheExtraCommentSlots) {
     CFormDlg& dlg = StartNew();
-    StoreText(dlg.record.comment[0], "A");
-    StoreText(dlg.record.comment[1], "B");
-    StoreText(dlg.record.comment[2], "C");
+    StoreText(dlg.document().record().comment[0], "A");
+    StoreText(dlg.document().record().comment[1], "B");
+    StoreText(dlg.document().record().comment[2], "C");
     dlg.RecordToControls();
-    EXPECT_EQ(dlg.commentEdit->toPlainText(), U("ABC"));
+    EXPECT_EQ(Comment(dlg)->toPlainText(), U("ABC"));
     ASSERT_TRUE(dlg.ControlsToRecord());
-    EXPECT_EQ(TextOf(dlg.record.comment[0]), "ABC");
-    EXPECT_EQ(TextOf(dlg.record.comment[1]), "");
-    EXPECT_EQ(TextOf(dlg.record.comment[2]), "");
+    EXPECT_EQ(TextOf(dlg.document().record().comment[0]), "ABC");
+    EXPECT_EQ(TextOf(dlg.document().record().comment[1]), "");
+    EXPECT_EQ(TextOf(dlg.document().record().comment[2]), "");
 }
 
 TEST_F(FormDlgTest, RecordToControlsShowsTheRecord) {
     CFormDlg& dlg = StartNew();
-    FormRecord& r = dlg.record;
+    FormRecord& r = dlg.document().record();
     r.kind = static_cast<FormKind>(7);
     StoreText(r.name, Sjis("見本"));
     StoreText(r.mail2, "b@example.jp");
@@ -426,24 +436,24 @@ TEST_F(FormDlgTest, RecordToControlsShowsTheRecord) {
     r.nameHidden = 2;
     r.url2Hidden = 1;
     dlg.RecordToControls();
-    EXPECT_TRUE(dlg.changeKindRadio->isChecked());
-    EXPECT_EQ(dlg.nameEdit->text(), U("見本"));
-    EXPECT_EQ(dlg.mail2Edit->text(), U("b@example.jp"));
-    EXPECT_EQ(dlg.commentEdit->toPlainText(), U("一\n二"));
-    EXPECT_EQ(dlg.prefectureList->currentIndex(), 13) << "the first entry the text begins";
-    EXPECT_TRUE(dlg.nameHiddenCheck->isChecked());
-    EXPECT_TRUE(dlg.url2HiddenCheck->isChecked());
-    EXPECT_FALSE(dlg.mail1HiddenCheck->isChecked());
-    EXPECT_EQ(dlg.modified, 0);
+    EXPECT_TRUE(Radio(dlg, kFormChangeKind)->isChecked());
+    EXPECT_EQ(Line(dlg, kFormName)->text(), U("見本"));
+    EXPECT_EQ(Line(dlg, kFormMail2)->text(), U("b@example.jp"));
+    EXPECT_EQ(Comment(dlg)->toPlainText(), U("一\n二"));
+    EXPECT_EQ(Prefectures(dlg)->currentIndex(), 13) << "the first entry the text begins";
+    EXPECT_TRUE(Check(dlg, kFormNameHidden)->isChecked());
+    EXPECT_TRUE(Check(dlg, kFormUrl2Hidden)->isChecked());
+    EXPECT_FALSE(Check(dlg, kFormMail1Hidden)->isChecked());
+    EXPECT_FALSE(dlg.document().modified());
 
     r.kind = FormKind::New;
     StoreText(r.prefecture, Sjis("ロンドン"));
     dlg.RecordToControls();
-    EXPECT_TRUE(dlg.newKindRadio->isChecked());
-    EXPECT_EQ(dlg.prefectureList->currentIndex(), 13) << "no entry begins so: left as it was";
+    EXPECT_TRUE(Radio(dlg, kFormNewKind)->isChecked());
+    EXPECT_EQ(Prefectures(dlg)->currentIndex(), 13) << "no entry begins so: left as it was";
     StoreText(r.prefecture, "");
     dlg.RecordToControls();
-    EXPECT_EQ(dlg.prefectureList->currentIndex(), 0);
+    EXPECT_EQ(Prefectures(dlg)->currentIndex(), 0);
 }
 
 // ---- files ----------------------------------------------------------------------------------
@@ -451,7 +461,7 @@ TEST_F(FormDlgTest, RecordToControlsShowsTheRecord) {
 TEST_F(FormDlgTest, SaveOfANewFormAsksForANameAndAddsTheExtension) {
     CFormDlg& dlg = StartNew();
     FillValid();
-    dlg.modified = 1;
+    dlg.document().SetModified(true);
     seams_.fileAnswers = {Path("myform")};
     dlg.OnSaveForm();
     ASSERT_EQ(seams_.fileDialogs.size(), 1u);
@@ -461,13 +471,13 @@ TEST_F(FormDlgTest, SaveOfANewFormAsksForANameAndAddsTheExtension) {
     EXPECT_EQ(call.request.defaultExtension, U("zrg"));
     EXPECT_EQ(call.request.initialName, QString());
     EXPECT_TRUE(call.request.overwritePrompt);
-    EXPECT_EQ(dlg.filePath, Path("myform.zrg"));
+    EXPECT_EQ(dlg.document().path(), NativePath("myform.zrg"));
     EXPECT_EQ(fs::file_size(dir_ / "myform.zrg"), kFormFileSize);
-    EXPECT_EQ(dlg.modified, 0);
-    EXPECT_EQ(dlg.docState, DocState::Fresh);
+    EXPECT_FALSE(dlg.document().modified());
+    EXPECT_EQ(dlg.document().state(), DocState::Fresh);
 
     // Saved once, Save writes to the same file without asking; Save As starts from it.
-    SetWidgetText(dlg.nameEdit, U("別名"));
+    SetWidgetText(Line(dlg, kFormName), U("別名"));
     dlg.OnSaveForm();
     EXPECT_EQ(seams_.fileDialogs.size(), 1u);
     FormVersionBlock version;
@@ -477,7 +487,7 @@ TEST_F(FormDlgTest, SaveOfANewFormAsksForANameAndAddsTheExtension) {
     seams_.fileAnswers = {QString()};
     dlg.OnSaveFormAs();
     EXPECT_EQ(seams_.fileDialogs.back().request.initialName, Path("myform.zrg"));
-    EXPECT_EQ(dlg.filePath, Path("myform.zrg"));
+    EXPECT_EQ(dlg.document().path(), NativePath("myform.zrg"));
 }
 
 TEST_F(FormDlgTest, OpenShowsTheFileAndFollowsItsKind) {
@@ -494,13 +504,13 @@ TEST_F(FormDlgTest, OpenShowsTheFileAndFollowsItsKind) {
     EXPECT_EQ(seams_.fileDialogs[0].request.filter,
               U("申請ﾌｫｰﾑのﾌｧｲﾙ(*.zrg)|*.zrg|全てのﾌｧｲﾙ(*.*)|*.*|"));
     EXPECT_EQ(seams_.fileDialogs[0].request.defaultExtension, QString());
-    EXPECT_EQ(dlg.docState, DocState::Opened);
-    EXPECT_EQ(dlg.filePath, Path("change.zrg"));
-    EXPECT_EQ(dlg.modified, 0);
-    EXPECT_TRUE(dlg.changeKindRadio->isChecked());
-    EXPECT_TRUE(dlg.authorNumberEdit->isEnabled());
-    EXPECT_EQ(dlg.authorNumberEdit->text(), U("123456"));
-    EXPECT_EQ(dlg.nameEdit->text(), U("見本"));
+    EXPECT_EQ(dlg.document().state(), DocState::Opened);
+    EXPECT_EQ(dlg.document().path(), NativePath("change.zrg"));
+    EXPECT_FALSE(dlg.document().modified());
+    EXPECT_TRUE(Radio(dlg, kFormChangeKind)->isChecked());
+    EXPECT_TRUE(Line(dlg, kFormAuthorNumber)->isEnabled());
+    EXPECT_EQ(Line(dlg, kFormAuthorNumber)->text(), U("123456"));
+    EXPECT_EQ(Line(dlg, kFormName)->text(), U("見本"));
 }
 
 TEST_F(FormDlgTest, OpenOfAnotherVersionIsRefusedAndLeavesTheControls) {
@@ -508,7 +518,7 @@ TEST_F(FormDlgTest, OpenOfAnotherVersionIsRefusedAndLeavesTheControls) {
     StoreText(other.name, Sjis("他人"));
     WriteForm("old.zrg", Sjis("00.01.01版"), other);
     CFormDlg& dlg = StartNew();
-    SetWidgetText(dlg.nameEdit, U("作業中"));
+    SetWidgetText(Line(dlg, kFormName), U("作業中"));
     seams_.fileAnswers = {Path("old.zrg")};
     seams_.messageAnswers = {MessageResult::Ok};
     dlg.OnOpenForm();
@@ -519,10 +529,10 @@ TEST_F(FormDlgTest, OpenOfAnotherVersionIsRefusedAndLeavesTheControls) {
     EXPECT_EQ(seams_.messages[0].caption, U("ｴﾗｰﾒｯｾｰｼﾞ"));
     EXPECT_EQ(seams_.messages[0].icon, MessageIcon::Warning);
     EXPECT_EQ(seams_.messages[0].buttons, MessageButtons::Ok);
-    EXPECT_EQ(dlg.docState, DocState::None);
-    EXPECT_EQ(dlg.filePath, Path("old.zrg"));
-    EXPECT_EQ(dlg.nameEdit->text(), U("作業中"));
-    EXPECT_TRUE(dlg.nameEdit->isEnabled());
+    EXPECT_EQ(dlg.document().state(), DocState::None);
+    EXPECT_EQ(dlg.document().path(), NativePath("old.zrg"));
+    EXPECT_EQ(Line(dlg, kFormName)->text(), U("作業中"));
+    EXPECT_TRUE(Line(dlg, kFormName)->isEnabled());
 
     // Nothing to act on now, though the controls are filled.
     dlg.OnSaveForm();
@@ -534,8 +544,8 @@ TEST_F(FormDlgTest, OpenOfAnotherVersionIsRefusedAndLeavesTheControls) {
 TEST_F(FormDlgTest, AFileThatCannotBeReadIsReportedAndChangesNothing) {
     fs::create_directory(dir_ / "folder.zrg");
     CFormDlg& dlg = StartNew();
-    SetWidgetText(dlg.nameEdit, U("作業中"));
-    dlg.modified = 0;
+    SetWidgetText(Line(dlg, kFormName), U("作業中"));
+    dlg.document().SetModified(false);
     for (const char* name : {"missing.zrg", "folder.zrg"}) {
         seams_.fileAnswers = {Path(name)};
         seams_.messageAnswers = {MessageResult::Ok};
@@ -546,35 +556,44 @@ TEST_F(FormDlgTest, AFileThatCannotBeReadIsReportedAndChangesNothing) {
         EXPECT_GT(box.text.split('\n').size(), 2) << "the system's reason on its own line";
         EXPECT_EQ(box.caption, U("ｴﾗｰﾒｯｾｰｼﾞ"));
         EXPECT_EQ(box.icon, MessageIcon::Warning);
-        EXPECT_EQ(dlg.docState, DocState::Fresh) << name;
-        EXPECT_TRUE(dlg.filePath.isEmpty()) << name;
-        EXPECT_EQ(dlg.nameEdit->text(), U("作業中")) << name;
+        EXPECT_EQ(dlg.document().state(), DocState::Fresh) << name;
+        EXPECT_TRUE(dlg.document().path().empty()) << name;
+        EXPECT_EQ(Line(dlg, kFormName)->text(), U("作業中")) << name;
     }
 }
 
 TEST_F(FormDlgTest, OpenCancelledChangesNothing) {
     CFormDlg& dlg = StartNew();
-    dlg.filePath = Path("kept.zrg");
-    seams_.fileAnswers = {QString()};
+    seams_.fileAnswers = {Path("kept.zrg"), QString()};
+    dlg.OnSaveFormAs();
     dlg.OnOpenForm();
-    EXPECT_EQ(dlg.docState, DocState::Fresh);
-    EXPECT_EQ(dlg.filePath, Path("kept.zrg"));
+    EXPECT_EQ(dlg.document().state(), DocState::Fresh);
+    EXPECT_EQ(dlg.document().path(), NativePath("kept.zrg"));
 }
 
 TEST_F(FormDlgTest, AFailedSaveIsReportedAndKeepsTheEdits) {
     CFormDlg& dlg = StartNew();
     FillValid();
-    dlg.modified = 1;
-    const QString target = Path("no-such-folder/form.zrg");
+    dlg.document().SetModified(true);
     for (bool viaSaveAs : {true, false}) {
-        seams_.messageAnswers = {MessageResult::Ok};
+        QString target;
         if (viaSaveAs) {
+            target = Path("no-such-folder/form.zrg");
+            seams_.fileAnswers = {target};
+            seams_.messageAnswers = {MessageResult::Ok};
+            dlg.OnSaveFormAs();
+            EXPECT_TRUE(dlg.document().path().empty()) << "the failed name is not taken";
+        } else {
+            // Saved once into a folder that is gone by the next Save.
+            target = Path("gone/form.zrg");
+            fs::create_directory(dir_ / "gone");
             seams_.fileAnswers = {target};
             dlg.OnSaveFormAs();
-            EXPECT_TRUE(dlg.filePath.isEmpty()) << "the failed name is not taken";
-        } else {
-            dlg.filePath = target;
+            fs::remove_all(dir_ / "gone");
+            dlg.document().SetModified(true);
+            seams_.messageAnswers = {MessageResult::Ok};
             dlg.OnSaveForm();
+            EXPECT_EQ(dlg.document().path(), NativePath("gone/form.zrg"));
         }
         ASSERT_FALSE(seams_.messages.empty());
         const MessageCall& box = seams_.messages.back();
@@ -583,9 +602,10 @@ TEST_F(FormDlgTest, AFailedSaveIsReportedAndKeepsTheEdits) {
             << box.text.toStdString();
         EXPECT_EQ(box.caption, U("ｴﾗｰﾒｯｾｰｼﾞ"));
         EXPECT_EQ(box.icon, MessageIcon::Warning);
-        EXPECT_EQ(dlg.modified, 1);
+        EXPECT_TRUE(dlg.document().modified());
     }
     EXPECT_FALSE(fs::exists(dir_ / "no-such-folder"));
+    EXPECT_FALSE(fs::exists(dir_ / "gone"));
 }
 
 // ---- the save prompt ------------------------------------------------------------------------
@@ -602,10 +622,12 @@ TEST_F(FormDlgTest, NoPromptWithoutEdits) {
 
 TEST_F(FormDlgTest, PromptNamesTheFormOrItsFile) {
     CFormDlg& dlg = StartNew();
-    dlg.modified = 1;
+    dlg.document().SetModified(true);
     seams_.messageAnswers = {MessageResult::Cancel, MessageResult::Cancel};
     dlg.OnNewForm();
-    dlg.filePath = Path("named.zrg");
+    seams_.fileAnswers = {Path("named.zrg")};
+    dlg.OnSaveFormAs();
+    dlg.document().SetModified(true);
     dlg.OnNewForm();
     ASSERT_EQ(seams_.messages.size(), 2u);
     EXPECT_EQ(seams_.messages[0].text, U("新規申請ﾌｫｰﾑへの変更を保存しますか？"));
@@ -639,14 +661,14 @@ TEST_F(FormDlgTest, PromptAnswersDecideWhetherNewGoesOn) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         CFormDlg& dlg = StartNew();
-        SetWidgetText(dlg.nameEdit, U("作業中"));
-        dlg.modified = 1;
+        SetWidgetText(Line(dlg, kFormName), U("作業中"));
+        dlg.document().SetModified(true);
         seams_.messageAnswers.assign(c.answers.begin(), c.answers.end());
         for (const QString& f : c.files)
             seams_.fileAnswers.push_back(f.isEmpty() ? f : Path(f.toStdString()));
         dlg.OnNewForm();
-        EXPECT_EQ(dlg.nameEdit->text(), c.goesOn ? QString() : U("作業中"));
-        EXPECT_EQ(dlg.modified, c.goesOn ? 0 : 1);
+        EXPECT_EQ(Line(dlg, kFormName)->text(), c.goesOn ? QString() : U("作業中"));
+        EXPECT_EQ(dlg.document().modified(), !c.goesOn);
         EXPECT_EQ(fs::exists(dir_ / "kept.zrg"), c.saved);
         fs::remove(dir_ / "kept.zrg");
         seams_.ExpectAllAnswersUsed();
@@ -658,22 +680,22 @@ TEST_F(FormDlgTest, YesWithNothingToSaveGoesOn) {
     WriteForm("old.zrg", "00.01.01", other);
     const std::string before = ReadWholeFile((dir_ / "old.zrg").string());
     CFormDlg& dlg = StartNew();
-    SetWidgetText(dlg.nameEdit, U("作業中"));
+    SetWidgetText(Line(dlg, kFormName), U("作業中"));
     seams_.fileAnswers = {Path("old.zrg")};
     seams_.messageAnswers = {MessageResult::Ok};
     dlg.OnOpenForm();
-    ASSERT_EQ(dlg.docState, DocState::None);
-    dlg.modified = 1;
+    ASSERT_EQ(dlg.document().state(), DocState::None);
+    dlg.document().SetModified(true);
     seams_.messageAnswers = {MessageResult::Yes};
     dlg.OnNewForm();
     EXPECT_EQ(seams_.messages.back().text, Path("old.zrg") + U("への変更を保存しますか？"));
-    EXPECT_EQ(dlg.docState, DocState::Fresh);
+    EXPECT_EQ(dlg.document().state(), DocState::Fresh);
     EXPECT_EQ(ReadWholeFile((dir_ / "old.zrg").string()), before) << "nothing was saved";
 }
 
 TEST_F(FormDlgTest, ClosingAsksAndACancelledSaveKeepsTheWindowOpen) {
     CFormDlg& dlg = StartNew();
-    dlg.modified = 1;
+    dlg.document().SetModified(true);
     // The close box, then the Exit command of the menu: the same road.
     seams_.messageAnswers = {MessageResult::Cancel, MessageResult::Yes, MessageResult::Yes};
     seams_.fileAnswers = {QString(), Path("closing")};
@@ -681,7 +703,7 @@ TEST_F(FormDlgTest, ClosingAsksAndACancelledSaveKeepsTheWindowOpen) {
     EXPECT_TRUE(dlg.isVisible());
     CommandAction(dlg.menuBar(), kCmdExit)->trigger();
     EXPECT_TRUE(dlg.isVisible()) << "Save As cancelled: the edits stay";
-    EXPECT_EQ(dlg.modified, 1);
+    EXPECT_TRUE(dlg.document().modified());
     dlg.reject();
     EXPECT_FALSE(dlg.isVisible());
     EXPECT_EQ(dlg.result(), QDialog::Rejected);
@@ -711,7 +733,7 @@ TEST_F(FormDlgTest, AnUnencodableCharacterStopsSaveAndConvert) {
         const auto commands = {kCmdSaveForm, kCmdSaveFormAs, kCmdConvert};
         for (int command : commands) {
             seams_.messageAnswers = {MessageResult::Ok};
-            dlg.mail1Edit->setFocus();
+            Line(dlg, kFormMail1)->setFocus();
             dlg.OnCommand(command);
             ASSERT_FALSE(seams_.messages.empty());
             const QString& text = seams_.messages.back().text;
@@ -729,18 +751,18 @@ TEST_F(FormDlgTest, AnUnencodableCharacterStopsSaveAndConvert) {
 TEST_F(FormDlgTest, TheOffendingCharacterIsSelected) {
     CFormDlg& dlg = StartNew(true);
     FillValid();
-    SetWidgetText(dlg.nameEdit, U("ab😀cd"));
+    SetWidgetText(Line(dlg, kFormName), U("ab😀cd"));
     seams_.messageAnswers = {MessageResult::Ok};
     dlg.OnConvert();
-    EXPECT_EQ(dlg.nameEdit->selectedText(), U("😀"));
+    EXPECT_EQ(Line(dlg, kFormName)->selectedText(), U("😀"));
 
     // In the comment, past a line break (CR LF in the record, one character in the widget).
-    SetWidgetText(dlg.nameEdit, U("abcd"));
-    SetWidgetText(dlg.commentEdit, U("一行目\r\n二行目𠮷です"));
+    SetWidgetText(Line(dlg, kFormName), U("abcd"));
+    SetWidgetText(Comment(dlg), U("一行目\r\n二行目𠮷です"));
     seams_.messageAnswers = {MessageResult::Ok};
     dlg.OnConvert();
-    EXPECT_EQ(QApplication::focusWidget(), dlg.commentEdit);
-    EXPECT_EQ(dlg.commentEdit->textCursor().selectedText(), U("𠮷"));
+    EXPECT_EQ(QApplication::focusWidget(), Comment(dlg));
+    EXPECT_EQ(Comment(dlg)->textCursor().selectedText(), U("𠮷"));
 }
 
 // ---- Convert --------------------------------------------------------------------------------
@@ -756,9 +778,9 @@ TEST_F(FormDlgTest, ConvertOfAnEmptyFormListsEveryMissingItem) {
     EXPECT_EQ(box.caption, U("ｴﾗｰﾒｯｾｰｼﾞ"));
     EXPECT_EQ(box.icon, MessageIcon::Warning);
     EXPECT_EQ(box.buttons, MessageButtons::Ok);
-    EXPECT_EQ(QApplication::focusWidget(), dlg.nameEdit);
+    EXPECT_EQ(QApplication::focusWidget(), Line(dlg, kFormName));
     EXPECT_TRUE(dlg.confirmations.empty());
-    EXPECT_EQ(dlg.docState, DocState::Fresh);
+    EXPECT_EQ(dlg.document().state(), DocState::Fresh);
 }
 
 TEST_F(FormDlgTest, ConvertFocusesTheControlOfTheFirstFailedRule) {
@@ -770,18 +792,18 @@ TEST_F(FormDlgTest, ConvertFocusesTheControlOfTheFirstFailedRule) {
     const Case cases[] = {
         {"privacy",
          [](CFormDlg& d) {
-             d.nameHiddenCheck->setChecked(true);
-             d.handle2HiddenCheck->setChecked(true);
+             Check(d, kFormNameHidden)->setChecked(true);
+             Check(d, kFormHandle2Hidden)->setChecked(true);
          },
          kFormNameHidden},
         {"author number",
          [](CFormDlg& d) {
-             d.changeKindRadio->setChecked(true);
+             Radio(d, kFormChangeKind)->setChecked(true);
              d.EnableFields(1);
          },
          kFormAuthorNumber},
-        {"prefecture", [](CFormDlg& d) { d.prefectureList->setCurrentIndex(0); }, kFormPrefecture},
-        {"phone", [](CFormDlg& d) { SetWidgetText(d.phoneEdit, QString()); }, kFormPhone},
+        {"prefecture", [](CFormDlg& d) { Prefectures(d)->setCurrentIndex(0); }, kFormPrefecture},
+        {"phone", [](CFormDlg& d) { SetWidgetText(Line(d, kFormPhone), QString()); }, kFormPhone},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -799,23 +821,23 @@ TEST_F(FormDlgTest, ConvertFocusesTheControlOfTheFirstFailedRule) {
 TEST_F(FormDlgTest, ConvertHandsTheBuiltLinesToTheConfirmation) {
     WatchedFormDlg& dlg = StartNew();
     FillValid();
-    dlg.modified = 0;
+    dlg.document().SetModified(false);
     dlg.OnConvert();
     ASSERT_EQ(dlg.confirmations.size(), 1u);
     const auto& shown = dlg.confirmations[0];
     SubmissionLines expected;
     ASSERT_TRUE(dlg.ControlsToRecord());
-    BuildSubmission(dlg.formTemplate.lines, dlg.record, expected);
+    BuildSubmission(dlg.formTemplate().lines, dlg.document().record(), expected);
     EXPECT_EQ(shown.lines, expected);
-    EXPECT_EQ(dlg.submissionLines, expected);
+    EXPECT_EQ(dlg.submissionLines(), expected);
     EXPECT_EQ(shown.senderAddress, "taro@example.jp");
     EXPECT_EQ(shown.kind, FormKind::New);
-    EXPECT_EQ(dlg.modified, 0);
-    EXPECT_EQ(dlg.docState, DocState::Fresh);
+    EXPECT_FALSE(dlg.document().modified());
+    EXPECT_EQ(dlg.document().state(), DocState::Fresh);
     EXPECT_TRUE(seams_.messages.empty());
 
-    dlg.changeKindRadio->setChecked(true);
-    SetWidgetText(dlg.authorNumberEdit, U("123456"));
+    Radio(dlg, kFormChangeKind)->setChecked(true);
+    SetWidgetText(Line(dlg, kFormAuthorNumber), U("123456"));
     dlg.OnConvert();
     ASSERT_EQ(dlg.confirmations.size(), 2u);
     EXPECT_EQ(dlg.confirmations[1].kind, FormKind::Change);
@@ -825,11 +847,12 @@ TEST_F(FormDlgTest, ConvertHandsTheBuiltLinesToTheConfirmation) {
 TEST_F(FormDlgTest, ConvertOpensTheConfirmationWindowOnTheLines) {
     WatchedFormDlg& dlg = StartNew();
     dlg.realConfirmation = true;
-    dlg.iniPath = (dir_ / "quendal.ini").string();
-    std::ofstream(dlg.iniPath) << "[Server Section]\r\nMailServer=127.0.0.1:1\r\n";
+    const std::string ini = (dir_ / "quendal.ini").string();
+    dlg.setIniPath(ini);
+    std::ofstream(ini) << "[Server Section]\r\nMailServer=127.0.0.1:1\r\n";
     FillValid();
-    dlg.changeKindRadio->setChecked(true);
-    SetWidgetText(dlg.authorNumberEdit, U("123456"));
+    Radio(dlg, kFormChangeKind)->setChecked(true);
+    SetWidgetText(Line(dlg, kFormAuthorNumber), U("123456"));
 
     struct Seen {
         QString text;
@@ -848,7 +871,7 @@ TEST_F(FormDlgTest, ConvertOpensTheConfirmationWindowOnTheLines) {
     });
     dlg.OnConvert();
     ASSERT_TRUE(opened);
-    EXPECT_EQ(seen.text, FromCp932(JoinLines(dlg.submissionLines, "\r\n")));
+    EXPECT_EQ(seen.text, FromCp932(JoinLines(dlg.submissionLines(), "\r\n")));
     EXPECT_TRUE(seen.text.contains(U("見本 太郎")));
     EXPECT_EQ(seen.sender, "taro@example.jp");
     EXPECT_EQ(seen.kind, FormKind::Change);
@@ -860,7 +883,7 @@ TEST_F(FormDlgTest, ConvertOpensTheConfirmationWindowOnTheLines) {
 
 TEST_F(FormDlgTest, TypedFormSurvivesSaveAndOpen) {
     CFormDlg& dlg = StartNew(true);
-    QTest::mouseClick(dlg.changeKindRadio, Qt::LeftButton);
+    QTest::mouseClick(Radio(dlg, kFormChangeKind), Qt::LeftButton);
     struct Typed {
         int id;
         const char* text;
@@ -885,38 +908,38 @@ TEST_F(FormDlgTest, TypedFormSurvivesSaveAndOpen) {
         dlg.item(t.id)->setFocus(Qt::TabFocusReason);
         Type(dlg.item(t.id), U(t.text));
     }
-    dlg.commentEdit->setFocus();
-    Type(dlg.commentEdit, U("よろしく"));
-    QTest::keyClick(dlg.commentEdit, Qt::Key_Return);
-    Type(dlg.commentEdit, U("お願いします"));
+    Comment(dlg)->setFocus();
+    Type(Comment(dlg), U("よろしく"));
+    QTest::keyClick(Comment(dlg), Qt::Key_Return);
+    Type(Comment(dlg), U("お願いします"));
     for (int id : {kFormNameReadingHidden, kFormHandle2Hidden, kFormMail2Hidden, kFormUrl2Hidden})
         QTest::mouseClick(Item<QCheckBox>(id), Qt::LeftButton);
-    dlg.prefectureList->setFocus();
-    dlg.prefectureList->setCurrentIndex(27);
-    dlg.nameEdit->setFocus();
-    ASSERT_EQ(dlg.modified, 1);
+    Prefectures(dlg)->setFocus();
+    Prefectures(dlg)->setCurrentIndex(27);
+    Line(dlg, kFormName)->setFocus();
+    ASSERT_TRUE(dlg.document().modified());
 
     seams_.fileAnswers = {Path("round.zrg")};
     dlg.OnSaveForm();
-    ASSERT_EQ(dlg.modified, 0);
+    ASSERT_FALSE(dlg.document().modified());
     seams_.messageAnswers = {MessageResult::No};
-    dlg.modified = 1;
+    dlg.document().SetModified(true);
     dlg.OnNewForm();
-    ASSERT_EQ(dlg.nameEdit->text(), QString());
+    ASSERT_EQ(Line(dlg, kFormName)->text(), QString());
 
     seams_.fileAnswers = {Path("round.zrg")};
     dlg.OnOpenForm();
-    ASSERT_EQ(dlg.docState, DocState::Opened);
-    EXPECT_TRUE(dlg.changeKindRadio->isChecked());
+    ASSERT_EQ(dlg.document().state(), DocState::Opened);
+    EXPECT_TRUE(Radio(dlg, kFormChangeKind)->isChecked());
     for (const Typed& t : typed) EXPECT_EQ(WidgetText(dlg.item(t.id)), U(t.text)) << t.id;
-    EXPECT_EQ(dlg.commentEdit->toPlainText(), U("よろしく\nお願いします"));
+    EXPECT_EQ(Comment(dlg)->toPlainText(), U("よろしく\nお願いします"));
     for (int id : kCheckIds) {
         const bool ticked = id == kFormNameReadingHidden || id == kFormHandle2Hidden ||
                             id == kFormMail2Hidden || id == kFormUrl2Hidden;
         EXPECT_EQ(Item<QCheckBox>(id)->isChecked(), ticked) << id;
     }
-    EXPECT_EQ(dlg.prefectureList->currentIndex(), 27);
-    EXPECT_EQ(dlg.modified, 0);
+    EXPECT_EQ(Prefectures(dlg)->currentIndex(), 27);
+    EXPECT_FALSE(dlg.document().modified());
 }
 
 // ---- menu and help -------------------------------------------------------------------------
@@ -935,7 +958,7 @@ TEST_F(FormDlgTest, MenuItemsRunTheirCommands) {
         EXPECT_TRUE(action->isEnabled()) << command;
     }
     CommandAction(bar, kCmdNewForm)->trigger();
-    EXPECT_EQ(dlg.docState, DocState::Fresh);
+    EXPECT_EQ(dlg.document().state(), DocState::Fresh);
     CommandAction(bar, kCmdHelp)->trigger();
     ASSERT_NE(dlg.helpWindow(), nullptr);
     EXPECT_TRUE(dlg.helpWindow()->isVisible());

@@ -1,0 +1,64 @@
+#include "form/form_document.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "form/form_file.h"
+
+namespace quendal {
+
+VersionRefused::VersionRefused(std::string current, std::string stored)
+    : std::runtime_error("the form file's version is not the current one"),
+      current_(std::move(current)),
+      stored_(std::move(stored)) {}
+
+std::string VersionRefused::Message() const { return VersionMismatchMessage(current_, stored_); }
+
+void FormDocument::StampVersion() {
+    version_.fill(0);
+    std::memcpy(version_.data(), currentVersion_.data(),
+                std::min(currentVersion_.size(), version_.size() - 1));
+}
+
+void FormDocument::New() {
+    state_ = DocState::Fresh;
+    modified_ = false;
+    path_.clear();
+}
+
+void FormDocument::Open(const std::string& path) {
+    FormVersionBlock version{};
+    FormRecord read;
+    std::string error;
+    if (!ReadFormFile(path, version, read, &error)) throw FileError(path, error);
+    path_ = path;
+    if (!VersionAccepted(version, currentVersion_)) {
+        state_ = DocState::None;
+        throw VersionRefused(currentVersion_, std::string(TextOf(version)));
+    }
+    version_ = version;
+    record_ = read;
+    state_ = DocState::Opened;
+    modified_ = false;
+}
+
+void FormDocument::WriteTo(const std::string& path) {
+    WriteFormFile(path, currentVersion_, record_);
+    StampVersion();
+    modified_ = false;
+}
+
+bool FormDocument::Save() {
+    if (state_ == DocState::None || path_.empty()) return false;
+    WriteTo(path_);
+    return true;
+}
+
+bool FormDocument::SaveAs(const std::string& path) {
+    if (state_ == DocState::None) return false;
+    WriteTo(path);
+    path_ = path;
+    return true;
+}
+
+}  // namespace quendal
