@@ -10,7 +10,7 @@
 
 #include "form/form_file.h"
 #include "form/form_template.h"
-#include "form/submission.h"
+#include "form/submission_text.h"
 #include "form/validation.h"
 #include "platform/cp932.h"
 

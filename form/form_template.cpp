@@ -6,6 +6,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace quendal {
 
@@ -37,7 +41,10 @@ bool FormTemplate::LoadFrom(const std::string& path) {
     close(fd);
 
     lines.reserve(static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
-    ForEachTemplateLine(bytes, [this](std::string_view line) { lines.emplace_back(line); });
+    ForEachTemplateLine(bytes, [this](std::string_view line) {
+        lines.emplace_back(line);
+        return true;
+    });
     versionText = DeriveVersionText(lines);
     return ok;
 }
@@ -47,6 +54,41 @@ std::string DeriveVersionText(const std::vector<std::string>& lines) {
     const std::string& first = lines.front();
     std::string tail = first.size() > 11 ? first.substr(first.size() - 11) : first;
     return tail.substr(0, 10);
+}
+
+void ForEachTemplateLine(std::string_view bytes,
+                         const std::function<bool(std::string_view)>& take) {
+    const char* const end = bytes.data() + bytes.size();
+    const char* start = bytes.data();
+    // One line, [start, stop); false when `take` asks to stop.
+    auto line = [&](const char* stop) {
+        std::string_view text(start, static_cast<size_t>(stop - start));
+        if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+        if (!text.empty() && text.front() == '#') return true;
+        return take(text);
+    };
+    const char* p = start;
+#if defined(__SSE2__)
+    // Large templates have short lines: sixteen bytes at a time beat a memchr per line.
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; end - p >= 16; p += 16) {
+        auto mask = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), lf)));
+        for (; mask != 0; mask &= mask - 1) {
+            const char* at = p + __builtin_ctz(mask);
+            if (!line(at)) return;
+            start = at + 1;
+        }
+    }
+#endif
+    while (p < end) {
+        const char* at =
+            static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+        if (!at) break;
+        if (!line(at)) return;
+        start = p = at + 1;
+    }
+    if (start < end) line(end);
 }
 
 }  // namespace quendal

@@ -1,7 +1,7 @@
-// Any bytes as a template, streamed the way zrgtool convert streams it: the text must be
-// BuildSubmission's lines each followed by CR LF, handed on in chunks of whole lines, with the
-// tool's read and chunk sizes and with small ones picked by the input (so that the pieces'
-// and the chunks' edges fall anywhere).
+// Any bytes as a template, streamed the way zrgtool convert streams it: the text (whose plain
+// lines take the builder's fast path) must be the window's lines each followed by CR LF,
+// handed on in chunks of whole lines, with the tool's read and chunk sizes and with small ones
+// picked by the input (so that the pieces' and the chunks' edges fall anywhere).
 #include <unistd.h>
 
 #include <cstdint>
@@ -12,7 +12,7 @@
 
 #include "cli/convert.h"
 #include "form/form_template.h"
-#include "form/submission.h"
+#include "form/submission_text.h"
 #include "platform/cp932.h"
 
 namespace {
@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string expected;
     for (const auto& line : lines) expected += line + "\r\n";
 
-    Check(path, record, expected, cli::kTemplateBlockBytes, cli::kSubmissionChunkBytes);
+    Check(path, record, expected, kTemplateBlockBytes, kSubmissionChunkBytes);
     if (size != 0) Check(path, record, expected, 1 + data[0] % 251, 1 + data[size - 1] % 509);
     return 0;
 }

@@ -8,7 +8,7 @@
 
 #include "form/form_file.h"
 #include "form/form_template.h"
-#include "form/submission.h"
+#include "form/submission_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace quendal;

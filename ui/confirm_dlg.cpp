@@ -62,25 +62,6 @@ class SendProgressDialog : public QDialog {
 
 }  // namespace
 
-std::string JoinLines(const SubmissionLines& lines, std::string_view terminator) {
-    std::string text;
-    for (const std::string& line : lines) {
-        text += line;
-        text += terminator;
-    }
-    return text;
-}
-
-std::string TextFileBytes(std::string_view lfText) {
-    std::string bytes;
-    bytes.reserve(lfText.size() + lfText.size() / 16);
-    for (char c : lfText) {
-        if (c == '\n') bytes += '\r';
-        bytes += c;
-    }
-    return bytes;
-}
-
 CConfirmDlg::CConfirmDlg(const SubmissionLines& submission, QWidget* parent)
     : CTemplateDialog(kConfirmDialogId, KeyFilter::SwallowEnterAndEscape, parent),
       lines(submission) {

@@ -2,22 +2,15 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 
 #include "form/form_record.h"
-#include "form/submission.h"
+#include "form/submission_text.h"
 #include "ui/template_dialog.h"
 
 class QPlainTextEdit;
 class QPushButton;
 
 namespace quendal {
-
-// Every line followed by `terminator`; a line's own CR LF pairs stay as they are.
-std::string JoinLines(const SubmissionLines& lines, std::string_view terminator);
-
-// The bytes of a text file: every LF written as CR LF, every other byte as it is.
-std::string TextFileBytes(std::string_view lfText);
 
 class CConfirmDlg : public CTemplateDialog {
     Q_OBJECT

@@ -8,7 +8,7 @@
 #include "form/form_document.h"
 #include "form/form_record.h"
 #include "form/form_template.h"
-#include "form/submission.h"
+#include "form/submission_text.h"
 #include "res/resource_ids.h"
 #include "ui/template_dialog.h"
 

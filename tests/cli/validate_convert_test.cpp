@@ -6,7 +6,7 @@
 #include "cli/convert.h"
 #include "form/form_file.h"
 #include "form/form_template.h"
-#include "form/submission.h"
+#include "form/submission_text.h"
 #include "platform/cp932.h"
 #include "tests/cli/zrgtool_runner.h"
 
@@ -266,14 +266,45 @@ FormRecord FormForTextTests() {
     return record;
 }
 
-// What BuildSubmission makes of a template file: every line followed by CR LF.
-std::string BuiltText(const std::string& path, const FormRecord& record) {
-    FormTemplate t;
-    EXPECT_TRUE(t.LoadFrom(path));
-    SubmissionLines lines;
-    BuildSubmission(t.lines, record, lines);
+// What FormForTextTests must put under each header, written out, each line with its CR LF.
+const std::string& ValuesText(size_t header) {
+    static const std::vector<std::string> values = {
+        Cp932FromUtf8("2:変更\r\n"),
+        "123456\r\n",
+        Cp932FromUtf8("見本工房(非公開)\r\n"),
+        Cp932FromUtf8("みほんこうぼう\r\n"),
+        "mihon\r\nsecond\r\n",
+        Cp932FromUtf8("taro@example.jp\r\nm2@example.jp(非公開)\r\n"),
+        "https://example.jp/\r\n",
+        Cp932FromUtf8("一\r\n二\r\nthird\r\n"),
+        "1000001\r\n",
+        Cp932FromUtf8("東京都千代田区千代田1-1\r\n"),
+        "B\r\n",
+        Cp932FromUtf8("見本工房\r\n"),
+        "03-0000-0000\r\n",
+    };
+    return values.at(header);
+}
+
+// The text that FormForTextTests must give for a template file's bytes: each line that ends at
+// LF (a CR before it dropped) or at the end, unless it begins with '#', followed by CR LF, the
+// values of the header it is, and an empty line. Cut plainly here, apart from the reader.
+std::string ExpectedText(std::string_view bytes) {
+    const auto& headers = SubmissionHeaders();
     std::string text;
-    for (const auto& l : lines) text += l + "\r\n";
+    while (!bytes.empty()) {
+        const size_t lf = bytes.find('\n');
+        std::string_view line = bytes.substr(0, lf);
+        bytes.remove_prefix(lf == std::string_view::npos ? bytes.size() : lf + 1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (!line.empty() && line.front() == '#') continue;
+        text += line;
+        text += "\r\n";
+        for (size_t h = 0; h < headers.size(); ++h) {
+            if (line == headers[h]) text += ValuesText(h);
+        }
+        text += "\r\n";
+    }
     return text;
 }
 
@@ -311,8 +342,8 @@ std::string AwkwardLines() {
     return t;
 }
 
-// convert streams the text; it must say exactly what BuildSubmission's lines joined say.
-TEST_F(ConvertTest, ConvertSaysWhatBuildSubmissionSays) {
+// convert streams the text of any template, large or awkward, whole and unchanged.
+TEST_F(ConvertTest, ConvertGivesTheExpectedTextOfAnyTemplate) {
     const auto& h = SubmissionHeaders();
     std::string manyLines;
     for (int i = 0; i < 40000; ++i) {
@@ -320,7 +351,7 @@ TEST_F(ConvertTest, ConvertSaysWhatBuildSubmissionSays) {
             i % 7 == 0 ? h[static_cast<size_t>(i) % h.size()] : "line " + std::to_string(i);
         manyLines += i % 3 == 0 ? "\r\n" : "\n";
     }
-    constexpr size_t kBlock = cli::kTemplateBlockBytes;
+    constexpr size_t kBlock = kTemplateBlockBytes;
     const struct {
         const char* what;
         std::string bytes;
@@ -358,7 +389,7 @@ TEST_F(ConvertTest, ConvertSaysWhatBuildSubmissionSays) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Put("case.def", c.bytes);
-        const std::string expected = BuiltText(At("case.def"), record);
+        const std::string expected = ExpectedText(c.bytes);
 
         FormTemplate t;
         ASSERT_TRUE(t.LoadFrom(At("case.def")));
@@ -378,7 +409,7 @@ TEST_F(ConvertTest, StreamedTextIsTheSameWhateverTheBlockAndChunkSizes) {
     Put("short.def", "[v]\r\n" + SubmissionHeaders()[7] + "\r\nplain\r\n# c\nlast");
     const FormRecord record = FormForTextTests();
     for (const char* name : {"awkward.def", "short.def"}) {
-        const std::string expected = BuiltText(At(name), record);
+        const std::string expected = ExpectedText(Get(name));
         for (size_t block : {1, 2, 63, 64, 65, 97, 1000, 4096}) {
             for (size_t chunk : {1, 5, 100, 1000, 1 << 16}) {
                 SCOPED_TRACE(std::string(name) + ", blocks of " + std::to_string(block) +

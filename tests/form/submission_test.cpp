@@ -1,4 +1,4 @@
-#include "form/submission.h"
+#include "form/submission_text.h"
 
 #include <gtest/gtest.h>
 
@@ -29,9 +29,44 @@ enum H {
 
 const std::string& Header(H h) { return SubmissionHeaders()[h]; }
 
+// The text form of the same template, in chunks of a line and of the usual size: each line
+// added as the reader keeps it, and (when none ends in CR, which the reader would drop) all of
+// them fed as template bytes with CR LF ends.
+std::vector<std::string> Texts(const Lines& templ, const FormRecord& r) {
+    std::string bytes;
+    bool asBytes = true;
+    for (const std::string& line : templ) {
+        bytes += line + "\r\n";
+        asBytes = asBytes && (line.empty() || line.back() != '\r');
+    }
+    std::vector<std::string> texts;
+    for (size_t chunk : {size_t{1}, kSubmissionChunkBytes}) {
+        for (bool byLine : {true, false}) {
+            if (!byLine && !asBytes) continue;
+            std::string& text = texts.emplace_back();
+            SubmissionTextBuilder builder(
+                r,
+                [&](std::string_view c) {
+                    text += c;
+                    return true;
+                },
+                chunk);
+            if (byLine) {
+                for (const std::string& line : templ) EXPECT_TRUE(builder.AddLine(line));
+            } else {
+                EXPECT_TRUE(builder.AddPiece(bytes));
+            }
+            EXPECT_TRUE(builder.Finish());
+        }
+    }
+    return texts;
+}
+
+// The lines form; the text form must hold the same lines, each followed by CR LF.
 Lines Build(const Lines& templ, const FormRecord& r) {
     Lines out = {"left over"};
     BuildSubmission(templ, r, out);
+    for (const std::string& text : Texts(templ, r)) EXPECT_EQ(text, JoinLines(out, "\r\n"));
     return out;
 }
 
@@ -190,6 +225,36 @@ TEST(BuildSubmission, AValueThatLooksLikeAHeaderIsNotExamined) {
     StoreText(r.city, Header(kPhone));
     Lines out = Build({Header(kAddress)}, r);
     EXPECT_EQ(out, (Lines{Header(kAddress), Header(kPhone), ""}));
+}
+
+TEST(SubmissionTextBuilder, StopsWhenTheTakerSaysSo) {
+    FormRecord r;
+    int chunks = 0;
+    SubmissionTextBuilder text(
+        r,
+        [&](std::string_view) {
+            ++chunks;
+            return false;
+        },
+        1);
+    EXPECT_TRUE(text.AddLine("one"));  // the first chunk waits for the next line
+    EXPECT_FALSE(text.AddLine("two"));
+    EXPECT_EQ(chunks, 1);
+}
+
+TEST(JoinLines, PutsTheTerminatorAfterEveryLine) {
+    EXPECT_EQ(JoinLines({}, "\r\n"), "");
+    EXPECT_EQ(JoinLines({"A", "B"}, "\r\n"), "A\r\nB\r\n");
+    EXPECT_EQ(JoinLines({"A", "", "B"}, "\n"), "A\n\nB\n");
+    EXPECT_EQ(JoinLines({"A\r\nB", "C"}, "\n"), "A\r\nB\nC\n");
+}
+
+// Only LF bytes grow a CR: a line's own CR LF becomes CR CR LF.
+TEST(TextFileBytes, EveryLfBecomesCrLf) {
+    EXPECT_EQ(TextFileBytes(""), "");
+    EXPECT_EQ(TextFileBytes("A\nB\n"), "A\r\nB\r\n");
+    EXPECT_EQ(TextFileBytes("A\r\nB\n\n"), "A\r\r\nB\r\n\r\n");
+    EXPECT_EQ(TextFileBytes("\x81\n\r"), "\x81\r\n\r");
 }
 
 TEST(BuildSubmission, SampleTemplateHoldsEveryHeader) {

@@ -54,13 +54,6 @@ class ConfirmTest : public ::testing::Test {
     ScriptedSeams seams;
 };
 
-TEST(JoinLines, PutsTheTerminatorAfterEveryLine) {
-    EXPECT_EQ(JoinLines({}, "\r\n"), "");
-    EXPECT_EQ(JoinLines({"A", "B"}, "\r\n"), "A\r\nB\r\n");
-    EXPECT_EQ(JoinLines({"A", "", "B"}, "\n"), "A\n\nB\n");
-    EXPECT_EQ(JoinLines({"A\r\nB", "C"}, "\n"), "A\r\nB\nC\n");
-}
-
 TEST_F(ConfirmTest, TheEditHoldsTheLinesEachEndedByCrLf) {
     const SubmissionLines lines = {Sjis("[作者名]"), Sjis("見本 太郎"), "",
                                    Sjis("一行目\r\n二行目")};

@@ -9,7 +9,7 @@
 
 #include "form/form_record.h"
 #include "form/form_template.h"
-#include "form/submission.h"
+#include "form/submission_text.h"
 #include "mail/mail_server_setting.h"
 #include "platform/cp932.h"
 #include "ui/about_dlg.h"

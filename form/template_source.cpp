@@ -1,0 +1,122 @@
+#include "form/template_source.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "form/form_template.h"
+
+namespace quendal {
+
+TemplateSource::TemplateSource(TemplateSource&& other) noexcept { *this = std::move(other); }
+
+TemplateSource& TemplateSource::operator=(TemplateSource&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+        error_ = std::exchange(other.error_, 0);
+        blockBytes_ = other.blockBytes_;
+        buffer_ = std::move(other.buffer_);
+        capacity_ = std::exchange(other.capacity_, 0);
+        used_ = std::exchange(other.used_, 0);
+    }
+    return *this;
+}
+
+TemplateSource::~TemplateSource() {
+    if (fd_ >= 0) close(fd_);
+}
+
+bool TemplateSource::ReadMore() {
+    if (fd_ < 0) return false;
+    if (capacity_ - used_ < blockBytes_) {
+        // Only a line longer than a block, or a long run of comments at Open, gets here twice.
+        size_t capacity = std::max(used_ + blockBytes_, 2 * capacity_);
+        auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+        if (used_ != 0) std::memcpy(grown.get(), buffer_.get(), used_);
+        buffer_ = std::move(grown);
+        capacity_ = capacity;
+    }
+    for (;;) {
+        ssize_t n = read(fd_, buffer_.get() + used_, blockBytes_);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n < 0) error_ = errno;
+            close(fd_);
+            fd_ = -1;
+            return false;
+        }
+        used_ += static_cast<size_t>(n);
+        return true;
+    }
+}
+
+bool TemplateSource::Open(const std::string& path, std::string* reason, size_t blockBytes) {
+    *this = TemplateSource();
+    blockBytes_ = std::max<size_t>(blockBytes, 1);
+    fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) {
+        if (reason) *reason = std::strerror(errno);
+        return false;
+    }
+    // Read on until the first line that is no comment is complete (or the file ends).
+    size_t lineStart = 0;
+    size_t searched = 0;  // no LF from lineStart up to here
+    for (;;) {
+        std::string_view read = head();
+        size_t lf = read.find('\n', std::max(lineStart, searched));
+        if (lf != std::string_view::npos) {
+            if (read[lineStart] != '#') break;
+            lineStart = lf + 1;
+            continue;
+        }
+        searched = used_;
+        if (!ReadMore()) break;
+    }
+    if (error_ != 0) {
+        // Reported once here; the text is then built from what could be read.
+        if (reason) *reason = std::strerror(error_);
+        error_ = 0;
+        return false;
+    }
+    return true;
+}
+
+bool TemplateSource::ForEachPiece(const std::function<bool(std::string_view)>& take) {
+    size_t searched = 0;  // no LF before here
+    for (;;) {
+        size_t lastLf = head().substr(searched).rfind('\n');
+        if (lastLf != std::string_view::npos) {
+            lastLf += searched;
+            if (!take(std::string_view(buffer_.get(), lastLf + 1))) return false;
+            // What is left is part of a line: short, but for a line longer than a block.
+            used_ -= lastLf + 1;
+            std::memmove(buffer_.get(), buffer_.get() + lastLf + 1, used_);
+        }
+        searched = used_;
+        if (!ReadMore()) {
+            if (error_ != 0) {
+                errno = error_;
+                return false;
+            }
+            // A last line without a line end.
+            return used_ == 0 || take(head());
+        }
+    }
+}
+
+std::string TemplateSource::VersionText() const {
+    std::vector<std::string> first;
+    ForEachTemplateLine(head(), [&](std::string_view line) {
+        first.emplace_back(line);
+        return false;
+    });
+    return DeriveVersionText(first);
+}
+
+}  // namespace quendal

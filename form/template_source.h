@@ -1,0 +1,49 @@
+// A template file read in blocks as the submission text is built, so that a large template
+// never sits in memory whole (nor is mapped: a template cut short meanwhile must not kill the
+// process).
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace quendal {
+
+// A template's read size: a block stays in the processor's cache while it is worked on.
+inline constexpr size_t kTemplateBlockBytes = 1 << 17;
+
+// The bytes up to the end of the first kept line are read at Open, for the version text.
+class TemplateSource {
+  public:
+    TemplateSource() = default;
+    TemplateSource(TemplateSource&& other) noexcept;
+    TemplateSource& operator=(TemplateSource&& other) noexcept;
+    ~TemplateSource();
+
+    // False, with the system's reason, when the file cannot be opened or read; what was read
+    // before a read error is kept. The file is read `blockBytes` at a time.
+    bool Open(const std::string& path, std::string* reason,
+              size_t blockBytes = kTemplateBlockBytes);
+    // The bytes read so far by Open: the whole first kept line, if the file has one.
+    std::string_view head() const { return {buffer_.get(), used_}; }
+    // The version text of the template, from head().
+    std::string VersionText() const;
+    // Hands the file's bytes on, from the start, in pieces that end at a line end (the last
+    // piece may not). One pass only. False when `take` says so, or with errno set on a read
+    // error.
+    bool ForEachPiece(const std::function<bool(std::string_view)>& take);
+
+  private:
+    bool ReadMore();  // appends a block; false at the end of the file or on an error
+    int fd_ = -1;
+    int error_ = 0;
+    size_t blockBytes_ = kTemplateBlockBytes;
+    // The bytes read and not yet handed on, [0, used_) of capacity_; never zero-filled.
+    std::unique_ptr<char[]> buffer_;
+    size_t capacity_ = 0;
+    size_t used_ = 0;
+};
+
+}  // namespace quendal
