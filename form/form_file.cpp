@@ -68,33 +68,18 @@ bool ReadFormFile(const std::string& path, FormVersionBlock& version, FormRecord
                   std::string* error) {
     version.fill(0);
     record.Clear();
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (error) *error = std::strerror(errno);
+    try {
+        DecodeFormFile(ReadWholeFile(path, kFormFileSize), version, record);
+        return true;
+    } catch (const FileError& e) {
+        if (error) *error = e.reason();
         return false;
     }
-    std::string bytes;
-    char buffer[kFormFileSize];
-    bool ok = true;
-    while (bytes.size() < kFormFileSize) {
-        ssize_t n = read(fd, buffer, kFormFileSize - bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            if (error) *error = std::strerror(errno);
-            ok = false;
-            break;
-        }
-        if (n == 0) break;
-        bytes.append(buffer, static_cast<size_t>(n));
-    }
-    close(fd);
-    DecodeFormFile(bytes, version, record);
-    return ok;
 }
 
 void WriteFormFile(const std::string& path, std::string_view versionText,
                    const FormRecord& record) {
-    WriteFileAtomically(path, EncodeFormFile(versionText, record));
+    SaveFile(path, EncodeFormFile(versionText, record));
 }
 
 bool VersionAccepted(const FormVersionBlock& stored, std::string_view currentVersion) {

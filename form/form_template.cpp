@@ -11,6 +11,9 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/atomic_file.h"
+#include "platform/file_error.h"
+
 namespace quendal {
 
 void FormTemplate::Load() { LoadFrom(kTemplateFileName); }
@@ -18,8 +21,12 @@ void FormTemplate::Load() { LoadFrom(kTemplateFileName); }
 bool FormTemplate::LoadFrom(const std::string& path) {
     lines.clear();
     versionText.clear();
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+    int fd = -1;
+    try {
+        fd = OpenRegularFile(path);  // a FIFO or a device is refused, never waited on
+    } catch (const FileError&) {
+        return false;
+    }
 
     // The whole file in large reads, straight into place; a read error keeps what came before.
     struct stat st {};

@@ -2,9 +2,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -31,18 +34,57 @@ std::string NameOf(const std::string& path) {
 }
 
 void (*beforeRenameHook)(const std::string&) = nullptr;
+int (*syncForTesting)(int) = nullptr;
 
-const char kTempInfix[] = ".tmp-";
+int Sync(int fd) { return syncForTesting ? syncForTesting(fd) : fsync(fd); }
 
-// Leftovers of a save that was killed between its write and its rename.
-void RemoveStaleTemporaries(const std::string& folder, const std::string& name) {
-    const std::string prefix = "." + name + kTempInfix;
+// ".<name>.quendal-<pid>-XXXXXX": the process id lets a later save tell a live save's file
+// from a killed one's; the name is cut so that the whole stays within NAME_MAX.
+std::string TempPrefix(const std::string& name) { return "." + name.substr(0, 200) + ".quendal-"; }
+
+bool ProcessAlive(long pid) { return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM; }
+
+// The process id of a leftover's name, or -1 when the name is not one we make.
+long LeftoverPid(std::string_view entry, std::string_view prefix) {
+    if (entry.size() <= prefix.size() || entry.substr(0, prefix.size()) != prefix) return -1;
+    std::string_view rest = entry.substr(prefix.size());
+    size_t dash = rest.find('-');
+    if (dash == 0 || dash == std::string_view::npos || dash > 9 || rest.size() != dash + 7)
+        return -1;
+    long pid = 0;
+    for (char c : rest.substr(0, dash)) {
+        if (c < '0' || c > '9') return -1;
+        pid = pid * 10 + (c - '0');
+    }
+    for (char c : rest.substr(dash + 1)) {
+        bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (!alnum) return -1;
+    }
+    return pid > 0 ? pid : -1;
+}
+
+// Removes the temporaries that saves of `name` were killed with. Only a file that is
+// certainly a leftover of ours goes: our name pattern, a regular file of ours with one link,
+// its process gone, and nobody holding its lock (a save locks its temporary while it writes).
+void RemoveLeftovers(const std::string& folder, const std::string& name) {
+    const std::string prefix = TempPrefix(name);
     DIR* dir = opendir(folder.c_str());
     if (!dir) return;
     while (dirent* entry = readdir(dir)) {
-        std::string_view entryName(entry->d_name);
-        if (entryName.size() == prefix.size() + 6 && entryName.substr(0, prefix.size()) == prefix)
-            unlink((folder + "/" + std::string(entryName)).c_str());
+        long pid = LeftoverPid(entry->d_name, prefix);
+        if (pid < 0 || ProcessAlive(pid)) continue;
+        const std::string path = folder + "/" + entry->d_name;
+        int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st {};
+        struct stat named {};
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+            st.st_nlink == 1 && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            lstat(path.c_str(), &named) == 0 && named.st_ino == st.st_ino &&
+            named.st_dev == st.st_dev) {
+            unlink(path.c_str());
+        }
+        close(fd);
     }
     closedir(dir);
 }
@@ -53,52 +95,133 @@ mode_t CurrentUmask() {
     return mask;
 }
 
-}  // namespace
+// The file a chain of symbolic links ends at (or would be created as).
+std::string FollowLinks(const std::string& path) {
+    std::string current = path;
+    for (int hops = 0;; ++hops) {
+        struct stat st {};
+        if (lstat(current.c_str(), &st) != 0) {
+            if (errno == ENOENT) return current;
+            Fail(path, errno);
+        }
+        if (!S_ISLNK(st.st_mode)) return current;
+        if (hops == 40) Fail(path, ELOOP);
+        std::vector<char> target(static_cast<size_t>(st.st_size) + 256);
+        ssize_t n = readlink(current.c_str(), target.data(), target.size());
+        if (n < 0) Fail(path, errno);
+        if (n == 0 || static_cast<size_t>(n) == target.size()) Fail(path, ENOENT);
+        std::string next(target.data(), static_cast<size_t>(n));
+        current = next.front() == '/' ? next : FolderOf(current) + "/" + next;
+    }
+}
 
-void WriteFileAtomically(const std::string& path, std::string_view bytes) {
-    if (path.empty()) Fail(path, ENOENT);
-    const std::string folder = FolderOf(path);
-    RemoveStaleTemporaries(folder, NameOf(path));
-    std::string temp = folder + "/." + NameOf(path) + kTempInfix + "XXXXXX";
-    std::vector<char> pattern(temp.begin(), temp.end());
-    pattern.push_back('\0');
-    int fd = mkstemp(pattern.data());
-    if (fd < 0) Fail(path, errno);
-    temp.assign(pattern.data());
+void WriteInPlace(const std::string& path, int fd, std::string_view bytes) {
+    if (ftruncate(fd, 0) != 0 || !WriteAll(fd, bytes) || Sync(fd) != 0) {
+        int err = errno;
+        close(fd);
+        Fail(path, err);
+    }
+    if (close(fd) != 0) Fail(path, errno);
+}
 
+struct Existing {
+    uid_t uid;
+    gid_t gid;
+    mode_t mode;
+};
+
+// Writes a new file beside `target` and renames it over. False, with nothing left behind,
+// when the folder takes no new file or an existing file's owner cannot be kept: the caller
+// then writes in place. Throws on every other failure.
+bool WriteBeside(const std::string& path, const std::string& target, std::string_view bytes,
+                 const Existing* existing) {
+    const std::string folder = FolderOf(target);
+    RemoveLeftovers(folder, NameOf(target));
+    std::string pattern =
+        folder + "/" + TempPrefix(NameOf(target)) + std::to_string(getpid()) + "-XXXXXX";
+    int fd = mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0) {
+        if (existing) return false;
+        Fail(path, errno);
+    }
+    const std::string temp = pattern;
+    // Held until the rename: a save of the same file elsewhere leaves this one alone.
+    (void)flock(fd, LOCK_EX | LOCK_NB);
     auto abandon = [&](int err) {
         close(fd);
         unlink(temp.c_str());
         Fail(path, err);
     };
 
-    // Keep the mode of the file being replaced; a new file gets the usual one.
-    struct stat st {};
-    mode_t mode = stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~CurrentUmask());
+    mode_t mode = 0666 & ~CurrentUmask();
+    if (existing) {
+        struct stat st {};
+        if (fstat(fd, &st) != 0) abandon(errno);
+        if ((st.st_uid != existing->uid || st.st_gid != existing->gid) &&
+            fchown(fd, existing->uid, existing->gid) != 0) {
+            close(fd);
+            unlink(temp.c_str());
+            return false;
+        }
+        mode = existing->mode;
+    }
+    // After the owner: a change of owner clears the set-id bits.
     if (fchmod(fd, mode) != 0) abandon(errno);
-
     if (!WriteAll(fd, bytes)) abandon(errno);
-    if (fsync(fd) != 0) abandon(errno);
-    if (close(fd) != 0) {
-        int err = errno;
-        unlink(temp.c_str());
-        Fail(path, err);
-    }
+    if (Sync(fd) != 0) abandon(errno);
     if (beforeRenameHook) beforeRenameHook(temp);
-    if (rename(temp.c_str(), path.c_str()) != 0) {
-        int err = errno;
-        unlink(temp.c_str());
-        Fail(path, err);
-    }
+    if (rename(temp.c_str(), target.c_str()) != 0) abandon(errno);
+    close(fd);  // synced before the rename: a late close error changes nothing on disk
     // Make the rename itself durable; a failure here no longer endangers either file.
-    int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
         fsync(dirFd);
         close(dirFd);
     }
+    return true;
+}
+
+}  // namespace
+
+void SaveFile(const std::string& path, std::string_view bytes) {
+    if (path.empty()) Fail(path, ENOENT);
+    const std::string target = FollowLinks(path);
+
+    struct stat st {};
+    if (lstat(target.c_str(), &st) != 0) {
+        if (errno != ENOENT) Fail(path, errno);
+        WriteBeside(path, target, bytes, nullptr);
+        return;
+    }
+    if (S_ISDIR(st.st_mode)) Fail(path, EISDIR);
+    if (!S_ISREG(st.st_mode)) throw FileError(path, kNotARegularFile);
+    // Opening for writing asks the system whether we may write it, and gives its reason
+    // when not; nothing is changed by it.
+    int fd = open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) Fail(path, errno);
+    struct stat opened {};
+    if (fstat(fd, &opened) != 0 || opened.st_ino != st.st_ino || opened.st_dev != st.st_dev) {
+        close(fd);
+        Fail(path, EAGAIN);  // replaced while we looked
+    }
+    const Existing existing{st.st_uid, st.st_gid, static_cast<mode_t>(st.st_mode & 07777)};
+    if (st.st_nlink == 1) {
+        try {
+            if (WriteBeside(path, target, bytes, &existing)) {
+                close(fd);
+                return;
+            }
+        } catch (...) {
+            close(fd);
+            throw;
+        }
+    }
+    WriteInPlace(path, fd, bytes);
 }
 
 void SetBeforeRenameHookForTesting(void (*hook)(const std::string&)) { beforeRenameHook = hook; }
+
+void SetSyncForTesting(int (*sync)(int fd)) { syncForTesting = sync; }
 
 bool WriteAll(int fd, std::string_view bytes) {
     const char* p = bytes.data();
@@ -119,13 +242,31 @@ bool WriteAll(int fd, std::string_view bytes) {
     return true;
 }
 
-std::string ReadWholeFile(const std::string& path) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+int OpenRegularFile(const std::string& path) {
+    // O_NONBLOCK: opening a FIFO must not wait for a writer; O_NOCTTY: a terminal never
+    // becomes ours.
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) Fail(path, errno);
+    struct stat st {};
+    if (fstat(fd, &st) != 0) {
+        int err = errno;
+        close(fd);
+        Fail(path, err);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        close(fd);
+        if (S_ISDIR(st.st_mode)) Fail(path, EISDIR);
+        throw FileError(path, kNotARegularFile);
+    }
+    return fd;
+}
+
+std::string ReadWholeFile(const std::string& path, size_t limit) {
+    int fd = OpenRegularFile(path);
     std::string out;
     char buffer[65536];
-    for (;;) {
-        ssize_t n = read(fd, buffer, sizeof buffer);
+    while (out.size() < limit) {
+        ssize_t n = read(fd, buffer, std::min(sizeof buffer, limit - out.size()));
         if (n < 0) {
             if (errno == EINTR) continue;
             int err = errno;

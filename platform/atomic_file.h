@@ -1,25 +1,44 @@
-// Commit-or-nothing file writes.
+// Saving and reading files the way careful editors do.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace quendal {
 
-// Writes `bytes` to a temporary file in the target's folder, flushes and fsyncs it, then
-// renames it over `path`. On any failure the temporary file is removed, an existing target
-// is left exactly as it was, and FileError is thrown.
-// A temporary file that a killed save left behind is removed by the next save of that path.
-void WriteFileAtomically(const std::string& path, std::string_view bytes);
+// Saves `bytes` as the file at `path`; throws FileError (path, the system's reason) on any
+// failure.
+// - A symbolic link is saved through to the file it points to; the link stays a link.
+// - Normally a new file is written beside the target, synced and renamed over it, so the old
+//   file is replaced whole or left exactly as it was. It keeps the old file's mode, owner and
+//   group; a new file gets 0666 less the umask.
+// - The target is written in place (truncated, written, synced) when it has more than one
+//   hard link, when its folder takes no new file, or when its owner or group could not be
+//   kept. A failure then is reported, but the old contents may be gone.
+// - A target the process may not write, or that is no regular file, is refused untouched.
+// - A temporary that a killed save left beside the target is removed when it is certainly
+//   one of ours (our name, owner, a dead process id in its name, nobody holding its lock).
+void SaveFile(const std::string& path, std::string_view bytes);
 
 // Tests only: called with the temporary file's path after it is written and synced, right
 // before the rename.
 void SetBeforeRenameHookForTesting(void (*hook)(const std::string& tempPath));
+// Tests only: replaces fsync for the files that SaveFile writes (nullptr: fsync again).
+void SetSyncForTesting(int (*sync)(int fd));
 
 // Writes every byte to `fd`, going on after short writes and signals; false with errno set.
 bool WriteAll(int fd, std::string_view bytes);
 
-// Reads a whole file; throws FileError when it cannot be opened or read.
-std::string ReadWholeFile(const std::string& path);
+// Opens a file for reading without ever waiting on it: a FIFO, a device or a folder is
+// refused with FileError, so is anything open fails on. The descriptor is the caller's.
+int OpenRegularFile(const std::string& path);
+
+// Reads a regular file whole, or its first `limit` bytes; throws FileError when it cannot be
+// opened or read, or is no regular file.
+std::string ReadWholeFile(const std::string& path, size_t limit = static_cast<size_t>(-1));
+
+// The reason a special file is refused with.
+inline constexpr const char* kNotARegularFile = "not a regular file";
 
 }  // namespace quendal

@@ -227,7 +227,7 @@ bool WriteIniValue(const std::string& path, std::string_view section, std::strin
         std::string text = Exists(path) ? ReadWholeFile(path) : std::string();
         std::optional<std::string> updated = WithIniValue(text, section, key, value);
         if (!updated) return false;
-        WriteFileAtomically(path, *updated);
+        SaveFile(path, *updated);
         return true;
     } catch (const FileError&) {
         return false;

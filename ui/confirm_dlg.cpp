@@ -103,7 +103,7 @@ void CConfirmDlg::OnSaveAsText() {
     if (path.isEmpty()) return;
 
     try {
-        WriteFileAtomically(QFile::encodeName(path).toStdString(), TextFileBytes(text));
+        SaveFile(QFile::encodeName(path).toStdString(), TextFileBytes(text));
     } catch (const FileError& error) {
         busy.reset();
         // The path is the system's, not necessarily CP932-safe, so the text stays Unicode.

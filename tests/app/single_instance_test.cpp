@@ -138,6 +138,24 @@ class SingleInstance : public ::testing::Test {
         return false;
     }
 
+    // True once `program` has started its window system (the offscreen platform plugin is
+    // loaded only by the QApplication that start-up makes after the single-instance rule).
+    static bool StartsItsWindows(const Program& program) {
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        while (program.Running() && std::chrono::steady_clock::now() < deadline) {
+            std::ifstream maps("/proc/" + std::to_string(program.pid()) + "/maps");
+            std::string line;
+            bool mapped = false;  // an ended process (a zombie) maps nothing
+            while (std::getline(maps, line)) {
+                mapped = true;
+                if (line.find("libqoffscreen") != std::string::npos) return true;
+            }
+            if (!mapped) return false;
+            std::this_thread::sleep_for(20ms);
+        }
+        return false;
+    }
+
     fs::path dir_;
 };
 
@@ -171,6 +189,17 @@ TEST_F(SingleInstance, CopiesUnderOtherNamesRunSideBySide) {
     }
     EXPECT_TRUE(first->Running());
     for (const auto& other : others) EXPECT_TRUE(other->Running());
+}
+
+// A marker that cannot be set up stops nobody: here a folder stands where its file belongs.
+TEST_F(SingleInstance, StartsWhenTheMarkerCannotBeSetUp) {
+    fs::create_directory(dir_ / "run" / "quendal.lock");
+    const fs::path exe = CopyAs("quendal");
+    auto first = Start(exe);
+    EXPECT_TRUE(StartsItsWindows(*first));
+    auto second = Start(exe);
+    EXPECT_TRUE(StartsItsWindows(*second)) << "without a marker no copy is stopped";
+    EXPECT_TRUE(first->Running());
 }
 
 }  // namespace

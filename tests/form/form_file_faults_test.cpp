@@ -1,15 +1,21 @@
-// Faults while saving a form: a full device, a refused write, a save killed before its rename.
+// Faults while saving and reading a form: a full device, a refused write, a save killed before
+// its rename, special files where a form file or the template should be.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
 #include "form/form_file.h"
+#include "form/form_template.h"
 #include "platform/atomic_file.h"
+#include "tests/support/as_user.h"
+#include "tests/support/temp_folder.h"
 
 namespace quendal {
 namespace {
@@ -120,6 +126,29 @@ TEST(KilledSave, OldFileWholeAndTheLeftoverCleanedAtTheNextSave) {
     EXPECT_EQ(TextOf(version), "v3");
     EXPECT_EQ(TextOf(r.name), "next");
     fs::remove_all(dir);
+}
+
+// A FIFO that nobody writes to would hold an open or a read for ever, /dev/zero would be read
+// without end: both are refused at once. The child ends itself if anything waits.
+TEST(SpecialFiles, FormFileAndTemplateAreRefusedNeverWaitedOn) {
+    quendal::testing::TempFolder dir;
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    const std::string outcome = quendal::testing::InChild([&] {
+        alarm(20);
+        std::string out;
+        for (const std::string& path :
+             std::vector<std::string>{dir / "fifo", "/dev/zero", dir.path()}) {
+            FormVersionBlock version;
+            FormRecord record;
+            std::string why;
+            out += ReadFormFile(path, version, record, &why) ? "read" : why;
+            FormTemplate t;
+            out += t.LoadFrom(path) ? ",loaded;" : ",refused;";
+        }
+        return out;
+    });
+    const std::string special = std::string(kNotARegularFile) + ",refused;";
+    EXPECT_EQ(outcome, special + special + std::strerror(EISDIR) + ",refused;");
 }
 
 }  // namespace

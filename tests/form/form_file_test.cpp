@@ -249,6 +249,34 @@ INSTANTIATE_TEST_SUITE_P(
                 }}),
     test::CaseName());
 
+// A damaged file may fill a text field to its last byte; the field's text is then its whole
+// width, and saving it again keeps what fits with its NUL: the last byte goes.
+TEST_F(FormFile, DamagedTextThatFillsItsFieldIsWrittenBackWithoutItsLastByte) {
+    const struct {
+        const char* what;
+        size_t offset;
+        size_t width;
+    } fields[] = {{"version", 0, 104},
+                  {"name", 117, 101},
+                  {"comment slot 2", 1482, 251},
+                  {"phone", 2146, 16}};
+    std::string damaged(kFormFileSize, '\0');
+    for (const auto& f : fields) damaged.replace(f.offset, f.width, f.width, 'N');
+    const std::string path = WriteBytes("damaged.zrg", damaged);
+    FormVersionBlock version;
+    FormRecord back;
+    ASSERT_TRUE(ReadFormFile(path, version, back));
+    EXPECT_EQ(TextOf(version), std::string(104, 'N'));
+    EXPECT_EQ(TextOf(back.name), std::string(101, 'N'));
+    WriteFormFile(path, TextOf(version), back);
+    const std::string written = Slurp(path);
+    ASSERT_EQ(written.size(), kFormFileSize);
+    for (const auto& f : fields) {
+        EXPECT_EQ(written.substr(f.offset, f.width), std::string(f.width - 1, 'N') + '\0')
+            << f.what;
+    }
+}
+
 TEST_F(FormFile, UnreadableFileReadsAsZeroAndSaysWhy) {
     FormVersionBlock version;
     version.fill('x');

@@ -63,7 +63,13 @@ INSTANTIATE_TEST_SUITE_P(
                 std::string(98, 'a')},
         CutCase{"name double byte fits", 101, std::string(97, 'a') + Sj("漢"),
                 std::string(97, 'a') + Sj("漢")},
-        CutCase{"phone kanji run", 16, Sj("一二三四五六七八"), Sj("一二三四五六七")}),
+        CutCase{"phone kanji run", 16, Sj("一二三四五六七八"), Sj("一二三四五六七")},
+        // Lead bytes 0xF0-0xFC (髙 is FB FC, 﨑 is FA B1) are double-byte too.
+        CutCase{"name lead FB at the edge", 101, std::string(98, 'a') + Sj("髙"),
+                std::string(98, 'a')},
+        CutCase{"name lead FA fits", 101, std::string(97, 'a') + Sj("﨑"),
+                std::string(97, 'a') + Sj("﨑")},
+        CutCase{"phone lead FB run", 16, Sj("髙髙髙髙髙髙髙髙"), Sj("髙髙髙髙髙髙髙")}),
     test::CaseName());
 
 TEST(FormRecord, WindowCutLeavesBytesBehindTheNul) {

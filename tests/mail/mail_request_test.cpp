@@ -59,6 +59,10 @@ TEST(ServerAddress, Parses) {
         {"host:", nullptr, 0},
         {"host:0", nullptr, 0},
         {"host:65536", nullptr, 0},
+        // Overlong ports that wrap to 25 in 32 or 64 bits.
+        {"host:4294967321", nullptr, 0},
+        {"[::1]:4294967321", nullptr, 0},
+        {"host:18446744073709551641", nullptr, 0},
         {"host:25x", nullptr, 0},
         {"[::1", nullptr, 0},
         {"[::1]25", nullptr, 0},

@@ -1,58 +1,316 @@
 #include "platform/atomic_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
-
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
-#include "tests/support/temp_folder.h"
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "platform/file_error.h"
+#include "tests/support/as_user.h"
+#include "tests/support/temp_folder.h"
 
 namespace quendal {
 namespace {
 
 namespace fs = std::filesystem;
+using quendal::testing::AsNobody;
+using quendal::testing::kNobody;
+using quendal::testing::ReadBytes;
+
+// "saved", or the reason the save was refused with.
+std::string Save(const std::string& path, const std::string& bytes) {
+    try {
+        SaveFile(path, bytes);
+        return "saved";
+    } catch (const FileError& e) {
+        return e.reason();
+    }
+}
+
+struct stat StatOf(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+    return st;
+}
+
+// A process id that nobody has: a child that has already ended.
+pid_t DeadPid() {
+    pid_t child = fork();
+    if (child == 0) _exit(0);
+    waitpid(child, nullptr, 0);
+    return child;
+}
 
 class AtomicFile : public ::testing::Test {
   protected:
+    void SetUp() override {
+        // The folder belongs to the ordinary user the rules are tried as.
+        if (geteuid() == 0) {
+            ASSERT_EQ(chown(dir_.c_str(), kNobody, kNobody), 0);
+        }
+    }
     std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-    size_t Entries() const {
-        return static_cast<size_t>(
-            std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
+    // A file of the ordinary user's (or of `uid`), with its mode set.
+    std::string Make(const std::string& name, const std::string& bytes, mode_t mode = 0644,
+                     uid_t uid = kNobody) {
+        const std::string path = Path(name);
+        quendal::testing::WriteBytes(path, bytes);
+        EXPECT_EQ(chmod(path.c_str(), mode), 0);
+        if (geteuid() == 0) {
+            EXPECT_EQ(chown(path.c_str(), uid, uid), 0);
+        }
+        return path;
+    }
+    std::vector<std::string> Entries(const fs::path& folder) const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
     }
     quendal::testing::TempFolder folder_;
     fs::path dir_ = folder_.path();
 };
 
 TEST_F(AtomicFile, CreatesAndReplaces) {
-    WriteFileAtomically(Path("a"), std::string("one\0two", 7));
+    SaveFile(Path("a"), std::string("one\0two", 7));
     EXPECT_EQ(ReadWholeFile(Path("a")), std::string("one\0two", 7));
-    WriteFileAtomically(Path("a"), "x");
+    SaveFile(Path("a"), "x");
     EXPECT_EQ(ReadWholeFile(Path("a")), "x");
-    EXPECT_EQ(Entries(), 1u);
+    EXPECT_EQ(Entries(dir_), std::vector<std::string>{"a"});
 }
 
-TEST_F(AtomicFile, KeepsTheModeOfTheFileItReplaces) {
-    WriteFileAtomically(Path("m"), "1");
-    ASSERT_EQ(chmod(Path("m").c_str(), 0640), 0);
-    WriteFileAtomically(Path("m"), "2");
+TEST_F(AtomicFile, ReadOnlyFileIsRefusedAndNeverReplaced) {
+    const std::string path = Make("ro.zrg", "old", 0444);
+    const ino_t inode = StatOf(path).st_ino;
+    EXPECT_EQ(AsNobody([&] { return Save(path, "new"); }), "Permission denied");
+    EXPECT_EQ(ReadBytes(path), "old");
+    EXPECT_EQ(StatOf(path).st_ino, inode);
+    EXPECT_EQ(StatOf(path).st_mode & 07777, 0444u);
+    EXPECT_EQ(Entries(dir_), std::vector<std::string>{"ro.zrg"});
+}
+
+TEST_F(AtomicFile, SymbolicLinksAreSavedThroughAndStayLinks) {
+    fs::create_directory(dir_ / "real");
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown((dir_ / "real").c_str(), kNobody, kNobody), 0);
+    }
+    const std::string target = Make("real/form.zrg", "old");
+    // A relative link into another folder, an absolute link to that link, a dangling link.
+    const struct {
+        std::string link;
+        std::string pointsTo;
+    } links[] = {{Path("rel"), "real/form.zrg"}, {Path("abs"), Path("rel")}, {Path("new"), "made"}};
+    for (const auto& l : links) {
+        ASSERT_EQ(symlink(l.pointsTo.c_str(), l.link.c_str()), 0);
+        if (geteuid() == 0) {
+            ASSERT_EQ(lchown(l.link.c_str(), kNobody, kNobody), 0);
+        }
+    }
+    EXPECT_EQ(AsNobody([&] { return Save(Path("abs"), "via abs") + "," + Save(Path("new"), "n"); }),
+              "saved,saved");
+    for (const auto& l : links) EXPECT_TRUE(S_ISLNK(StatOf(l.link).st_mode)) << l.link;
+    EXPECT_EQ(ReadBytes(target), "via abs");
+    EXPECT_EQ(ReadBytes(Path("made")), "n");
+    EXPECT_EQ(Entries(dir_ / "real"), std::vector<std::string>{"form.zrg"});
+}
+
+TEST_F(AtomicFile, LinkLoopIsRefused) {
+    ASSERT_EQ(symlink("b", Path("a").c_str()), 0);
+    ASSERT_EQ(symlink("a", Path("b").c_str()), 0);
+    EXPECT_EQ(Save(Path("a"), "x"), std::strerror(ELOOP));
+}
+
+TEST_F(AtomicFile, HardLinksStayOneFile) {
+    const std::string path = Make("a.zrg", "old");
+    ASSERT_EQ(link(path.c_str(), Path("b.zrg").c_str()), 0);
+    EXPECT_EQ(AsNobody([&] { return Save(path, "new"); }), "saved");
+    EXPECT_EQ(ReadBytes(Path("b.zrg")), "new");
+    EXPECT_EQ(StatOf(path).st_ino, StatOf(Path("b.zrg")).st_ino);
+    EXPECT_EQ(StatOf(path).st_nlink, 2u);
+}
+
+TEST_F(AtomicFile, FolderThatTakesNoNewFileGetsItsFileWrittenInPlace) {
+    fs::create_directory(dir_ / "locked");
+    const std::string path = Make("locked/form.zrg", "old contents");
+    const ino_t inode = StatOf(path).st_ino;
+    ASSERT_EQ(chmod((dir_ / "locked").c_str(), 0555), 0);
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown((dir_ / "locked").c_str(), kNobody, kNobody), 0);
+    }
+    EXPECT_EQ(
+        AsNobody([&] { return Save(path, "new") + "," + Save(Path("locked/other.zrg"), "x"); }),
+        "saved,Permission denied");
+    EXPECT_EQ(ReadBytes(path), "new");
+    EXPECT_EQ(StatOf(path).st_ino, inode);
+    EXPECT_EQ(Entries(dir_ / "locked"), std::vector<std::string>{"form.zrg"});
+    chmod((dir_ / "locked").c_str(), 0755);
+}
+
+TEST_F(AtomicFile, ModeOwnerAndGroupAreKept) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to hand a file to others";
+    // Root may set any owner: the file is replaced by rename and keeps owner, group, mode.
+    const std::string theirs = Make("theirs.zrg", "old", 02640, 1234);
+    ASSERT_EQ(chown(theirs.c_str(), 1234, 4321), 0);
+    ASSERT_EQ(chmod(theirs.c_str(), 02640), 0);
+    const ino_t before = StatOf(theirs).st_ino;
+    EXPECT_EQ(Save(theirs, "new"), "saved");
+    struct stat st = StatOf(theirs);
+    EXPECT_NE(st.st_ino, before) << "replaced by rename";
+    EXPECT_EQ(st.st_uid, 1234u);
+    EXPECT_EQ(st.st_gid, 4321u);
+    EXPECT_EQ(st.st_mode & 07777, 02640u);
+
+    // An ordinary user may not give a file away: root's file that others may write is
+    // written in place, so that it stays root's.
+    const std::string roots = Make("roots.zrg", "old", 0666, 0);
+    const ino_t rootsInode = StatOf(roots).st_ino;
+    EXPECT_EQ(AsNobody([&] { return Save(roots, "new"); }), "saved");
+    st = StatOf(roots);
+    EXPECT_EQ(st.st_ino, rootsInode);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(st.st_mode & 07777, 0666u);
+    EXPECT_EQ(ReadBytes(roots), "new");
+}
+
+TEST_F(AtomicFile, NewFilesGet0666LessTheUmask) {
+    const struct {
+        mode_t umask;
+        mode_t mode;
+    } cases[] = {{022, 0644}, {077, 0600}, {002, 0664}, {0, 0666}, {0277, 0400}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.umask);
+        const std::string path = Path("new-" + std::to_string(c.umask));
+        EXPECT_EQ(AsNobody([&] {
+                      umask(c.umask);
+                      return Save(path, "x");
+                  }),
+                  "saved");
+        EXPECT_EQ(StatOf(path).st_mode & 07777, c.mode);
+        // Saving again keeps the mode the file has, whatever the umask (and a file made
+        // read-only by the umask is refused).
+        EXPECT_EQ(AsNobody([&] {
+                      umask(0);
+                      return Save(path, "y");
+                  }),
+                  (c.mode & 0200) ? "saved" : "Permission denied");
+        EXPECT_EQ(StatOf(path).st_mode & 07777, c.mode);
+    }
+}
+
+TEST_F(AtomicFile, OnlyCertainLeftoversOfOursAreRemoved) {
+    Make("f.zrg", "old");
+    const std::string dead = std::to_string(DeadPid());
+    const std::string ours = ".f.zrg.quendal-" + dead + "-a1B2c3";
+    Make(ours, "half");
+    // Names a user may have, or that only resemble ours; a live process's; someone else's.
+    const std::vector<std::string> kept = {
+        ".f.zrg.tmp-a1B2c3",
+        ".f.zrg.quendal-" + dead + "-a1B2c3.bak",
+        ".f.zrg.quendal-x" + dead + "-a1B2c3",
+        ".f.zrg.quendal-" + dead + "-a1B",
+        ".f.zrg.quendal-1-a1B2c3",
+        ".g.zrg.quendal-" + dead + "-a1B2c3",
+        ".f.zrg.quendal-" + dead + "-rootsX",
+    };
+    for (const auto& name : kept) Make(name, "user's");
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(Path(kept.back()).c_str(), 0, 0), 0);
+    }
+    // A symbolic link under our name, and a leftover locked by a save still running.
+    const std::string linkName = ".f.zrg.quendal-" + dead + "-LiNk00";
+    ASSERT_EQ(symlink("f.zrg", Path(linkName).c_str()), 0);
+    const std::string locked = ".f.zrg.quendal-" + dead + "-LoCk00";
+    Make(locked, "in use");
+    int lockFd = open(Path(locked).c_str(), O_RDONLY);
+    ASSERT_EQ(flock(lockFd, LOCK_EX), 0);
+
+    EXPECT_EQ(AsNobody([&] { return Save(Path("f.zrg"), "new"); }), "saved");
+    close(lockFd);
+    std::vector<std::string> expected = kept;
+    expected.push_back("f.zrg");
+    expected.push_back(linkName);
+    expected.push_back(locked);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Entries(dir_), expected);
+    for (const auto& name : kept) EXPECT_EQ(ReadBytes(Path(name)), "user's") << name;
+}
+
+// The sync seam: what each sync saw, and when the rename came.
+std::vector<std::string> events;
+int failWith = 0;
+
+int RecordingSync(int fd) {
     struct stat st {};
-    ASSERT_EQ(stat(Path("m").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    fstat(fd, &st);
+    char link[4096] = {};
+    ssize_t n = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), link, sizeof link - 1);
+    events.push_back("sync " + fs::path(std::string(link, n > 0 ? n : 0)).filename().string() +
+                     " " + std::to_string(st.st_size));
+    if (failWith != 0) {
+        errno = failWith;
+        return -1;
+    }
+    return fsync(fd);
+}
+
+class SyncSeam : public AtomicFile {
+  protected:
+    void SetUp() override {
+        AtomicFile::SetUp();
+        events.clear();
+        failWith = 0;
+        SetSyncForTesting(RecordingSync);
+        SetBeforeRenameHookForTesting([](const std::string& temp) {
+            events.push_back("rename " + fs::path(temp).filename().string());
+        });
+    }
+    void TearDown() override {
+        SetSyncForTesting(nullptr);
+        SetBeforeRenameHookForTesting(nullptr);
+    }
+};
+
+TEST_F(SyncSeam, TheTemporaryIsFlushedWholeBeforeTheRename) {
+    const std::string path = Make("f.zrg", "old");
+    SaveFile(path, "twelve bytes");
+    ASSERT_EQ(events.size(), 2u);
+    const std::string temp = events[1].substr(std::string("rename ").size());
+    EXPECT_EQ(temp.rfind(".f.zrg.quendal-" + std::to_string(getpid()) + "-", 0), 0u) << temp;
+    EXPECT_EQ(events[0], "sync " + temp + " 12");
+    EXPECT_EQ(ReadBytes(path), "twelve bytes");
+}
+
+TEST_F(SyncSeam, AFailedSyncIsReportedAndLosesNothing) {
+    const std::string path = Make("f.zrg", "old");
+    failWith = EIO;
+    EXPECT_EQ(Save(path, "new"), std::strerror(EIO));
+    EXPECT_EQ(ReadBytes(path), "old");
+    EXPECT_EQ(Entries(dir_), std::vector<std::string>{"f.zrg"});
+    // Written in place, the failure is still reported.
+    ASSERT_EQ(link(path.c_str(), Path("g.zrg").c_str()), 0);
+    events.clear();
+    EXPECT_EQ(Save(path, "new"), std::strerror(EIO));
+    EXPECT_EQ(events, std::vector<std::string>{"sync f.zrg 3"});
 }
 
 TEST_F(AtomicFile, FailureLeavesTheOldFileAndNoTemporary) {
-    WriteFileAtomically(Path("keep"), "old");
+    SaveFile(Path("keep"), "old");
     std::ofstream(Path("plain")) << "x";
-    EXPECT_THROW(WriteFileAtomically(Path("plain/child"), "new"), FileError);
+    EXPECT_THROW(SaveFile(Path("plain/child"), "new"), FileError);
     fs::create_directory(Path("dir"));
-    EXPECT_THROW(WriteFileAtomically(Path("dir"), "new"), FileError);
-    EXPECT_THROW(WriteFileAtomically("", "new"), FileError);
+    EXPECT_EQ(Save(Path("dir"), "new"), std::strerror(EISDIR));
+    EXPECT_THROW(SaveFile("", "new"), FileError);
     EXPECT_EQ(ReadWholeFile(Path("keep")), "old");
-    EXPECT_EQ(Entries(), 3u);
+    EXPECT_EQ(Entries(dir_), (std::vector<std::string>{"dir", "keep", "plain"}));
 }
 
 TEST_F(AtomicFile, ReadWholeFileReportsWhatIsMissing) {
@@ -63,6 +321,32 @@ TEST_F(AtomicFile, ReadWholeFileReportsWhatIsMissing) {
         EXPECT_EQ(e.path(), Path("absent"));
         EXPECT_EQ(e.reason(), "No such file or directory");
     }
+    EXPECT_EQ(ReadWholeFile(Make("five", "12345"), 3), "123");
+}
+
+// Special files are refused at once: a FIFO nobody writes to would block an open or a read
+// for ever, a device like /dev/zero would be read without end. A hang ends the child.
+TEST_F(AtomicFile, SpecialFilesAreRefusedNeverWaitedOn) {
+    ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0666), 0);
+    fs::create_directory(Path("folder"));
+    const std::string outcome = AsNobody([&] {
+        alarm(20);
+        std::string out;
+        for (const std::string& path :
+             std::vector<std::string>{Path("fifo"), "/dev/zero", Path("folder")}) {
+            try {
+                ReadWholeFile(path);
+                out += "read;";
+            } catch (const FileError& e) {
+                out += e.reason() + ";";
+            }
+        }
+        return out + Save(Path("fifo"), "x") + ";" + Save("/dev/null", "x");
+    });
+    EXPECT_EQ(outcome, std::string(kNotARegularFile) + ";" + kNotARegularFile + ";" +
+                           std::strerror(EISDIR) + ";" + kNotARegularFile + ";" + kNotARegularFile);
+    EXPECT_TRUE(S_ISFIFO(StatOf(Path("fifo")).st_mode));
+    EXPECT_TRUE(S_ISCHR(StatOf("/dev/null").st_mode));
 }
 
 }  // namespace

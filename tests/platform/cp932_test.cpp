@@ -69,6 +69,14 @@ TEST(Cp932, PrefixNeverSplitsADoubleByteCharacter) {
     EXPECT_EQ(Cp932Prefix(kanji, 10), kanji);
     EXPECT_EQ(Cp932Prefix("\xB1\xB2\xB3", 2), "\xB1\xB2");  // half-width kana are single bytes
     EXPECT_EQ(Cp932Prefix("ab\x81", 3), "ab\x81");          // a lone lead byte at the end stays
+    // The lead bytes at the top of the range, 0xF0-0xFC (user-defined and IBM extensions such
+    // as 髙 FB FC and 﨑 FA B1), pair up like the others.
+    for (int lead = 0xF0; lead <= 0xFC; ++lead) {
+        const std::string pair{static_cast<char>(lead), '\x40'};
+        EXPECT_EQ(Cp932Prefix("a" + pair, 2), "a") << lead;
+        EXPECT_EQ(Cp932Prefix("a" + pair, 3), "a" + pair) << lead;
+    }
+    EXPECT_EQ(Cp932FromUtf8("髙﨑"), "\xFB\xFC\xFA\xB1");
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 #include "platform/profile.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include "tests/support/as_user.h"
 
 namespace quendal {
 namespace {
@@ -81,7 +84,9 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"AddSectionWithTheFilesLineEnd", "[A]\r\nX=1\r\n",
                   "[A]\r\nX=1\r\n\r\n[Sec]\r\nKey=new\r\n"},
         WriteCase{"AddSectionAfterAnUnendedLine", "[A]\nX=1", "[A]\nX=1\n\n[Sec]\nKey=new\n"},
-        WriteCase{"AddSectionAfterABlankLine", "[A]\n\n", "[A]\n\n[Sec]\nKey=new\n"}),
+        WriteCase{"AddSectionAfterABlankLine", "[A]\n\n", "[A]\n\n[Sec]\nKey=new\n"},
+        WriteCase{"AddToTheFirstOfTwoCopiesOfTheSection", "[Sec]\nA=1\n[X]\nB=2\n[sec]\nC=3\n",
+                  "[Sec]\nA=1\nKey=new\n[X]\nB=2\n[sec]\nC=3\n"}),
     [](const auto& p) { return p.param.name; });
 
 // A last line without a line end whose text ends in CR keeps that CR as text: ending the line
@@ -163,6 +168,20 @@ TEST_F(ProfileFile, RefusedValueLeavesTheFileUntouched) {
     ASSERT_TRUE(WriteIniValue(path_, "Sec", "Key", "v"));
     EXPECT_FALSE(WriteIniValue(path_, "Sec", "Key", "x\n[Evil]"));
     EXPECT_EQ(Slurp(), "[Sec]\nKey=v\n");
+}
+
+// An ini that is a FIFO reads as the default and is never written, and nothing waits on it.
+TEST_F(ProfileFile, SpecialFileIsNeitherWaitedOnNorReplaced) {
+    ASSERT_EQ(mkfifo(path_.c_str(), 0600), 0);
+    EXPECT_EQ(quendal::testing::InChild([&] {
+                  alarm(20);
+                  return ReadProfileString(path_, "Sec", "Key", "dflt") + "," +
+                         (WriteProfileString(path_, "Sec", "Key", "v") ? "written" : "refused");
+              }),
+              "dflt,refused");
+    struct stat st {};
+    ASSERT_EQ(lstat(path_.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 }  // namespace
