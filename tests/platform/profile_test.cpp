@@ -175,8 +175,8 @@ TEST_F(ProfileFile, SpecialFileIsNeitherWaitedOnNorReplaced) {
     ASSERT_EQ(mkfifo(path_.c_str(), 0600), 0);
     EXPECT_EQ(quendal::testing::InChild([&] {
                   alarm(20);
-                  return ReadProfileString(path_, "Sec", "Key", "dflt") + "," +
-                         (WriteProfileString(path_, "Sec", "Key", "v") ? "written" : "refused");
+                  return ReadIniValue(path_, "Sec", "Key", "dflt") + "," +
+                         (WriteIniValue(path_, "Sec", "Key", "v") ? "written" : "refused");
               }),
               "dflt,refused");
     struct stat st {};
