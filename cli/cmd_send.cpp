@@ -64,6 +64,11 @@ int Run(const Args& args) {
 
     Converted converted = ConvertForm(ConvertRequestFrom(parsed, parsed.positionals[0]));
     if (int status = ReportConverted(converted); status != kExitOk) return status;
+    if (converted.templatePath.empty()) {
+        // Without a template the text is empty; an empty mail is no submission.
+        PrintError("nothing sent: without a template there is no submission text");
+        return kExitIo;
+    }
 
     MailRequest request =
         MailRequest::ForSubmission(std::string(TextOf(converted.record.mail1)),
@@ -89,14 +94,16 @@ const Command kSendCommand = {
     "  --server HOST[:PORT]  the mail server; [ADDRESS]:PORT for an IPv6 address. Without a\n"
     "                        port, the \"mail\" service's port, else 25.\n"
     "  --port N              the port to use, whatever --server says\n"
-    "  --template PATH       the template (default: form_au.def in the current directory)\n"
+    "  --template PATH       the template (default: the first form_au.def found in the\n"
+    "                        current folder, ~/.local/share/quendal, the installed data folder;\n"
+    "                        without one nothing is sent, exit 74)\n"
     "  --timeout SECONDS     how long connecting and each read or write may wait (default 30)\n"
     "\n"
     "Exit status: 0 the server accepted the mail, 1 the form fails validation, 64 usage error,\n"
-    "65 the file's version differs from the template's, 74 the file cannot be read, 69 the\n"
-    "mail could not be delivered (the reason on stderr: \"server refused: \" and the server's\n"
-    "reply, \"timeout\", \"connection closed\", \"server name error\", \"connect() error\", "
-    "...).\n",
+    "65 the file's version differs from the template's, 74 the file cannot be read or there is\n"
+    "no template, 69 the mail could not be delivered (the reason on stderr: \"server refused: \"\n"
+    "and the server's reply, \"timeout\", \"connection closed\", \"server name error\",\n"
+    "\"connect() error\", ...).\n",
     Run,
 };
 

@@ -4,6 +4,7 @@
 
 #include "form/form_file.h"
 #include "form/form_template.h"
+#include "form/template_search.h"
 #include "form/validation.h"
 #include "platform/cp932.h"
 
@@ -31,12 +32,17 @@ Converted ConvertForm(const ConvertRequest& request) {
         return result;
     }
 
-    if (request.templatePath.empty()) {
-        result.templateSource.Open(kTemplateFileName, nullptr);  // missing: silently empty
-    } else if (!result.templateSource.Open(request.templatePath, &reason)) {
-        // A missing template stays silent in the window; on a command line it is likely a typo.
-        result.warnings.push_back("warning: cannot read template " + request.templatePath + ": " +
-                                  reason);
+    const std::string templatePath =
+        request.templatePath.empty() ? FindTemplate() : request.templatePath;
+    if (templatePath.empty()) {
+        result.warnings.push_back("warning: no template " + std::string(kTemplateFileName) +
+                                  " found (looked in the current folder, " +
+                                  UserDataFolder(TemplatePlaces::FromEnvironment()) +
+                                  " and the installed data folder)");
+    } else if (result.templateSource.Open(templatePath, &reason)) {
+        result.templatePath = templatePath;
+    } else {
+        result.warnings.push_back("warning: cannot read template " + templatePath + ": " + reason);
     }
     result.versionText = result.templateSource.VersionText();
 

@@ -16,7 +16,7 @@ namespace quendal::cli {
 
 struct ConvertRequest {
     std::string formPath;
-    std::string templatePath;  // empty: form_au.def in the current directory, silently
+    std::string templatePath;  // empty: the first form_au.def the template search finds
     bool utf8 = false;         // how the text is to be written
 };
 
@@ -31,6 +31,7 @@ struct Converted {
     std::vector<std::string> warnings;      // UTF-8, for stderr, even when status is kExitOk
     FormRecord record;                      // the form as read
     std::string versionText;                // the template's (CP932)
+    std::string templatePath;               // the template read; empty when there was none
     mutable TemplateSource templateSource;  // the template the text is built from (one pass)
 };
 

@@ -11,22 +11,34 @@
 #include <emmintrin.h>
 #endif
 
+#include "form/template_search.h"
 #include "platform/atomic_file.h"
 #include "platform/file_error.h"
 
 namespace quendal {
 
-void FormTemplate::Load() { LoadFrom(kTemplateFileName); }
+void FormTemplate::Load() {
+    const std::string found = FindTemplate();
+    if (found.empty()) {
+        lines.clear();
+        versionText.clear();
+        path.clear();
+        return;
+    }
+    LoadFrom(found);
+}
 
-bool FormTemplate::LoadFrom(const std::string& path) {
+bool FormTemplate::LoadFrom(const std::string& file) {
     lines.clear();
     versionText.clear();
+    path.clear();
     int fd = -1;
     try {
-        fd = OpenRegularFile(path);  // a FIFO or a device is refused, never waited on
+        fd = OpenRegularFile(file);  // a FIFO or a device is refused, never waited on
     } catch (const FileError&) {
         return false;
     }
+    path = file;
 
     // The whole file in large reads, straight into place; a read error keeps what came before.
     struct stat st {};

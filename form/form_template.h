@@ -13,13 +13,15 @@ inline constexpr const char* kTemplateFileName = "form_au.def";
 struct FormTemplate {
     std::vector<std::string> lines;
     std::string versionText;
+    // The file the lines came from; empty when no template was found.
+    std::string path;
 
-    // Reads "form_au.def" from the current directory. A missing or unreadable file leaves
-    // both members empty, without a word.
+    // Reads the first form_au.def that the search finds (FindTemplate: the current folder,
+    // the user's data folder, the installed data folder). Without one, every member is empty.
     void Load();
     // The same from a given path; returns false when the file could not be opened or read
     // to its end (the lines read before a read error are kept).
-    bool LoadFrom(const std::string& path);
+    bool LoadFrom(const std::string& file);
 };
 
 // The last 11 bytes of the first line, less their last byte; bytes, not characters.

@@ -133,6 +133,19 @@ TEST_F(SendTest, FormThatFailsValidationIsNotSent) {
     EXPECT_EQ(server.connections(), 0);
 }
 
+TEST_F(SendTest, WithoutATemplateNothingIsSent) {
+    // Saved under an empty version, the form passes the version rule with no template at all.
+    FormVersionBlock version;
+    FormRecord record;
+    DecodeFormFile(Get("sample.zrg"), version, record);
+    Put("blank.zrg", EncodeFormFile("", record));
+    ScriptedSmtpServer server;
+    RunResult r = Run({"send", "blank.zrg", "--server", server.server()});
+    EXPECT_EQ(r.status, 74);
+    EXPECT_NE(r.err.find("no template"), std::string::npos) << r.err;
+    EXPECT_EQ(server.connections(), 0);
+}
+
 TEST_F(SendTest, UsageErrors) {
     const std::vector<std::string> cases[] = {
         {},

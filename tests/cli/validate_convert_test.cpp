@@ -174,6 +174,26 @@ TEST_F(ConvertTest, ConvertReadsFormAuDefFromTheCurrentFolderByDefault) {
     EXPECT_EQ(r.out, CrLfJoined(kSmallOutput));
 }
 
+TEST_F(ConvertTest, ConvertTakesTheFirstTemplateTheSearchFinds) {
+    // Each template gives its own version text; the form carries the one it should meet.
+    std::filesystem::create_directories(UserData());
+    WriteBytes(UserData() + "/form_au.def", "[User 2023.09.09]\n[x]\n");
+    PutForm("user.zrg", "2023.09.09", CompleteForm());
+    PutForm("small.zrg", kSmallVersion, CompleteForm());
+
+    // Only the user's data folder holds one: it is used.
+    RunResult fromUser = Run({"convert", "user.zrg"});
+    EXPECT_EQ(fromUser.status, 0) << fromUser.err;
+    EXPECT_EQ(fromUser.err, "");
+    // The current folder comes first.
+    Put("form_au.def", SmallTemplate());
+    EXPECT_EQ(Run({"convert", "user.zrg"}).status, 65);
+    EXPECT_EQ(Run({"convert", "small.zrg"}).status, 0);
+    // --template is taken as given, whatever the search would find.
+    std::filesystem::remove(At("form_au.def"));
+    EXPECT_EQ(Run({"convert", "small.zrg", "--template", "small.def"}).status, 0);
+}
+
 TEST_F(ConvertTest, ConvertOfTheSampleFormWithTheSampleTemplate) {
     RunResult created = Run({"create", SourcePath("res/sample-form.json"), "-o", "sample.zrg"});
     ASSERT_EQ(created.status, 0) << created.err;
@@ -226,7 +246,9 @@ TEST_F(ConvertTest, WithoutATemplateOnlyAnEmptyVersionIsAcceptedAndTheTextIsEmpt
     RunResult accepted = Run({"convert", "blank.zrg"});
     EXPECT_EQ(accepted.status, 0) << accepted.err;
     EXPECT_EQ(accepted.out, "");
-    EXPECT_EQ(accepted.err, "");
+    EXPECT_EQ(accepted.err.rfind("zrgtool: warning: no template form_au.def found", 0), 0u)
+        << accepted.err;
+    EXPECT_NE(accepted.err.find(UserData()), std::string::npos) << accepted.err;
 
     PutForm("versioned.zrg", kSmallVersion, CompleteForm());
     RunResult refused = Run({"convert", "versioned.zrg", "--utf8"});

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 extern char** environ;
@@ -59,6 +60,8 @@ class ZrgtoolTest : public ::testing::Test {
     void Put(const std::string& name, const std::string& bytes) const {
         WriteBytes(At(name), bytes);
     }
+    // The user's data folder that the tool sees ($XDG_DATA_HOME/quendal).
+    std::string UserData() const { return root_ + "/data/quendal"; }
     std::string Get(const std::string& name) const { return ReadBytes(At(name)); }
     bool Exists(const std::string& name) const { return std::filesystem::exists(At(name)); }
 
@@ -83,9 +86,20 @@ class ZrgtoolTest : public ::testing::Test {
         for (auto& a : all) argv.push_back(a.data());
         argv.push_back(nullptr);
 
+        // A data folder of the test's own: a template the developer keeps is not found.
+        std::vector<std::string> env{"XDG_DATA_HOME=" + root_ + "/data", "HOME=" + root_};
+        for (char** e = environ; *e; ++e) {
+            const std::string_view entry(*e);
+            if (entry.rfind("XDG_DATA_HOME=", 0) != 0 && entry.rfind("HOME=", 0) != 0)
+                env.emplace_back(entry);
+        }
+        std::vector<char*> envp;
+        for (auto& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+
         RunResult result;
         pid_t pid;
-        int rc = posix_spawn(&pid, ZRGTOOL_PATH, &actions, nullptr, argv.data(), environ);
+        int rc = posix_spawn(&pid, ZRGTOOL_PATH, &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
         if (rc != 0) {
             ADD_FAILURE() << "cannot start " << ZRGTOOL_PATH << ": " << rc;
