@@ -1,28 +1,116 @@
 #include "app/form_app.h"
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTimer>
+#include <QTranslator>
+#include <QUrl>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <vector>
 
+#include "app/command_line.h"
+#include "app/hand_over.h"
+#include "form/template_search.h"
 #include "platform/exe_path.h"
+#include "ui/app_resources.h"
 #include "ui/form_dlg.h"
 #include "ui/quit_when_painted.h"
 
 namespace quendal {
+namespace {
 
-bool CFormApp::InitInstance() {
+// An absolute path for a file named on the command line (a file: URL taken too), so that a
+// running copy with another current folder finds it.
+QString GivenFilePath(const std::string& given) {
+    const QString text = QString::fromLocal8Bit(given);
+    if (text.startsWith(QStringLiteral("file:"))) {
+        const QUrl url(text);
+        if (url.isLocalFile()) return url.toLocalFile();
+    }
+    return QFileInfo(text).absoluteFilePath();
+}
+
+// Qt's own texts (file dialogs, the overwrite question, standard buttons) in Japanese, as
+// the rest of the program speaks.
+void LoadQtTranslations(QApplication& app, QTranslator& translator) {
+    const QLocale japanese(QLocale::Japanese, QLocale::Japan);
+    QLocale::setDefault(japanese);
+    if (translator.load(japanese, QStringLiteral("qtbase"), QStringLiteral("_"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(&translator);
+}
+
+std::vector<std::string> Arguments(int argc, char** argv) {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+    return args;
+}
+
+}  // namespace
+
+bool CFormApp::TakeInstanceLock() {
     exeBaseName = ExecutableBaseName();
-    instanceMutex = InstanceLock::Acquire(exeBaseName);
+    instanceLock = InstanceLock::Acquire(exeBaseName);
     // A marker that cannot be set up stops nobody: the program runs as if alone.
-    return instanceMutex.state() != InstanceLock::State::HeldElsewhere;
+    return instanceLock.state() != InstanceLock::State::HeldElsewhere;
 }
 
 int CFormApp::Run(int& argc, char** argv) {
-    // Checked before the toolkit starts, so that a second start ends before any window exists.
-    if (!InitInstance()) return 0;
+    const std::string program = argc > 0 ? BaseNameOf(argv[0]) : "quendal";
+    const CommandLine line = ParseCommandLine(Arguments(argc, argv));
+    switch (line.action) {
+        case CommandLine::Action::Help: {
+            const TemplatePlaces places = TemplatePlaces::FromEnvironment();
+            std::fputs(UsageText(program, UserDataFolder(places), places.installedDataDir).c_str(),
+                       stdout);
+            return 0;
+        }
+        case CommandLine::Action::Version:
+            std::fputs(VersionText(program).c_str(), stdout);
+            return 0;
+        case CommandLine::Action::Usage:
+            std::fprintf(stderr, "%s: %s\nusage: %s [FILE.zrg] | --help | --version\n",
+                         program.c_str(), line.error.c_str(), program.c_str());
+            return 64;
+        case CommandLine::Action::Run:
+            break;
+    }
+    const QString file = line.file.empty() ? QString() : GivenFilePath(line.file);
+
+    // Checked before the window toolkit starts, so that a second start ends before any
+    // window exists.
+    if (!TakeInstanceLock()) {
+        QCoreApplication core(argc, argv);
+        const QString socket = InstanceSocketPath(instanceLock.folder(), exeBaseName);
+        if (HandOver(socket, file, std::chrono::seconds(5)) || file.isEmpty()) return 0;
+        std::fprintf(stderr, "%s: already running, and the running window did not take %s\n",
+                     program.c_str(), file.toLocal8Bit().constData());
+        return 1;
+    }
+
     QApplication qt(argc, argv);
     if (!exeBaseName.empty()) QApplication::setApplicationName(QString::fromLocal8Bit(exeBaseName));
+    QApplication::setDesktopFileName(QStringLiteral("quendal"));
+    QApplication::setWindowIcon(AppIcon());
+    QTranslator qtTexts;
+    LoadQtTranslations(qt, qtTexts);
+
     CFormDlg dlg;
+    FormFileOpener opener(dlg);
+    std::optional<InstanceServer> ear;
+    if (instanceLock.held()) {
+        ear.emplace();
+        if (ear->Listen(InstanceSocketPath(instanceLock.folder(), exeBaseName)))
+            QObject::connect(&*ear, &InstanceServer::handedOver, &opener,
+                             &FormFileOpener::OnHandedOver);
+    }
+    opener.Open(file);
+
     // QUENDAL_QUIT_WHEN_SHOWN: start-up measurements end the run after the first frame.
     std::optional<QuitWhenPainted> quit;
     if (std::getenv("QUENDAL_QUIT_WHEN_SHOWN")) quit.emplace(dlg);

@@ -1,4 +1,5 @@
-// The application object: start-up with the single-instance rule, the main window, the end.
+// The application object: the command line, start-up with the single-instance rule, the main
+// window, the end.
 #pragma once
 
 #include <string>
@@ -10,17 +11,17 @@ namespace quendal {
 class CFormApp {
   public:
     // Runs the whole application and returns the process's exit code. A second start of the
-    // same executable returns 0 at once, without a word and without a window.
+    // same executable hands its file to the running window and returns at once.
     int Run(int& argc, char** argv);
 
-    // Start-up: the executable's base name and its instance marker. False when another copy
-    // under the same base name runs.
-    bool InitInstance();
+    // The executable's base name and its instance lock. False when another copy under the
+    // same base name runs.
+    bool TakeInstanceLock();
 
     // The executable's file name without folder and extension ("quendal").
     std::string exeBaseName;
     // Held until the process ends; the kernel lets it go however the process ends.
-    InstanceLock instanceMutex;
+    InstanceLock instanceLock;
 };
 
 }  // namespace quendal

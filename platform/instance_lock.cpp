@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,18 +48,56 @@ int OpenPrivateFolder(const std::string& folder, bool create, std::string* error
     return fd;
 }
 
-int OpenRuntimeFolder(const std::string& xdgRuntimeDir, const std::string& tempRoot,
-                      std::string* error) {
+namespace {
+
+// OpenRuntimeFolder, also saying which folder it opened.
+int OpenRuntimeFolderAt(const std::string& xdgRuntimeDir, const std::string& tempRoot,
+                        std::string* error, std::string* path) {
     if (!xdgRuntimeDir.empty() && xdgRuntimeDir.front() == '/') {
         int fd = OpenPrivateFolder(xdgRuntimeDir, false, nullptr);
-        if (fd >= 0) return fd;
+        if (fd >= 0) {
+            if (path) *path = xdgRuntimeDir;
+            return fd;
+        }
     }
-    return OpenPrivateFolder(tempRoot + "/quendal-" + std::to_string(geteuid()), true, error);
+    const std::string own = tempRoot + "/quendal-" + std::to_string(geteuid());
+    int fd = OpenPrivateFolder(own, true, error);
+    if (fd >= 0 && path) *path = own;
+    return fd;
 }
 
-int OpenRuntimeFolder(std::string* error) {
+int OpenRuntimeFolderAt(std::string* error, std::string* path) {
     const char* xdg = std::getenv("XDG_RUNTIME_DIR");
-    return OpenRuntimeFolder(xdg ? xdg : "", "/tmp", error);
+    return OpenRuntimeFolderAt(xdg ? xdg : "", "/tmp", error, path);
+}
+
+}  // namespace
+
+int OpenRuntimeFolder(const std::string& xdgRuntimeDir, const std::string& tempRoot,
+                      std::string* error) {
+    return OpenRuntimeFolderAt(xdgRuntimeDir, tempRoot, error, nullptr);
+}
+
+int OpenRuntimeFolder(std::string* error) { return OpenRuntimeFolderAt(error, nullptr); }
+
+std::string RuntimeFolderPath(std::string* error) {
+    std::string path;
+    int fd = OpenRuntimeFolderAt(error, &path);
+    if (fd < 0) return {};
+    close(fd);
+    return path;
+}
+
+bool IsOwnSocket(const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == geteuid();
+}
+
+bool PeerIsSameUser(int fd) {
+    struct ucred peer {};
+    socklen_t size = sizeof peer;
+    return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && size == sizeof peer &&
+           peer.uid == geteuid();
 }
 
 InstanceLock::~InstanceLock() { Release(); }
@@ -66,7 +105,8 @@ InstanceLock::~InstanceLock() { Release(); }
 InstanceLock::InstanceLock(InstanceLock&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       state_(std::exchange(other.state_, State::Unavailable)),
-      error_(std::move(other.error_)) {}
+      error_(std::move(other.error_)),
+      folder_(std::move(other.folder_)) {}
 
 InstanceLock& InstanceLock::operator=(InstanceLock&& other) noexcept {
     if (this != &other) {
@@ -74,6 +114,7 @@ InstanceLock& InstanceLock::operator=(InstanceLock&& other) noexcept {
         fd_ = std::exchange(other.fd_, -1);
         state_ = std::exchange(other.state_, State::Unavailable);
         error_ = std::move(other.error_);
+        folder_ = std::move(other.folder_);
     }
     return *this;
 }
@@ -87,10 +128,12 @@ void InstanceLock::Release() {
 
 InstanceLock InstanceLock::Acquire(const std::string& name) {
     InstanceLock lock;
-    int folder = OpenRuntimeFolder(&lock.error_);
+    std::string path;
+    int folder = OpenRuntimeFolderAt(&lock.error_, &path);
     if (folder < 0) return lock;
     lock = AcquireIn(folder, name);
     close(folder);
+    lock.folder_ = path;
     return lock;
 }
 

@@ -17,6 +17,14 @@ int OpenRuntimeFolder(const std::string& xdgRuntimeDir, const std::string& tempR
                       std::string* error = nullptr);
 // The same for $XDG_RUNTIME_DIR and /tmp.
 int OpenRuntimeFolder(std::string* error = nullptr);
+// The path of the folder OpenRuntimeFolder would open, checked the same way; empty on failure.
+std::string RuntimeFolderPath(std::string* error = nullptr);
+
+// True when `path` is a socket (not a link to one) owned by the effective user.
+bool IsOwnSocket(const std::string& path);
+// True when the process at the other end of the connected local socket `fd` runs as the
+// effective user.
+bool PeerIsSameUser(int fd);
 
 // Holds the marker for one name while the object lives; the kernel drops it when the process
 // ends, however it ends. Names are compared exactly (case matters).
@@ -35,7 +43,7 @@ class InstanceLock {
     InstanceLock(const InstanceLock&) = delete;
     InstanceLock& operator=(const InstanceLock&) = delete;
 
-    // Takes the name in the runtime folder; never blocks.
+    // Takes the name in the runtime folder; never blocks. folder() then says which it is.
     static InstanceLock Acquire(const std::string& name);
     // Takes the name in the folder open as `folderFd` (not taken over).
     static InstanceLock AcquireIn(int folderFd, const std::string& name);
@@ -43,6 +51,8 @@ class InstanceLock {
     State state() const { return state_; }
     bool held() const { return state_ == State::Held; }
     const std::string& error() const { return error_; }
+    // The runtime folder the marker lives in; empty when there is none.
+    const std::string& folder() const { return folder_; }
 
   private:
     void Release();
@@ -50,6 +60,7 @@ class InstanceLock {
     int fd_ = -1;
     State state_ = State::Unavailable;
     std::string error_;
+    std::string folder_;
 };
 
 }  // namespace quendal

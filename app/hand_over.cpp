@@ -1,0 +1,147 @@
+#include "app/hand_over.h"
+
+#include <QApplication>
+#include <QLocalSocket>
+#include <QPointer>
+#include <QTimer>
+#include <QVariant>
+#include <thread>
+
+#include "platform/instance_lock.h"
+#include "ui/form_dlg.h"
+#include "ui/seams.h"
+
+namespace quendal {
+namespace {
+
+// A path, one line of UTF-8; nothing longer is a path anyone sends.
+constexpr qint64 kMostBytes = 64 * 1024;
+constexpr int kIdleMs = 5000;
+const QByteArray kTaken = QByteArrayLiteral("ok\n");
+
+// The seams in use, except that the open dialog answers with one file.
+class AnswerOpenWith : public Seams {
+  public:
+    AnswerOpenWith(Seams& outer, QString path) : outer_(outer), path_(std::move(path)) {}
+    MessageResult ShowMessageBox(QWidget* owner, const QString& text, const QString& caption,
+                                 MessageIcon icon, MessageButtons buttons) override {
+        return outer_.ShowMessageBox(owner, text, caption, icon, buttons);
+    }
+    QString SaveFileName(QWidget* owner, const FileDialogRequest& request) override {
+        return outer_.SaveFileName(owner, request);
+    }
+    QString OpenFileName(QWidget*, const FileDialogRequest&) override { return path_; }
+    bool SetClipboardText(const QString& text) override { return outer_.SetClipboardText(text); }
+    bool OpenUrl(const QString& url) override { return outer_.OpenUrl(url); }
+    bool PromptMailServer(std::string& entered) override {
+        return outer_.PromptMailServer(entered);
+    }
+
+  private:
+    Seams& outer_;
+    QString path_;
+};
+
+}  // namespace
+
+FormFileOpener::FormFileOpener(CFormDlg& dlg) : dlg_(dlg) {
+    retry_.setInterval(200);
+    connect(&retry_, &QTimer::timeout, this, &FormFileOpener::OpenWaiting);
+}
+
+void FormFileOpener::Open(const QString& path) {
+    if (path.isEmpty()) return;
+    waiting_.append(path);
+    // Queued: at start the window is not up yet, and a hand-over arrives inside a socket's
+    // signal.
+    QTimer::singleShot(0, this, &FormFileOpener::OpenWaiting);
+}
+
+void FormFileOpener::OnHandedOver(const QString& path) {
+    if (dlg_.isMinimized()) dlg_.showNormal();
+    QWidget* top = QApplication::activeModalWidget();
+    if (!top) top = &dlg_;
+    top->raise();
+    top->activateWindow();
+    Open(path);
+}
+
+void FormFileOpener::OpenWaiting() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal != &dlg_) {
+        retry_.start();
+        return;
+    }
+    retry_.stop();
+    while (!waiting_.isEmpty()) {
+        AnswerOpenWith answer(CurrentSeams(), waiting_.takeFirst());
+        ScopedSeams scope(answer);
+        dlg_.OnOpenForm();
+    }
+}
+
+QString InstanceSocketPath(const std::string& folder, const std::string& baseName) {
+    return QString::fromLocal8Bit(folder + "/" + baseName + ".socket");
+}
+
+bool InstanceServer::Listen(const QString& path) {
+    QLocalServer::removeServer(path);
+    server_.setSocketOptions(QLocalServer::UserAccessOption);
+    if (!server_.listen(path)) return false;
+    connect(&server_, &QLocalServer::newConnection, this, &InstanceServer::OnConnection);
+    return true;
+}
+
+void InstanceServer::OnConnection() {
+    while (QLocalSocket* socket = server_.nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        // The folder is the user's own; the peer's identity is checked all the same.
+        if (!PeerIsSameUser(static_cast<int>(socket->socketDescriptor()))) {
+            socket->abort();
+            continue;
+        }
+        QPointer<QLocalSocket> guarded(socket);
+        QTimer::singleShot(kIdleMs, socket, [guarded] {
+            if (guarded) guarded->abort();
+        });
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+            if (socket->property("done").toBool()) return;
+            if (!socket->canReadLine()) {
+                if (socket->bytesAvailable() > kMostBytes) socket->abort();
+                return;
+            }
+            QByteArray line = socket->readLine(kMostBytes);
+            line.chop(1);
+            socket->setProperty("done", true);
+            socket->write(kTaken);
+            socket->disconnectFromServer();
+            emit handedOver(QString::fromUtf8(line));
+        });
+    }
+}
+
+bool HandOver(const QString& path, const QString& file, std::chrono::milliseconds patience) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    const QByteArray message = file.toUtf8() + '\n';
+    for (;;) {
+        // A socket that is not the user's own is nobody to talk to.
+        if (IsOwnSocket(path.toLocal8Bit().toStdString())) {
+            QLocalSocket socket;
+            socket.connectToServer(path);
+            if (socket.waitForConnected(1000)) {
+                socket.write(message);
+                QByteArray answer;
+                while (socket.waitForReadyRead(kIdleMs)) {
+                    answer += socket.readAll();
+                    if (answer.contains('\n')) break;
+                }
+                return answer == kTaken;
+            }
+        }
+        // The running copy may still be starting: its ear opens right after its lock.
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+}  // namespace quendal

@@ -1,0 +1,163 @@
+// A later start hands its form file to the running window: the running side is the real
+// window code in this process, the later start is the real program.
+#include "app/hand_over.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <filesystem>
+#include <functional>
+
+#include "form/form_file.h"
+#include "form/form_template.h"
+#include "platform/instance_lock.h"
+#include "tests/support/temp_folder.h"
+#include "tests/ui/scripted_seams.h"
+#include "ui/form_dlg.h"
+
+namespace quendal {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs the event loop until `done` holds or the time is up.
+bool SpinUntil(const std::function<bool()>& done, int ms = 30000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > ms) return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+class HandOverTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        for (const char* d : {"run", "work", "elsewhere"}) fs::create_directories(dir_ / d);
+        fs::permissions(dir_ / "run", fs::perms::owner_all, fs::perm_options::replace);
+        fs::copy_file(fs::path(QUENDAL_SOURCE_DIR) / "res" / "form_au.def",
+                      dir_ / "work/form_au.def");
+        FormTemplate sample;
+        ASSERT_TRUE(sample.LoadFrom(dir_ / "work/form_au.def"));
+        FormRecord record;
+        record.kind = FormKind::New;
+        StoreText(record.name, "Handed");
+        testing::WriteBytes(dir_ / "work/sample.zrg", EncodeFormFile(sample.versionText, record));
+        saved_ = fs::current_path();
+        fs::current_path(dir_ / "work");
+    }
+    void TearDown() override {
+        fs::current_path(saved_);
+        seams_.ExpectAllAnswersUsed();
+    }
+
+    // The running copy: its lock and its ear in the test's runtime folder, and its window.
+    void StartRunning() {
+        int folder = open((dir_ / "run").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(folder, 0);
+        lock_ = InstanceLock::AcquireIn(folder, "quendal");
+        close(folder);
+        ASSERT_TRUE(lock_.held());
+        dlg_.show();
+        ASSERT_TRUE(ear_.Listen(InstanceSocketPath(dir_ / "run", "quendal")));
+        QObject::connect(&ear_, &InstanceServer::handedOver, &opener_,
+                         &FormFileOpener::OnHandedOver);
+    }
+    // A later start of the real program from another folder; its exit status.
+    int StartLater(const QStringList& args) {
+        QProcess later;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(dir_ / "run"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        later.setProcessEnvironment(env);
+        later.setWorkingDirectory(QString::fromStdString(dir_ / "elsewhere"));
+        later.start(QStringLiteral(QUENDAL_EXECUTABLE), args);
+        // Our window answers on this thread: the loop runs while the later start waits.
+        if (!SpinUntil([&] { return later.state() == QProcess::NotRunning; })) {
+            later.kill();
+            later.waitForFinished();
+            return -1;
+        }
+        return later.exitStatus() == QProcess::NormalExit ? later.exitCode() : -1;
+    }
+    QString NameText() { return dlg_.itemAs<QLineEdit>(1003)->text(); }
+
+    testing::TempFolder dir_;
+    fs::path saved_;
+    testing::ScriptedSeams seams_;
+    InstanceLock lock_;
+    CFormDlg dlg_;
+    FormFileOpener opener_{dlg_};
+    InstanceServer ear_;
+};
+
+TEST_F(HandOverTest, ALaterStartsFileIsOpenedByTheRunningWindow) {
+    StartRunning();
+    EXPECT_EQ(StartLater({"../work/sample.zrg"}), 0);
+    ASSERT_TRUE(SpinUntil([&] { return dlg_.docState == DocState::Opened; }));
+    EXPECT_EQ(dlg_.filePath, QString::fromStdString(dir_ / "work/sample.zrg"));
+    EXPECT_EQ(NameText(), "Handed");
+    EXPECT_TRUE(seams_.messages.empty());
+}
+
+TEST_F(HandOverTest, AModifiedFormIsOfferedForSavingFirst) {
+    StartRunning();
+    dlg_.OnNewForm();
+    dlg_.itemAs<QLineEdit>(1003)->setText("typed");
+    dlg_.modified = 1;
+    seams_.messageAnswers = {MessageResult::No};
+    EXPECT_EQ(StartLater({"../work/sample.zrg"}), 0);
+    ASSERT_TRUE(SpinUntil([&] { return dlg_.docState == DocState::Opened; }));
+    ASSERT_EQ(seams_.messages.size(), 1u);
+    EXPECT_EQ(seams_.messages[0].text, "新規申請ﾌｫｰﾑへの変更を保存しますか？");
+    EXPECT_EQ(NameText(), "Handed");
+}
+
+TEST_F(HandOverTest, AFileOfAnotherVersionIsRefusedAsOpenDoesAndAStartWithoutOneOpensNothing) {
+    StartRunning();
+    testing::WriteBytes(dir_ / "work/old.zrg", EncodeFormFile("old", FormRecord()));
+    seams_.messageAnswers = {MessageResult::Ok};
+    EXPECT_EQ(StartLater({QString::fromStdString(dir_ / "work/old.zrg")}), 0);
+    ASSERT_TRUE(SpinUntil([&] { return !seams_.messages.empty(); }));
+    EXPECT_NE(seams_.messages[0].text.indexOf("ﾌｧｲﾙﾊﾞｰｼﾞｮﾝ：old"), -1)
+        << seams_.messages[0].text.toStdString();
+    EXPECT_EQ(dlg_.docState, DocState::None);
+
+    EXPECT_EQ(StartLater({}), 0);
+    QApplication::processEvents();
+    EXPECT_EQ(seams_.messages.size(), 1u);
+    EXPECT_EQ(dlg_.docState, DocState::None);
+}
+
+TEST_F(HandOverTest, NoOneListeningAtTheSocketMakesTheLaterStartSaySo) {
+    // The lock is held, but nobody answers: the file did not arrive, and the start says so.
+    int folder = open((dir_ / "run").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    lock_ = InstanceLock::AcquireIn(folder, "quendal");
+    close(folder);
+    ASSERT_TRUE(lock_.held());
+    QProcess later;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(dir_ / "run"));
+    later.setProcessEnvironment(env);
+    later.start(QStringLiteral(QUENDAL_EXECUTABLE), {QStringLiteral("sample.zrg")});
+    ASSERT_TRUE(later.waitForFinished(30000));
+    EXPECT_EQ(later.exitCode(), 1);
+    EXPECT_NE(later.readAllStandardError().indexOf("did not take"), -1);
+}
+
+TEST_F(HandOverTest, AFileGivenAtStartIsOpenedOnceTheWindowRuns) {
+    opener_.Open(QString::fromStdString(dir_ / "work/sample.zrg"));
+    dlg_.show();
+    ASSERT_TRUE(SpinUntil([&] { return dlg_.docState == DocState::Opened; }));
+    EXPECT_EQ(NameText(), "Handed");
+}
+
+}  // namespace
+}  // namespace quendal
