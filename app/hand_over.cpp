@@ -9,7 +9,6 @@
 
 #include "platform/instance_lock.h"
 #include "ui/form_dlg.h"
-#include "ui/seams.h"
 
 namespace quendal {
 namespace {
@@ -18,29 +17,6 @@ namespace {
 constexpr qint64 kMostBytes = 64 * 1024;
 constexpr int kIdleMs = 5000;
 const QByteArray kTaken = QByteArrayLiteral("ok\n");
-
-// The seams in use, except that the open dialog answers with one file.
-class AnswerOpenWith : public Seams {
-  public:
-    AnswerOpenWith(Seams& outer, QString path) : outer_(outer), path_(std::move(path)) {}
-    MessageResult ShowMessageBox(QWidget* owner, const QString& text, const QString& caption,
-                                 MessageIcon icon, MessageButtons buttons) override {
-        return outer_.ShowMessageBox(owner, text, caption, icon, buttons);
-    }
-    QString SaveFileName(QWidget* owner, const FileDialogRequest& request) override {
-        return outer_.SaveFileName(owner, request);
-    }
-    QString OpenFileName(QWidget*, const FileDialogRequest&) override { return path_; }
-    bool SetClipboardText(const QString& text) override { return outer_.SetClipboardText(text); }
-    bool OpenUrl(const QString& url) override { return outer_.OpenUrl(url); }
-    bool PromptMailServer(std::string& entered) override {
-        return outer_.PromptMailServer(entered);
-    }
-
-  private:
-    Seams& outer_;
-    QString path_;
-};
 
 }  // namespace
 
@@ -73,11 +49,7 @@ void FormFileOpener::OpenWaiting() {
         return;
     }
     retry_.stop();
-    while (!waiting_.isEmpty()) {
-        AnswerOpenWith answer(CurrentSeams(), waiting_.takeFirst());
-        ScopedSeams scope(answer);
-        dlg_.OnOpenForm();
-    }
+    while (!waiting_.isEmpty()) dlg_.OpenFormFile(waiting_.takeFirst());
 }
 
 QString InstanceSocketPath(const std::string& folder, const std::string& baseName) {

@@ -292,7 +292,15 @@ void CFormDlg::OnOpenForm() {
     request.filter = kFormFileFilter;
     const QString chosen = CurrentSeams().OpenFileName(this, request);
     if (chosen.isEmpty()) return;
+    OpenChosen(chosen);
+}
 
+void CFormDlg::OpenFormFile(const QString& path) {
+    if (!AskSaveChanges()) return;
+    OpenChosen(path);
+}
+
+void CFormDlg::OpenChosen(const QString& chosen) {
     try {
         document_.Open(NativePath(chosen));
     } catch (const FileError& e) {

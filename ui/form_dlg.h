@@ -52,6 +52,9 @@ class CFormDlg : public CTemplateDialog {
 
     void OnNewForm();
     void OnOpenForm();
+    // Open without the file dialog, for a file named from outside (the command line, a later
+    // start, a drop): the save prompt, then the file as Open takes it, refusals and all.
+    void OpenFormFile(const QString& path);
     void OnSaveForm();
     void OnSaveFormAs();
     void OnClose();
@@ -91,6 +94,8 @@ class CFormDlg : public CTemplateDialog {
     void OnFieldTouched();
     void OnKindClicked();
 
+    // Open's steps after the file dialog.
+    void OpenChosen(const QString& chosen);
     // The commands' own results: whether a file was written.
     bool SaveForm();
     bool SaveFormAs();

@@ -87,7 +87,7 @@ class HandOverTest : public ::testing::Test {
         }
         return later.exitStatus() == QProcess::NormalExit ? later.exitCode() : -1;
     }
-    QString NameText() { return dlg_.itemAs<QLineEdit>(1003)->text(); }
+    QString NameText() { return dlg_.itemAs<QLineEdit>(kFormName)->text(); }
 
     testing::TempFolder dir_;
     fs::path saved_;
@@ -101,8 +101,8 @@ class HandOverTest : public ::testing::Test {
 TEST_F(HandOverTest, ALaterStartsFileIsOpenedByTheRunningWindow) {
     StartRunning();
     EXPECT_EQ(StartLater({"../work/sample.zrg"}), 0);
-    ASSERT_TRUE(SpinUntil([&] { return dlg_.docState == DocState::Opened; }));
-    EXPECT_EQ(dlg_.filePath, QString::fromStdString(dir_ / "work/sample.zrg"));
+    ASSERT_TRUE(SpinUntil([&] { return dlg_.document().state() == DocState::Opened; }));
+    EXPECT_EQ(dlg_.document().path(), dir_ / "work/sample.zrg");
     EXPECT_EQ(NameText(), "Handed");
     EXPECT_TRUE(seams_.messages.empty());
 }
@@ -110,11 +110,11 @@ TEST_F(HandOverTest, ALaterStartsFileIsOpenedByTheRunningWindow) {
 TEST_F(HandOverTest, AModifiedFormIsOfferedForSavingFirst) {
     StartRunning();
     dlg_.OnNewForm();
-    dlg_.itemAs<QLineEdit>(1003)->setText("typed");
-    dlg_.modified = 1;
+    dlg_.itemAs<QLineEdit>(kFormName)->setText("typed");
+    dlg_.document().SetModified();
     seams_.messageAnswers = {MessageResult::No};
     EXPECT_EQ(StartLater({"../work/sample.zrg"}), 0);
-    ASSERT_TRUE(SpinUntil([&] { return dlg_.docState == DocState::Opened; }));
+    ASSERT_TRUE(SpinUntil([&] { return dlg_.document().state() == DocState::Opened; }));
     ASSERT_EQ(seams_.messages.size(), 1u);
     EXPECT_EQ(seams_.messages[0].text, "新規申請ﾌｫｰﾑへの変更を保存しますか？");
     EXPECT_EQ(NameText(), "Handed");
@@ -128,12 +128,12 @@ TEST_F(HandOverTest, AFileOfAnotherVersionIsRefusedAsOpenDoesAndAStartWithoutOne
     ASSERT_TRUE(SpinUntil([&] { return !seams_.messages.empty(); }));
     EXPECT_NE(seams_.messages[0].text.indexOf("ﾌｧｲﾙﾊﾞｰｼﾞｮﾝ：old"), -1)
         << seams_.messages[0].text.toStdString();
-    EXPECT_EQ(dlg_.docState, DocState::None);
+    EXPECT_EQ(dlg_.document().state(), DocState::None);
 
     EXPECT_EQ(StartLater({}), 0);
     QApplication::processEvents();
     EXPECT_EQ(seams_.messages.size(), 1u);
-    EXPECT_EQ(dlg_.docState, DocState::None);
+    EXPECT_EQ(dlg_.document().state(), DocState::None);
 }
 
 TEST_F(HandOverTest, NoOneListeningAtTheSocketMakesTheLaterStartSaySo) {
@@ -155,7 +155,7 @@ TEST_F(HandOverTest, NoOneListeningAtTheSocketMakesTheLaterStartSaySo) {
 TEST_F(HandOverTest, AFileGivenAtStartIsOpenedOnceTheWindowRuns) {
     opener_.Open(QString::fromStdString(dir_ / "work/sample.zrg"));
     dlg_.show();
-    ASSERT_TRUE(SpinUntil([&] { return dlg_.docState == DocState::Opened; }));
+    ASSERT_TRUE(SpinUntil([&] { return dlg_.document().state() == DocState::Opened; }));
     EXPECT_EQ(NameText(), "Handed");
 }
 
