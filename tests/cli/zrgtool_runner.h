@@ -10,11 +10,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "tests/support/temp_folder.h"
 
 extern char** environ;
 
@@ -26,34 +26,13 @@ struct RunResult {
     std::string err;
 };
 
-inline std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-inline void WriteBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    ASSERT_TRUE(out.good()) << path;
-}
-
 inline std::string SourcePath(const std::string& relative) {
     return std::string(QUENDAL_SOURCE_DIR) + "/" + relative;
 }
 
 class ZrgtoolTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "zrgtool-test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-        work_ = root_ + "/work";
-        std::filesystem::create_directory(work_);
-    }
-    void TearDown() override { std::filesystem::remove_all(root_); }
+    void SetUp() override { std::filesystem::create_directory(work_); }
 
     // A path in the folder the tool runs in.
     std::string At(const std::string& name) const { return work_ + "/" + name; }
@@ -118,8 +97,9 @@ class ZrgtoolTest : public ::testing::Test {
         return result;
     }
 
-    std::string root_;
-    std::string work_;
+    TempFolder folder_;
+    const std::string root_ = folder_.path();
+    const std::string work_ = folder_ / "work";
 };
 
 }  // namespace quendal::testing

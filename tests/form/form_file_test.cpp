@@ -3,13 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
-#include "tests/support/temp_folder.h"
 
 #include <filesystem>
-#include <fstream>
 
 #include "res/string_table.h"
 #include "test_text.h"
+#include "tests/support/temp_folder.h"
 
 namespace quendal {
 namespace {
@@ -20,13 +19,10 @@ using test::Sj;
 class FormFile : public ::testing::Test {
   protected:
     std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-    std::string WriteBytes(const std::string& name, const std::string& bytes) const {
-        std::ofstream(Path(name), std::ios::binary) << bytes;
+    // The path of a new file `name` holding `bytes`.
+    std::string FileWith(const std::string& name, const std::string& bytes) const {
+        testing::WriteBytes(Path(name), bytes);
         return Path(name);
-    }
-    static std::string Slurp(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
     quendal::testing::TempFolder folder_;
@@ -111,7 +107,7 @@ const std::vector<At>& Fields() {
 TEST_F(FormFile, LayoutOfEveryField) {
     FormRecord r = Filled();
     WriteFormFile(Path("f.zrg"), Sj("01.02.27版"), r);
-    std::string bytes = Slurp(Path("f.zrg"));
+    std::string bytes = testing::ReadBytes(Path("f.zrg"));
     ASSERT_EQ(bytes.size(), 2164u);
 
     std::vector<bool> covered(bytes.size(), false);
@@ -155,14 +151,14 @@ TEST_F(FormFile, GarbageBehindNulsIsIgnoredAndWrittenBackAsZero) {
         size_t kept = f.width == 4 ? 4 : f.text.size() + 1;  // the text and its NUL
         dirty.replace(f.offset, kept, clean, f.offset, kept);
     }
-    std::string path = WriteBytes("dirty.zrg", dirty);
+    std::string path = FileWith("dirty.zrg", dirty);
     FormVersionBlock version;
     FormRecord back;
     ASSERT_TRUE(ReadFormFile(path, version, back));
     EXPECT_EQ(TextOf(version), Sj("01.02.27版"));
     ExpectSameFields(back, r);
     WriteFormFile(path, TextOf(version), back);
-    EXPECT_EQ(Slurp(path), clean);
+    EXPECT_EQ(testing::ReadBytes(path), clean);
 }
 
 struct Crafted {
@@ -186,7 +182,7 @@ TEST_P(CraftedFile, Reads) {
     version.fill('x');
     FormRecord r;
     std::memset(static_cast<void*>(&r), 'x', sizeof r);
-    EXPECT_TRUE(ReadFormFile(WriteBytes("c.zrg", GetParam().bytes), version, r));
+    EXPECT_TRUE(ReadFormFile(FileWith("c.zrg", GetParam().bytes), version, r));
     GetParam().check(version, r);
 }
 
@@ -290,7 +286,7 @@ TEST_F(FormFile, UnreadableFileReadsAsZeroAndSaysWhy) {
 }
 
 TEST_F(FormFile, WriteReplacesALongerFileWith2164Bytes) {
-    std::string path = WriteBytes("long.zrg", std::string(5000, 'L'));
+    std::string path = FileWith("long.zrg", std::string(5000, 'L'));
     WriteFormFile(path, "v", FormRecord());
     EXPECT_EQ(fs::file_size(path), 2164u);
 }
@@ -298,9 +294,9 @@ TEST_F(FormFile, WriteReplacesALongerFileWith2164Bytes) {
 TEST_F(FormFile, FailedWriteLeavesTheOldFileWholeAndIsReported) {
     std::string path = Path("keep.zrg");
     WriteFormFile(path, "old", Filled());
-    const std::string before = Slurp(path);
+    const std::string before = testing::ReadBytes(path);
     // Root ignores permission bits; a path through a regular file fails for everyone.
-    WriteBytes("plain", "x");
+    FileWith("plain", "x");
     EXPECT_THROW(WriteFormFile(Path("plain/sub.zrg"), "v", FormRecord()), FileError);
     // Replacing a folder by a file is refused too; the folder stays.
     fs::create_directories(Path("folder.zrg/inner"));
@@ -312,7 +308,7 @@ TEST_F(FormFile, FailedWriteLeavesTheOldFileWholeAndIsReported) {
         EXPECT_FALSE(e.reason().empty());
     }
     EXPECT_TRUE(fs::is_directory(Path("folder.zrg/inner")));
-    EXPECT_EQ(Slurp(path), before);
+    EXPECT_EQ(testing::ReadBytes(path), before);
     // No temporary file is left behind.
     size_t entries = 0;
     for (const auto& e : fs::directory_iterator(dir_)) {

@@ -2,12 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/temp_folder.h"
-
 #include <filesystem>
-#include <fstream>
 
 #include "test_text.h"
+#include "tests/support/temp_folder.h"
 
 namespace quendal {
 namespace {
@@ -19,7 +17,7 @@ class TemplateFile : public ::testing::Test {
   protected:
     std::string Write(const std::string& bytes, const std::string& name = "form_au.def") {
         std::string path = (dir_ / name).string();
-        std::ofstream(path, std::ios::binary) << bytes;
+        testing::WriteBytes(path, bytes);
         return path;
     }
     FormTemplate LoadBytes(const std::string& bytes) {

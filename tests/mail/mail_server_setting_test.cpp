@@ -3,36 +3,24 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 
 #include "mail/mail_server_setting.h"
+#include "tests/support/temp_folder.h"
 
 namespace quendal {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void Put(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+using testing::ReadBytes;
+using testing::WriteBytes;
 
 // A fresh folder per test, and a configuration home of its own inside it.
 class MailServerSetting : public ::testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/quendal-setting-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
         const char* old = getenv("XDG_CONFIG_HOME");
         if (old != nullptr) oldXdg_ = old;
         setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
@@ -43,10 +31,10 @@ class MailServerSetting : public ::testing::Test {
         } else {
             unsetenv("XDG_CONFIG_HOME");
         }
-        fs::remove_all(dir_);
     }
 
-    fs::path dir_;
+    testing::TempFolder folder_;
+    const fs::path dir_ = folder_.path();
     std::optional<std::string> oldXdg_;
 };
 
@@ -69,7 +57,7 @@ TEST_F(MailServerSetting, FreshFolderGetsExactlyTheTypedBytes) {
     ScriptedPrompt prompt{true, "smtp.example.jp:587"};
     EXPECT_EQ(EnsureMailServer(ini, prompt()), "smtp.example.jp:587");
     EXPECT_EQ(prompt.shown, 1);
-    EXPECT_EQ(Slurp(ini), "[Server Section]\nMailServer=smtp.example.jp:587\n");
+    EXPECT_EQ(ReadBytes(ini), "[Server Section]\nMailServer=smtp.example.jp:587\n");
 
     // Stored now: no second question, the same value back.
     EXPECT_EQ(EnsureMailServer(ini, prompt()), "smtp.example.jp:587");
@@ -98,7 +86,7 @@ TEST_F(MailServerSetting, CancelOrEmptyWritesNothing) {
 
 TEST_F(MailServerSetting, StoredValueMeansNoPrompt) {
     const fs::path ini = dir_ / "quendal.ini";
-    Put(ini, "[Server Section]\r\nMailServer=mail.example.jp\r\n");
+    WriteBytes(ini, "[Server Section]\r\nMailServer=mail.example.jp\r\n");
     ScriptedPrompt prompt{true, "other"};
     EXPECT_EQ(EnsureMailServer(ini.string(), prompt()), "mail.example.jp");
     EXPECT_EQ(prompt.shown, 0);
@@ -127,20 +115,20 @@ TEST_F(MailServerSetting, OtherSectionsAndCommentsStayAsTheyWere) {
         "\r\n"
         "[Last]\r\n"
         "Key=value";
-    Put(ini, before);
+    WriteBytes(ini, before);
     EXPECT_EQ(ReadMailServer(ini.string()), "old.example.jp");
     ASSERT_TRUE(WriteMailServer(ini.string(), "new.example.jp"));
     std::string after = before;
     after.replace(after.find("\"old.example.jp\""), 16, "new.example.jp");
-    EXPECT_EQ(Slurp(ini), after);
+    EXPECT_EQ(ReadBytes(ini), after);
     EXPECT_EQ(ReadMailServer(ini.string()), "new.example.jp");
 }
 
 TEST_F(MailServerSetting, KeyAddedToItsExistingSection) {
     const fs::path ini = dir_ / "quendal.ini";
-    Put(ini, "[SERVER SECTION]\nTimeout=5\n\n[Other]\nMailServer=not this one\n");
+    WriteBytes(ini, "[SERVER SECTION]\nTimeout=5\n\n[Other]\nMailServer=not this one\n");
     ASSERT_TRUE(WriteMailServer(ini.string(), "smtp.example.jp"));
-    EXPECT_EQ(Slurp(ini),
+    EXPECT_EQ(ReadBytes(ini),
               "[SERVER SECTION]\nTimeout=5\nMailServer=smtp.example.jp\n\n"
               "[Other]\nMailServer=not this one\n");
 }
@@ -149,16 +137,16 @@ TEST_F(MailServerSetting, LongValueIsCutTo511Bytes) {
     const fs::path ini = dir_ / "quendal.ini";
     std::string value(600, 'a');
     for (size_t i = 0; i < value.size(); ++i) value[i] = static_cast<char>('a' + i % 26);
-    Put(ini, "[Server Section]\nMailServer=" + value + "\n");
+    WriteBytes(ini, "[Server Section]\nMailServer=" + value + "\n");
     EXPECT_EQ(ReadMailServer(ini.string()), value.substr(0, 511));
 }
 
 TEST_F(MailServerSetting, MissingPiecesReadEmpty) {
     const fs::path ini = dir_ / "quendal.ini";
     EXPECT_EQ(ReadMailServer(ini.string()), "");
-    Put(ini, "[Other Section]\nMailServer=x\n");
+    WriteBytes(ini, "[Other Section]\nMailServer=x\n");
     EXPECT_EQ(ReadMailServer(ini.string()), "");
-    Put(ini, "[Server Section]\nServer=x\n");
+    WriteBytes(ini, "[Server Section]\nServer=x\n");
     EXPECT_EQ(ReadMailServer(ini.string()), "");
 }
 
@@ -176,7 +164,7 @@ TEST_F(MailServerSetting, IniInTheUserConfigurationFolderOtherwise) {
 
     // Writing there creates the folder.
     ASSERT_TRUE(WriteMailServer(IniFilePathFor(exe), "smtp.example.jp"));
-    EXPECT_EQ(Slurp(expected), "[Server Section]\nMailServer=smtp.example.jp\n");
+    EXPECT_EQ(ReadBytes(expected), "[Server Section]\nMailServer=smtp.example.jp\n");
     EXPECT_EQ(ReadMailServer(IniFilePathFor(exe)), "smtp.example.jp");
 }
 

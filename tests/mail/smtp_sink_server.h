@@ -14,13 +14,13 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tests/support/temp_folder.h"
 
 extern char** environ;
 
@@ -35,16 +35,13 @@ class SmtpSinkServer {
     };
 
     SmtpSinkServer() {
-        char pattern[] = "/tmp/quendal-sink-XXXXXX";
-        if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp");
-        folder_ = pattern;
         port_ = FreePort();
         const std::string listen = "127.0.0.1:" + std::to_string(port_);
         const std::string pythonPath =
             std::string("PYTHONPATH=") + QUENDAL_SOURCE_DIR "/tests/mail";
         std::vector<std::string> args = {
-            "/usr/bin/python3", "-m",   "aiosmtpd", "-n", "-l", listen, "-c",
-            "smtp_sink.Sink",   folder_};
+            "/usr/bin/python3", "-m",          "aiosmtpd", "-n", "-l", listen, "-c",
+            "smtp_sink.Sink",   folder_.path()};
         std::vector<std::string> env = {pythonPath, "PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8",
                                         "PYTHONDONTWRITEBYTECODE=1"};
         std::vector<char*> argv;
@@ -71,8 +68,6 @@ class SmtpSinkServer {
                 waitpid(pid_, &status, 0);
             }
         }
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
     }
 
     SmtpSinkServer(const SmtpSinkServer&) = delete;
@@ -85,16 +80,13 @@ class SmtpSinkServer {
     std::vector<Mail> Mails() const {
         std::vector<Mail> mails;
         for (int n = 1;; ++n) {
-            const std::string base = folder_ + "/" + std::to_string(n);
+            const std::string base = folder_ / std::to_string(n);
             std::ifstream envelope(base + ".envelope", std::ios::binary);
             if (!envelope) break;
             Mail mail;
             std::getline(envelope, mail.from);
             for (std::string line; std::getline(envelope, line);) mail.to.push_back(line);
-            std::ifstream data(base + ".data", std::ios::binary);
-            std::ostringstream bytes;
-            bytes << data.rdbuf();
-            mail.data = bytes.str();
+            mail.data = testing::ReadBytes(base + ".data");
             mails.push_back(std::move(mail));
         }
         return mails;
@@ -137,7 +129,7 @@ class SmtpSinkServer {
         throw std::runtime_error("aiosmtpd did not start listening");
     }
 
-    std::string folder_;
+    testing::TempFolder folder_;  // the sink writes each mail into it
     uint16_t port_ = 0;
     pid_t pid_ = -1;
 };

@@ -1,21 +1,25 @@
-// A fresh folder for one test, removed with everything in it afterwards.
+// Temporary folders and whole-file bytes for the tests, the fuzz harnesses and their helpers.
 #pragma once
 
 #include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace quendal::testing {
 
+// A fresh folder of its own (mode 0700, under $TMPDIR or /tmp), removed with everything in it
+// when the object goes. Every run and every worktree gets another name, so tests running side
+// by side never meet.
 class TempFolder {
   public:
     TempFolder() {
-        char pattern[] = "/tmp/quendal-test-XXXXXX";
-        if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp");
+        std::string pattern = (std::filesystem::temp_directory_path() / "quendal-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp: cannot make " + pattern);
         path_ = pattern;
     }
     ~TempFolder() {
@@ -32,15 +36,24 @@ class TempFolder {
     std::string path_;
 };
 
-inline std::string ReadBytes(const std::string& path) {
+// The file's bytes; empty when it cannot be read.
+inline std::string ReadBytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-inline void WriteBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
+// Replaces the file's bytes; throws when they could not all be written.
+inline void WriteBytes(const std::filesystem::path& path, std::string_view bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+// How many entries the folder holds.
+inline size_t EntriesIn(const std::filesystem::path& folder) {
+    return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(folder),
+                                             std::filesystem::directory_iterator()));
 }
 
 }  // namespace quendal::testing
