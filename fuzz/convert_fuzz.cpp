@@ -2,10 +2,8 @@
 // lines take the builder's fast path) must be the window's lines each followed by CR LF,
 // handed on in chunks of whole lines, with the tool's read and chunk sizes and with small ones
 // picked by the input (so that the pieces' and the chunks' edges fall anywhere).
-#include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -14,6 +12,7 @@
 #include "form/form_template.h"
 #include "form/submission_text.h"
 #include "platform/cp932.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -63,14 +62,11 @@ void Check(const std::string& path, const FormRecord& record, const std::string&
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string path =
-        "/tmp/quendal-convert-fuzz-" + std::to_string(getpid()) + ".def";
+    static const quendal::testing::TempFolder folder;
+    static const std::string path = folder / "form_au.def";
     static const FormRecord record = RichForm();
     const std::string bytes(reinterpret_cast<const char*>(data), size);
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return 0;
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
+    quendal::testing::WriteBytes(path, bytes);
 
     FormTemplate t;
     if (!t.LoadFrom(path)) std::abort();

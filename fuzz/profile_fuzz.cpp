@@ -3,7 +3,6 @@
 // Input: TEXT [NUL VALUE [NUL SECTION [NUL KEY]]]. The whole input, NULs and all, is the file
 // that is read; TEXT is the text that is written to. CR and LF are taken out of VALUE, so that
 // it can always be stored; SECTION and KEY default to the mail-server setting's names.
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "platform/profile.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -152,12 +152,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view key = parts.size() > 3 ? parts[3] : "MailServer";
 
     // Reading the whole input as a file: the text-level value, cut to the limit.
-    static const std::string path =
-        "/tmp/quendal-profile-fuzz-" + std::to_string(getpid()) + ".ini";
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return 0;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    static const quendal::testing::TempFolder folder;
+    static const std::string path = folder / "quendal.ini";
+    quendal::testing::WriteBytes(path, input);
     std::optional<std::string> found = FindIniValue(input, section, key);
     if (found && found->find('\n') != std::string::npos) Fail("a value spans lines");
     const std::string read = quendal::ReadIniValue(path, section, key, "(none)");

@@ -1,23 +1,20 @@
 // Any bytes as a template, built against a record taken from the same bytes.
-#include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "form/form_file.h"
 #include "form/form_template.h"
 #include "form/submission_text.h"
+#include "tests/support/temp_folder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace quendal;
-    static const std::string path =
-        "/tmp/quendal-template-fuzz-" + std::to_string(getpid()) + ".def";
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return 0;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    static const quendal::testing::TempFolder folder;
+    static const std::string path = folder / "form_au.def";
+    quendal::testing::WriteBytes(path, std::string_view(reinterpret_cast<const char*>(data), size));
 
     FormTemplate t;
     if (!t.LoadFrom(path)) std::abort();

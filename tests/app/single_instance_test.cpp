@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/temp_folder.h"
+
 namespace quendal {
 namespace {
 
@@ -77,10 +79,6 @@ class Program {
 class SingleInstance : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("quendal-app-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
         fs::create_directories(dir_ / "bin");
         fs::create_directories(dir_ / "work");
         // A runtime folder of the test's own, so that a quendal the developer runs is not met.
@@ -90,13 +88,7 @@ class SingleInstance : public ::testing::Test {
                       dir_ / "work" / "form_au.def");
     }
     void TearDown() override {
-        if (HasFailure()) {
-            std::ifstream in(dir_ / "log");
-            std::stringstream text;
-            text << in.rdbuf();
-            std::cerr << "program output:\n" << text.str();
-        }
-        fs::remove_all(dir_);
+        if (HasFailure()) std::cerr << "program output:\n" << testing::ReadBytes(dir_ / "log");
     }
 
     fs::path CopyAs(const std::string& name) {
@@ -156,7 +148,8 @@ class SingleInstance : public ::testing::Test {
         return false;
     }
 
-    fs::path dir_;
+    testing::TempFolder folder_;
+    const fs::path dir_ = folder_.path();
 };
 
 TEST_F(SingleInstance, SecondStartEndsAtOnceWhileTheFirstRuns) {

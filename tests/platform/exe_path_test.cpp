@@ -6,6 +6,8 @@
 
 #include <filesystem>
 
+#include "tests/support/temp_folder.h"
+
 namespace quendal {
 namespace {
 
@@ -33,20 +35,15 @@ TEST(ExePath, RunningExecutable) {
 }
 
 TEST(ExePath, MakeFoldersCreatesEveryMissingLevel) {
-    char pattern[] = "/tmp/quendal-folders-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    std::string root = pattern;
+    const testing::TempFolder folder;
+    const std::string& root = folder.path();
     EXPECT_TRUE(MakeFolders(root + "/a/b/c"));
     EXPECT_TRUE(std::filesystem::is_directory(root + "/a/b/c"));
     EXPECT_TRUE(MakeFolders(root + "/a/b/c"));  // already there
     std::filesystem::path file = root + "/file";
-    {
-        FILE* f = fopen(file.c_str(), "w");
-        fclose(f);
-    }
+    testing::WriteBytes(file, "");
     EXPECT_FALSE(MakeFolders(file.string()));
     EXPECT_FALSE(MakeFolders(file.string() + "/below"));
-    std::filesystem::remove_all(root);
 }
 
 }  // namespace

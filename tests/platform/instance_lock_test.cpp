@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "tests/support/temp_folder.h"
+
 namespace quendal {
 namespace {
 
@@ -102,24 +104,16 @@ class Holder {
 class InstanceLockTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() /
-                ("quendal-lock-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
-        fs::create_directories(root_);
-        fs::permissions(root_, fs::perms::owner_all);
         dirFd_ = open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         ASSERT_GE(dirFd_, 0);
     }
-    void TearDown() override {
-        close(dirFd_);
-        fs::remove_all(root_);
-    }
+    void TearDown() override { close(dirFd_); }
     State TakeHere(const std::string& name) {
         return InstanceLock::AcquireIn(dirFd_, name).state();
     }
 
-    fs::path root_;
+    quendal::testing::TempFolder folder_;  // mode 0700, as a runtime folder is
+    const fs::path root_ = folder_.path();
     int dirFd_ = -1;
 };
 

@@ -5,8 +5,9 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <ostream>
+
+#include "tests/support/temp_folder.h"
 
 #include "tests/support/as_user.h"
 
@@ -123,21 +124,11 @@ TEST(Profile, RefusesWhatCannotBeOneLine) {
 
 class ProfileFile : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/quendal-profile-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        path_ = (dir_ / "q.ini").string();
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-    std::string Slurp() {
-        std::ifstream in(path_, std::ios::binary);
-        std::ostringstream out;
-        out << in.rdbuf();
-        return out.str();
-    }
-    std::filesystem::path dir_;
-    std::string path_;
+    std::string Slurp() { return testing::ReadBytes(path_); }
+
+    testing::TempFolder folder_;
+    const std::filesystem::path dir_ = folder_.path();
+    const std::string path_ = folder_ / "q.ini";
 };
 
 TEST_F(ProfileFile, MissingFileGivesTheDefaultAndWritingCreatesIt) {

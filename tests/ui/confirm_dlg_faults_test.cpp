@@ -1,19 +1,18 @@
 // Saving the submission text onto a full device: the person is told, nothing is called saved,
 // and a file that was there stays whole.
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <unistd.h>
 
 #include <QTest>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include "mail/mail_server_setting.h"
 #include "platform/cp932.h"
 #include "res/resource_ids.h"
 #include "scripted_seams.h"
+#include "tests/support/small_device.h"
 #include "tests/support/temp_folder.h"
 #include "ui/confirm_dlg.h"
 
@@ -21,41 +20,19 @@ namespace quendal {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::EntriesIn;
 using testing::MessageCall;
 using testing::ReadBytes;
 using testing::ScriptedSeams;
 using testing::TempFolder;
 using testing::WriteBytes;
 
-size_t Entries(const fs::path& dir) {
-    return static_cast<size_t>(
-        std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
-}
-
-// A 16 KiB tmpfs of its own, unmounted afterwards; the ini stays on the ordinary disk.
+// A 16 KiB tmpfs of its own; the ini stays on the ordinary disk.
 class FullDeviceSave : public ::testing::Test {
   protected:
     void SetUp() override {
-        device_ = fs::temp_directory_path() / ("quendal-ui-device-" + std::to_string(getpid()));
-        fs::create_directories(device_);
-        if (mount("tmpfs", device_.c_str(), "tmpfs", 0, "size=16k") != 0) {
-            const int err = errno;
-            fs::remove(device_);
-            GTEST_SKIP() << "cannot mount a small tmpfs here (" << std::strerror(err) << ")";
-        }
-        mounted_ = true;
-    }
-    void TearDown() override {
-        if (mounted_) umount2(device_.c_str(), MNT_DETACH);
-        std::error_code ignored;
-        fs::remove_all(device_, ignored);
-    }
-
-    // Takes what is left of the device, down to the last byte.
-    void Fill() {
-        std::ofstream filler(device_ / "filler", std::ios::binary);
-        const std::string block(1024, 'f');
-        while (filler.write(block.data(), static_cast<std::streamsize>(block.size()))) {
+        if (!device_.mounted()) {
+            GTEST_SKIP() << "cannot mount a small tmpfs here (" << device_.error() << ")";
         }
     }
 
@@ -89,29 +66,28 @@ class FullDeviceSave : public ::testing::Test {
 
     const SubmissionLines lines_{Cp932FromUtf8("[お名前]"), Cp932FromUtf8("見本 太郎"), "",
                                  std::string(4000, 'x')};
-    fs::path device_;
-    bool mounted_ = false;
+    testing::SmallDevice device_;
     TempFolder folder_;
     ScriptedSeams seams;
 };
 
 TEST_F(FullDeviceSave, ANewFileIsReportedAndNothingIsLeftBehind) {
-    Fill();
-    const std::string path = (device_ / "out.txt").string();
+    device_.Fill();
+    const std::string path = device_ / "out.txt";
     SaveAs(lines_, path);
     ExpectOnlyTheErrorBox(path);
     EXPECT_FALSE(fs::exists(path));
-    EXPECT_EQ(Entries(device_), 1u) << "only the filler; no temporary file";
+    EXPECT_EQ(EntriesIn(device_.path()), 1u) << "only the filler; no temporary file";
 }
 
 TEST_F(FullDeviceSave, AnExistingFileIsReportedAndKeptWhole) {
-    const std::string path = (device_ / "out.txt").string();
+    const std::string path = device_ / "out.txt";
     WriteBytes(path, "the old text\r\n");
-    Fill();
+    device_.Fill();
     SaveAs(lines_, path);
     ExpectOnlyTheErrorBox(path);
     EXPECT_EQ(ReadBytes(path), "the old text\r\n");
-    EXPECT_EQ(Entries(device_), 2u) << "the old file and the filler; no temporary file";
+    EXPECT_EQ(EntriesIn(device_.path()), 2u) << "the old file and the filler; no temporary file";
 }
 
 }  // namespace

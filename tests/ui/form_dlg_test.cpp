@@ -28,6 +28,7 @@
 #include "res/resource_ids.h"
 #include "res/string_table.h"
 #include "scripted_seams.h"
+#include "tests/support/temp_folder.h"
 #include "ui/about_dlg.h"
 #include "ui/confirm_dlg.h"
 #include "ui/help_dlg.h"
@@ -128,23 +129,17 @@ class WatchedFormDlg : public CFormDlg {
 class FormDlgTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("quendal-form-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
         saved_ = fs::current_path();
         fs::current_path(dir_);
     }
     void TearDown() override {
         dlg_.reset();
         fs::current_path(saved_);
-        fs::remove_all(dir_);
         seams_.ExpectAllAnswersUsed();
     }
 
     void WriteTemplate(const std::string& cp932) {
-        std::ofstream(dir_ / "form_au.def", std::ios::binary) << cp932;
+        testing::WriteBytes(dir_ / "form_au.def", cp932);
     }
     void UseSampleTemplate() {
         fs::copy_file(fs::path(QUENDAL_SOURCE_DIR) / "res" / "form_au.def", dir_ / "form_au.def");
@@ -197,7 +192,8 @@ class FormDlgTest : public ::testing::Test {
 
     ScriptedSeams seams_;
     std::unique_ptr<WatchedFormDlg> dlg_;
-    fs::path dir_;
+    testing::TempFolder folder_;
+    const fs::path dir_ = folder_.path();
     fs::path saved_;
 };
 
@@ -849,7 +845,9 @@ TEST_F(FormDlgTest, ConvertOpensTheConfirmationWindowOnTheLines) {
     dlg.realConfirmation = true;
     const std::string ini = (dir_ / "quendal.ini").string();
     dlg.setIniPath(ini);
-    std::ofstream(ini) << "[Server Section]\r\nMailServer=127.0.0.1:1\r\n";
+    testing::WriteBytes(ini, "[Server Section]
+MailServer=127.0.0.1:1
+");
     FillValid();
     Radio(dlg, kFormChangeKind)->setChecked(true);
     SetWidgetText(Line(dlg, kFormAuthorNumber), U("123456"));

@@ -12,6 +12,7 @@
 #include "form/submission_text.h"
 #include "mail/mail_server_setting.h"
 #include "platform/cp932.h"
+#include "tests/support/temp_folder.h"
 #include "ui/about_dlg.h"
 #include "ui/confirm_dlg.h"
 #include "ui/mail_server_dlg.h"
@@ -68,9 +69,8 @@ int main(int argc, char** argv) {
     BuildSubmission(form.lines, record, lines);
 
     // A stored server, so that no prompt comes up and Send is enabled.
-    char folder[] = "/tmp/quendal-shot-XXXXXX";
-    if (!mkdtemp(folder)) return 1;
-    const std::string ini = std::string(folder) + "/quendal.ini";
+    const quendal::testing::TempFolder folder;
+    const std::string ini = folder / "quendal.ini";
     WriteMailServer(ini, "mail.example.jp");
 
     CConfirmDlg dialog(lines);
@@ -79,8 +79,6 @@ int main(int argc, char** argv) {
     dialog.show();
     QApplication::processEvents();
     const bool saved = dialog.grab().save(out, "PNG");
-    std::remove(ini.c_str());
-    rmdir(folder);
     if (!saved) {
         std::fprintf(stderr, "ui_screenshot: cannot write %s\n", argv[1]);
         return 1;
