@@ -19,7 +19,6 @@
 #include <QTimer>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 
 #include "form/form_file.h"
@@ -845,9 +844,7 @@ TEST_F(FormDlgTest, ConvertOpensTheConfirmationWindowOnTheLines) {
     dlg.realConfirmation = true;
     const std::string ini = (dir_ / "quendal.ini").string();
     dlg.setIniPath(ini);
-    testing::WriteBytes(ini, "[Server Section]
-MailServer=127.0.0.1:1
-");
+    testing::WriteBytes(ini, "[Server Section]\r\nMailServer=127.0.0.1:1\r\n");
     FillValid();
     Radio(dlg, kFormChangeKind)->setChecked(true);
     SetWidgetText(Line(dlg, kFormAuthorNumber), U("123456"));
