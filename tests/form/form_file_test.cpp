@@ -258,14 +258,14 @@ TEST_F(FormFile, DamagedTextThatFillsItsFieldIsWrittenBackWithoutItsLastByte) {
                   {"phone", 2146, 16}};
     std::string damaged(kFormFileSize, '\0');
     for (const auto& f : fields) damaged.replace(f.offset, f.width, f.width, 'N');
-    const std::string path = WriteBytes("damaged.zrg", damaged);
+    const std::string path = FileWith("damaged.zrg", damaged);
     FormVersionBlock version;
     FormRecord back;
     ASSERT_TRUE(ReadFormFile(path, version, back));
     EXPECT_EQ(TextOf(version), std::string(104, 'N'));
     EXPECT_EQ(TextOf(back.name), std::string(101, 'N'));
     WriteFormFile(path, TextOf(version), back);
-    const std::string written = Slurp(path);
+    const std::string written = testing::ReadBytes(path);
     ASSERT_EQ(written.size(), kFormFileSize);
     for (const auto& f : fields) {
         EXPECT_EQ(written.substr(f.offset, f.width), std::string(f.width - 1, 'N') + '\0')

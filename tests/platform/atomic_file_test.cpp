@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <vector>
 
 #include "platform/file_error.h"
@@ -304,7 +303,7 @@ TEST_F(SyncSeam, AFailedSyncIsReportedAndLosesNothing) {
 
 TEST_F(AtomicFile, FailureLeavesTheOldFileAndNoTemporary) {
     SaveFile(Path("keep"), "old");
-    std::ofstream(Path("plain")) << "x";
+    quendal::testing::WriteBytes(Path("plain"), "x");
     EXPECT_THROW(SaveFile(Path("plain/child"), "new"), FileError);
     fs::create_directory(Path("dir"));
     EXPECT_EQ(Save(Path("dir"), "new"), std::strerror(EISDIR));
