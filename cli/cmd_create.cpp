@@ -1,3 +1,6 @@
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cinttypes>
 #include <cstdio>
 #include <limits>
@@ -126,13 +129,15 @@ int Run(const Args& args) {
     if (!outPath || outPath->empty()) return UsageError(kCreateCommand, "needs -o OUT.zrg");
     const std::string& inPath = parsed.positionals[0];
 
+    // Any file the user names, a pipe such as <(...) too: the user asked to wait for it.
     std::string input;
-    try {
-        input = ReadWholeFile(inPath);
-    } catch (const FileError& e) {
-        PrintError("cannot read " + e.path() + ": " + e.reason());
+    int fd = open(inPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || !ReadAll(fd, input)) {
+        PrintError("cannot read " + inPath + ": " + ErrnoText());
+        if (fd >= 0) close(fd);
         return kExitIo;
     }
+    close(fd);
     json root;
     try {
         root = json::parse(input);

@@ -41,6 +41,11 @@ Converted ConvertForm(const ConvertRequest& request) {
                                   " and the installed data folder)");
     } else if (result.templateSource.Open(templatePath, &reason)) {
         result.templatePath = templatePath;
+    } else if (result.templateSource.special()) {
+        // A FIFO, a device or a folder is no missing template: nothing to convert from.
+        result.status = kExitIo;
+        result.message = "cannot read template " + templatePath + ": " + reason;
+        return result;
     } else {
         result.warnings.push_back("warning: cannot read template " + templatePath + ": " + reason);
     }

@@ -70,7 +70,9 @@ bool FormTemplate::LoadFrom(const std::string& file) {
 
 std::string DeriveVersionText(const std::vector<std::string>& lines) {
     if (lines.empty()) return {};
-    const std::string& first = lines.front();
+    // The version is compared and stored as a NUL-ended text: the line ends at its first NUL.
+    std::string_view line = lines.front();
+    const std::string first(line.substr(0, line.find('\0')));
     std::string tail = first.size() > 11 ? first.substr(first.size() - 11) : first;
     return tail.substr(0, 10);
 }
@@ -82,7 +84,9 @@ void ForEachTemplateLine(std::string_view bytes,
     // One line, [start, stop); false when `take` asks to stop.
     auto line = [&](const char* stop) {
         std::string_view text(start, static_cast<size_t>(stop - start));
-        if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+        // Only a CR right before an LF is part of the line end; one at the very end of a file
+        // without a final LF is text.
+        if (stop != end && !text.empty() && text.back() == '\r') text.remove_suffix(1);
         if (!text.empty() && text.front() == '#') return true;
         return take(text);
     };

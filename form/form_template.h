@@ -24,13 +24,14 @@ struct FormTemplate {
     bool LoadFrom(const std::string& file);
 };
 
-// The last 11 bytes of the first line, less their last byte; bytes, not characters.
+// The last 11 bytes of the first line, less their last byte; bytes, not characters. A first
+// line holding a NUL counts as ending there.
 std::string DeriveVersionText(const std::vector<std::string>& lines);
 
 // Hands `take` every line that the reader keeps from a template file's bytes, in file order,
 // as views into `bytes`: a line ends at LF, a CR right before it goes with it, a last line
-// without LF still counts, a line whose first byte is '#' is dropped. False from `take` stops
-// the walk.
+// without LF still counts (a CR at its end stays), a line whose first byte is '#' is dropped. False
+// from `take` stops the walk.
 void ForEachTemplateLine(std::string_view bytes, const std::function<bool(std::string_view)>& take);
 
 }  // namespace quendal

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "form/form_template.h"
+#include "platform/atomic_file.h"
+#include "platform/file_error.h"
 
 namespace quendal {
 
@@ -20,6 +22,7 @@ TemplateSource& TemplateSource::operator=(TemplateSource&& other) noexcept {
         if (fd_ >= 0) close(fd_);
         fd_ = std::exchange(other.fd_, -1);
         error_ = std::exchange(other.error_, 0);
+        special_ = std::exchange(other.special_, false);
         blockBytes_ = other.blockBytes_;
         buffer_ = std::move(other.buffer_);
         capacity_ = std::exchange(other.capacity_, 0);
@@ -59,9 +62,11 @@ bool TemplateSource::ReadMore() {
 bool TemplateSource::Open(const std::string& path, std::string* reason, size_t blockBytes) {
     *this = TemplateSource();
     blockBytes_ = std::max<size_t>(blockBytes, 1);
-    fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) {
-        if (reason) *reason = std::strerror(errno);
+    try {
+        fd_ = OpenRegularFile(path);  // a FIFO or a device is refused, never waited on
+    } catch (const FileError& e) {
+        special_ = IsSpecialFileReason(e.reason());
+        if (reason) *reason = e.reason();
         return false;
     }
     // Read on until the first line that is no comment is complete (or the file ends).

@@ -261,23 +261,32 @@ int OpenRegularFile(const std::string& path) {
     return fd;
 }
 
+bool IsSpecialFileReason(std::string_view reason) {
+    return reason == kNotARegularFile || reason == std::strerror(EISDIR);
+}
+
 std::string ReadWholeFile(const std::string& path, size_t limit) {
     int fd = OpenRegularFile(path);
     std::string out;
+    bool ok = ReadAll(fd, out, limit);
+    int err = errno;
+    close(fd);
+    if (!ok) Fail(path, err);
+    return out;
+}
+
+bool ReadAll(int fd, std::string& out, size_t limit) {
     char buffer[65536];
     while (out.size() < limit) {
         ssize_t n = read(fd, buffer, std::min(sizeof buffer, limit - out.size()));
         if (n < 0) {
             if (errno == EINTR) continue;
-            int err = errno;
-            close(fd);
-            Fail(path, err);
+            return false;
         }
         if (n == 0) break;
         out.append(buffer, static_cast<size_t>(n));
     }
-    close(fd);
-    return out;
+    return true;
 }
 
 }  // namespace quendal

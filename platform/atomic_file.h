@@ -38,7 +38,12 @@ int OpenRegularFile(const std::string& path);
 // opened or read, or is no regular file.
 std::string ReadWholeFile(const std::string& path, size_t limit = static_cast<size_t>(-1));
 
+// Appends what `fd` gives, up to `limit` bytes in all or its end; false with errno set.
+bool ReadAll(int fd, std::string& out, size_t limit = static_cast<size_t>(-1));
+
 // The reason a special file is refused with.
 inline constexpr const char* kNotARegularFile = "not a regular file";
+// True for the reasons OpenRegularFile refuses a file that exists but is no regular file.
+bool IsSpecialFileReason(std::string_view reason);
 
 }  // namespace quendal

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string_view>
@@ -258,8 +260,7 @@ TEST_F(ConvertTest, WithoutATemplateOnlyAnEmptyVersionIsAcceptedAndTheTextIsEmpt
 
 TEST_F(ConvertTest, AnUnreadableTemplatePathIsTreatedAsMissingWithAWarning) {
     PutForm("blank.zrg", "", CompleteForm());
-    std::filesystem::create_directory(At("folder.def"));
-    for (const char* path : {"no-such.def", "folder.def"}) {
+    for (const char* path : {"no-such.def"}) {
         SCOPED_TRACE(path);
         RunResult r = Run({"convert", "blank.zrg", "--template", path});
         EXPECT_EQ(r.status, 0);
@@ -272,6 +273,35 @@ TEST_F(ConvertTest, AnUnreadableTemplatePathIsTreatedAsMissingWithAWarning) {
     RunResult refused = Run({"convert", "versioned.zrg", "--template", "no-such.def"});
     EXPECT_EQ(refused.status, 65);
     EXPECT_NE(refused.err.find("no-such.def"), std::string::npos);
+}
+
+// A FIFO that nobody writes to would hold zrgtool for ever, /dev/zero would be read without
+// end: a special file where a form file or the template belongs is refused at once, exit 74,
+// the file named. (A hang ends the whole test run through the alarm.)
+TEST_F(ConvertTest, SpecialFilesAreRefusedAtOnceWithExit74) {
+    PutForm("blank.zrg", "", CompleteForm());
+    ASSERT_EQ(mkfifo(At("fifo").c_str(), 0600), 0);
+    std::filesystem::create_directory(At("folder"));
+    const std::vector<std::vector<std::string>> commands = {
+        {"convert", "fifo"},
+        {"convert", "/dev/zero"},
+        {"validate", "fifo"},
+        {"show", "fifo"},
+        {"send", "fifo", "--server", "127.0.0.1:1"},
+        {"convert", "blank.zrg", "--template", "fifo"},
+        {"convert", "blank.zrg", "--template", "/dev/zero"},
+        {"convert", "blank.zrg", "--template", "folder"},
+    };
+    alarm(120);
+    for (const auto& command : commands) {
+        const std::string& file = command[1] == "blank.zrg" ? command[3] : command[1];
+        SCOPED_TRACE(command[0] + " " + file);
+        RunResult r = Run(command);
+        EXPECT_EQ(r.status, 74) << r.err;
+        EXPECT_NE(r.err.find(file), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    alarm(0);
 }
 
 // A form whose every header has values, some marked private, the comment with a CR LF.
@@ -309,8 +339,9 @@ const std::string& ValuesText(size_t header) {
 }
 
 // The text that FormForTextTests must give for a template file's bytes: each line that ends at
-// LF (a CR before it dropped) or at the end, unless it begins with '#', followed by CR LF, the
-// values of the header it is, and an empty line. Cut plainly here, apart from the reader.
+// LF (a CR before it dropped) or at the end (a CR there kept), unless it begins with '#', followed
+// by CR LF, the values of the header it is, and an empty line. Cut plainly here, apart from the
+// reader.
 std::string ExpectedText(std::string_view bytes) {
     const auto& headers = SubmissionHeaders();
     std::string text;
@@ -318,7 +349,8 @@ std::string ExpectedText(std::string_view bytes) {
         const size_t lf = bytes.find('\n');
         std::string_view line = bytes.substr(0, lf);
         bytes.remove_prefix(lf == std::string_view::npos ? bytes.size() : lf + 1);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (lf != std::string_view::npos && !line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
         if (!line.empty() && line.front() == '#') continue;
         text += line;
         text += "\r\n";

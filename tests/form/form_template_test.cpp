@@ -1,5 +1,7 @@
 #include "form/form_template.h"
 
+#include "form/form_file.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -37,6 +39,21 @@ TEST_F(TemplateFile, CrLfAndLfReadAlike) {
     EXPECT_EQ(LoadBytes("[a]\r\n\r\nfree text\r\nlast\r\n").lines, expected);
     EXPECT_EQ(LoadBytes("[a]\n\nfree text\nlast\n").lines, expected);
     EXPECT_EQ(LoadBytes("[a]\n\r\nfree text\r\nlast").lines, expected);
+}
+
+// A line ends at LF; a CR is part of the line end only right before that LF.
+TEST_F(TemplateFile, OnlyACrRightBeforeAnLfBelongsToTheLineEnd) {
+    const struct {
+        std::string bytes;
+        Lines lines;
+    } cases[] = {
+        {"a\r\nlast\r", {"a", "last\r"}},  // a CR at the very end without LF stays
+        {"a\rb\n", {"a\rb"}},              // a lone CR ends nothing
+        {"x\r\r\n", {"x\r"}},              // only the CR next to the LF goes
+        {"x\n\r", {"x", "\r"}},
+        {"\r", {"\r"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(LoadBytes(c.bytes).lines, c.lines) << c.bytes;
 }
 
 TEST_F(TemplateFile, LastLineWithoutLineEndIsKeptAndNoEmptyTail) {
@@ -100,22 +117,37 @@ TEST_P(VersionText, LastElevenBytesLessTheLast) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lengths, VersionText,
-    ::testing::Values(VersionCase{"five", "12345", "12345"},
-                      VersionCase{"ten", "1234567890", "1234567890"},
-                      VersionCase{"eleven", "1234567890X", "1234567890"},
-                      VersionCase{"thirty", "abcdefghijklmnopqrstuvwxyz0123", "tuvwxyz012"},
-                      VersionCase{"empty", "", ""},
-                      VersionCase{"edition with bracket", "Form [" + Sj("01.02.27版") + "]",
-                                  Sj("01.02.27版")},
-                      // The cut counts bytes and may halve a double-byte character.
-                      VersionCase{"half character", Sj("版") + "1234567890",
-                                  "\xC5"
-                                  "123456789"}),
+    ::testing::Values(
+        VersionCase{"five", "12345", "12345"}, VersionCase{"ten", "1234567890", "1234567890"},
+        VersionCase{"eleven", "1234567890X", "1234567890"},
+        VersionCase{"thirty", "abcdefghijklmnopqrstuvwxyz0123", "tuvwxyz012"},
+        VersionCase{"empty", "", ""},
+        VersionCase{"edition with bracket", "Form [" + Sj("01.02.27版") + "]", Sj("01.02.27版")},
+        // The cut counts bytes and may halve a double-byte character.
+        VersionCase{"half character", Sj("版") + "1234567890",
+                    "\xC5"
+                    "123456789"},
+        // The version is a NUL-ended text: the line counts as ending at a NUL.
+        VersionCase{"NUL after five", std::string("v1.00\0junk]", 11), "v1.00"},
+        VersionCase{"NUL first", std::string("\0abcdef", 7), ""},
+        VersionCase{"NUL after twelve", std::string("0123456789AB\0x]", 15), "123456789A"},
+        VersionCase{"two NULs", std::string("ab\0cd\0", 6), "ab"}),
     test::CaseName());
 
 TEST_F(TemplateFile, VersionComesFromTheFirstKeptLine) {
     EXPECT_EQ(LoadBytes("# header comment\nabcdefghijkl\nnext\n").versionText, "bcdefghijk");
     EXPECT_EQ(LoadBytes("\n[not this]\n").versionText, "");
+}
+
+// A form saved under a version read from a line with a NUL opens again under it.
+TEST_F(TemplateFile, AFormSavedUnderAVersionWithANulOpensAgain) {
+    auto t = LoadBytes(std::string("Form [v2\0x]\nnext\n", 17));
+    EXPECT_EQ(t.lines.front(), std::string("Form [v2\0x]", 11)) << "the line itself is kept";
+    EXPECT_EQ(t.versionText, "Form [v2");
+    FormVersionBlock stored;
+    FormRecord record;
+    DecodeFormFile(EncodeFormFile(t.versionText, FormRecord()), stored, record);
+    EXPECT_TRUE(VersionAccepted(stored, t.versionText));
 }
 
 TEST_F(TemplateFile, SampleTemplateGivesItsEdition) {

@@ -242,6 +242,51 @@ TEST(SubmissionTextBuilder, StopsWhenTheTakerSaysSo) {
     EXPECT_EQ(chunks, 1);
 }
 
+// The streamed text keeps the reader's line ends: a CR ends a line only right before an LF,
+// also after enough plain lines for the builder's fast path.
+TEST(SubmissionTextBuilder, ACrEndsALineOnlyRightBeforeAnLf) {
+    const struct {
+        std::string bytes;
+        Lines lines;
+    } cases[] = {
+        {"a\r\nlast\r", {"a", "last\r"}},
+        {"a\rb\n", {"a\rb"}},
+        {"x\r\r\n", {"x\r"}},
+        {"x\n\r", {"x", "\r"}},
+    };
+    const std::string plain = "plain line\r\n";
+    FormRecord r;
+    for (const auto& c : cases) {
+        for (size_t padding : {0, 40}) {
+            SCOPED_TRACE(c.bytes + " after " + std::to_string(padding));
+            std::string bytes;
+            Lines lines;
+            for (size_t i = 0; i < padding; ++i) {
+                bytes += plain;
+                lines.push_back("plain line");
+            }
+            bytes += c.bytes;
+            lines.insert(lines.end(), c.lines.begin(), c.lines.end());
+            Lines kept;
+            ForEachTemplateLine(bytes, [&](std::string_view line) {
+                kept.emplace_back(line);
+                return true;
+            });
+            EXPECT_EQ(kept, lines);
+            std::string text;
+            SubmissionTextBuilder builder(r, [&](std::string_view chunk) {
+                text += chunk;
+                return true;
+            });
+            EXPECT_TRUE(builder.AddPiece(bytes));
+            EXPECT_TRUE(builder.Finish());
+            Lines built;
+            BuildSubmission(lines, r, built);
+            EXPECT_EQ(text, JoinLines(built, "\r\n"));
+        }
+    }
+}
+
 TEST(JoinLines, PutsTheTerminatorAfterEveryLine) {
     EXPECT_EQ(JoinLines({}, "\r\n"), "");
     EXPECT_EQ(JoinLines({"A", "B"}, "\r\n"), "A\r\nB\r\n");
