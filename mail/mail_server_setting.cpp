@@ -88,3 +88,70 @@ std::string EnsureMailServer(const MailServerPrompt& prompt) {
 }
 
 }  // namespace quendal
+
+namespace quendal {
+
+const char* MailSecurityName(MailSecurity security) {
+    switch (security) {
+        case MailSecurity::StartTls:
+            return "starttls";
+        case MailSecurity::Tls:
+            return "tls";
+        case MailSecurity::None:
+            break;
+    }
+    return "none";
+}
+
+std::optional<MailSecurity> ParseMailSecurity(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    if (lower == "none") return MailSecurity::None;
+    if (lower == "starttls") return MailSecurity::StartTls;
+    if (lower == "tls") return MailSecurity::Tls;
+    return std::nullopt;
+}
+
+uint16_t DefaultPort(MailSecurity security) {
+    switch (security) {
+        case MailSecurity::StartTls:
+            return 587;
+        case MailSecurity::Tls:
+            return 465;
+        case MailSecurity::None:
+            break;
+    }
+    return 25;
+}
+
+MailSettings ReadMailSettings(const std::string& iniPath) {
+    MailSettings settings;
+    settings.server = ReadMailServer(iniPath);
+    settings.security = ReadIniValue(iniPath, kSection, "MailSecurity");
+    settings.user = ReadIniValue(iniPath, kSection, "MailUser");
+    settings.caFile = ReadIniValue(iniPath, kSection, "MailCaFile");
+    return settings;
+}
+
+namespace {
+
+// An empty value is written only over a key that is there, so that a file keeps its shape.
+bool WriteSetting(const std::string& iniPath, const char* key, const std::string& value) {
+    // No stored value can be a line break, so it tells a missing key from an empty one.
+    if (value.empty() && ReadIniValue(iniPath, kSection, key, "\n") == "\n") return true;
+    return WriteIniValue(iniPath, kSection, key, value);
+}
+
+}  // namespace
+
+bool WriteMailSettings(const std::string& iniPath, const MailSettings& settings) {
+    if (!MakeFolders(FolderOf(iniPath))) return false;
+    return WriteSetting(iniPath, kKey, settings.server) &&
+           WriteSetting(iniPath, "MailSecurity", settings.security) &&
+           WriteSetting(iniPath, "MailUser", settings.user) &&
+           WriteSetting(iniPath, "MailCaFile", settings.caFile);
+}
+
+}  // namespace quendal

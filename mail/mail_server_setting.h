@@ -1,8 +1,11 @@
 // The one persistent setting: the outgoing mail server, kept in an ini file.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace quendal {
 
@@ -26,5 +29,30 @@ using MailServerPrompt = std::function<bool(std::string& entered)>;
 // Empty when no server is known.
 std::string EnsureMailServer(const std::string& iniPath, const MailServerPrompt& prompt);
 std::string EnsureMailServer(const MailServerPrompt& prompt);
+
+}  // namespace quendal
+
+namespace quendal {
+
+// How the connection to the mail server is protected.
+enum class MailSecurity { None, StartTls, Tls };
+
+// "none", "starttls", "tls" (any letter case); nothing for any other text.
+std::optional<MailSecurity> ParseMailSecurity(std::string_view text);
+const char* MailSecurityName(MailSecurity security);  // "none", "starttls", "tls"
+// The port a server is reached on when the setting names none: 25, 587, 465.
+uint16_t DefaultPort(MailSecurity security);
+
+// Everything of [Server Section] but the password, which is never written to the ini.
+struct MailSettings {
+    std::string server;    // MailServer, as stored
+    std::string security;  // MailSecurity, as stored; empty when absent
+    std::string user;      // MailUser, CP932
+    std::string caFile;    // MailCaFile
+};
+
+MailSettings ReadMailSettings(const std::string& iniPath);
+// False when the file could not be written.
+bool WriteMailSettings(const std::string& iniPath, const MailSettings& settings);
 
 }  // namespace quendal

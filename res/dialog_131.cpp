@@ -11,6 +11,8 @@ constexpr DialogItem kItems[] = {
     {kMailServerEdit, ItemKind::Edit, "", kBorder | kTabStop | kAutoHScroll, 18, 57, 177, 14},
     {kOkButton, ItemKind::DefaultPushButton, "OK", kTabStop, 213, 3, 50, 14},
     {kCancelButton, ItemKind::PushButton, "ｷｬﾝｾﾙ", kTabStop, 213, 20, 50, 14},
+    // Security, port and user live in the mail settings window; this opens it.
+    {kMailServerSettings, ItemKind::PushButton, "ﾒｰﾙ設定...", kTabStop, 213, 57, 50, 14},
     {kUnaddressedId, ItemKind::StaticText, "ﾒｰﾙｻｰﾊﾞｰが登録されていませんので、登録をお願いします。",
      kGroup, 5, 10, 178, 8},
     {kUnaddressedId, ItemKind::StaticText,

@@ -3,8 +3,9 @@
 namespace quendal {
 
 const DialogTemplate* FindDialogTemplate(int id) {
-    for (const DialogTemplate* dialog : {&AboutDialogTemplate(), &FormDialogTemplate(),
-                                         &ConfirmDialogTemplate(), &MailServerDialogTemplate()}) {
+    for (const DialogTemplate* dialog :
+         {&AboutDialogTemplate(), &FormDialogTemplate(), &ConfirmDialogTemplate(),
+          &MailServerDialogTemplate(), &MailSettingsDialogTemplate(), &PasswordDialogTemplate()}) {
         if (dialog->id == id) return dialog;
     }
     return nullptr;

@@ -40,6 +40,8 @@ inline constexpr uint32_t kNotify = 1u << 14;       // static: reports clicks, t
 inline constexpr uint32_t kCenterImage = 1u << 15;  // static: text centred vertically
 inline constexpr uint32_t kSunken = 1u << 16;       // frame
 inline constexpr uint32_t kSort = 1u << 17;         // drop-down list
+inline constexpr uint32_t kPassword = 1u << 18;     // edit: every character shown as a mark
+inline constexpr uint32_t kNumber = 1u << 19;       // edit: digits only
 }  // namespace ItemStyle
 
 // Dialog style flags.
@@ -81,9 +83,11 @@ const DialogTemplate* FindDialogTemplate(int id);
 
 // One per dialog file (res/dialog_NNN.cpp); FindDialogTemplate lists them. An explicit list
 // rather than self-registration, which a static library would drop at link time.
-const DialogTemplate& AboutDialogTemplate();       // 100
-const DialogTemplate& FormDialogTemplate();        // 102
-const DialogTemplate& ConfirmDialogTemplate();     // 130
-const DialogTemplate& MailServerDialogTemplate();  // 131
+const DialogTemplate& AboutDialogTemplate();         // 100
+const DialogTemplate& FormDialogTemplate();          // 102
+const DialogTemplate& ConfirmDialogTemplate();       // 130
+const DialogTemplate& MailServerDialogTemplate();    // 131
+const DialogTemplate& MailSettingsDialogTemplate();  // 132
+const DialogTemplate& PasswordDialogTemplate();      // 133
 
 }  // namespace quendal

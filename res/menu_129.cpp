@@ -16,6 +16,8 @@ constexpr MenuEntry kFile[] = {
 };
 constexpr MenuEntry kTools[] = {
     {kCmdConvert, "Zovaro変換(&C)"},
+    {0, ""},
+    {kCmdMailSettings, "ﾒｰﾙ設定(&M)..."},
 };
 constexpr MenuEntry kHelp[] = {
     {kCmdHelp, "ﾍﾙﾌﾟ(&H)"},

@@ -10,6 +10,8 @@ enum TemplateId : int {
     kFormMenuId = 129,
     kConfirmDialogId = 130,
     kMailServerDialogId = 131,
+    kMailSettingsDialogId = 132,
+    kPasswordDialogId = 133,
 };
 
 // The push buttons every dialog may hold: they accept and reject it.
@@ -69,6 +71,23 @@ enum ConfirmControl : int {
 // Dialog 131, the mail-server prompt.
 enum MailServerControl : int {
     kMailServerEdit = 1036,
+    kMailServerSettings = 1037,
+};
+
+// Dialog 132, the mail settings window.
+enum MailSettingsControl : int {
+    kMailSettingsServer = 1040,
+    kMailSettingsPort = 1041,
+    kMailSettingsSecurity = 1042,
+    kMailSettingsUser = 1043,
+    kMailSettingsTest = 1044,
+};
+
+// Dialog 133, the password prompt.
+enum PasswordControl : int {
+    kPasswordPromptText = 1050,
+    kPasswordEdit = 1051,
+    kPasswordSave = 1052,
 };
 
 // Menu 129, the form window's commands; each also names its prompt in the string table.
@@ -79,6 +98,7 @@ enum FormCommand : int {
     kCmdSaveFormAs = 57604,
     kCmdExit = 57665,
     kCmdConvert = 32773,
+    kCmdMailSettings = 32774,
     kCmdHelp = 57670,
     kCmdAbout = 57664,
 };

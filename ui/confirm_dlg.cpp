@@ -1,15 +1,8 @@
 #include "ui/confirm_dlg.h"
 
-#include <QCloseEvent>
-#include <QDialog>
 #include <QFile>
-#include <QKeyEvent>
-#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QThread>
-#include <QVBoxLayout>
-#include <exception>
 #include <optional>
 
 #include "mail/mail_request.h"
@@ -20,47 +13,12 @@
 #include "res/resource_ids.h"
 #include "res/string_table.h"
 #include "ui/busy_cursor.h"
+#include "ui/mail_send.h"
 #include "ui/seams.h"
 #include "ui/widget_text.h"
 
 namespace quendal {
-namespace {
-
-// Shown while the mail goes out, so the windows keep painting; it cannot be closed by the
-// person, only by the end of the work.
-class SendProgressDialog : public QDialog {
-  public:
-    explicit SendProgressDialog(QWidget* parent) : QDialog(parent) {
-        setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-        setWindowTitle(QString::fromUtf8("Zovaroへ送信"));
-        auto* layout = new QVBoxLayout(this);
-        auto* label = new QLabel(QString::fromUtf8("送信中…"), this);
-        label->setAlignment(Qt::AlignCenter);
-        label->setObjectName(QStringLiteral("sendProgressText"));
-        layout->addWidget(label);
-        setMinimumWidth(200);
-        setModal(true);
-    }
-
-    void finish() {
-        finished_ = true;
-        QDialog::accept();
-    }
-    void reject() override {
-        if (finished_) QDialog::reject();
-    }
-
-  protected:
-    void keyPressEvent(QKeyEvent* event) override { event->accept(); }
-    void closeEvent(QCloseEvent* event) override {
-        if (!finished_) event->ignore();
-    }
-
-  private:
-    bool finished_ = false;
-};
-
-}  // namespace
+namespace {}  // namespace
 
 CConfirmDlg::CConfirmDlg(const SubmissionLines& submission, QWidget* parent)
     : CTemplateDialog(kConfirmDialogId, KeyFilter::SwallowEnterAndEscape, parent),
@@ -78,10 +36,11 @@ CConfirmDlg::CConfirmDlg(const SubmissionLines& submission, QWidget* parent)
 void CConfirmDlg::OnInitDialog() {
     BusyCursor busy;
     SetWidgetTextCp932(textEdit, JoinLines(lines, "\r\n"));
-    const MailServerPrompt prompt = [](std::string& entered) {
-        return CurrentSeams().PromptMailServer(entered);
+    const std::string ini = iniPath.empty() ? IniFilePath() : iniPath;
+    const MailServerPrompt prompt = [&ini](std::string& entered) {
+        return CurrentSeams().PromptMailServer(ini, entered);
     };
-    mailServer = EnsureMailServer(iniPath.empty() ? IniFilePath() : iniPath, prompt);
+    mailServer = EnsureMailServer(ini, prompt);
     if (mailServer.empty()) sendButton->setEnabled(false);
 }
 
@@ -124,32 +83,10 @@ void CConfirmDlg::OnSend() {
     std::optional<BusyCursor> busy(std::in_place);
     const MailRequest request =
         MailRequest::ForSubmission(senderAddress, kind, JoinLines(lines, "\r\n"), mailServer);
-
-    std::optional<std::string> failure;
-    SendProgressDialog progress(this);
-    QThread* worker = QThread::create([&request, &failure] {
-        try {
-            request.Send();
-        } catch (const MailException& error) {
-            failure = error.message;
-        } catch (const std::exception& error) {
-            failure = error.what();
-        }
-    });
-    connect(worker, &QThread::finished, &progress, &SendProgressDialog::finish);
-    worker->start();
-    progress.exec();
-    worker->wait();
-    delete worker;
+    // Security and user are read afresh, as the server was when the window opened.
+    const MailSettings settings = ReadMailSettings(iniPath.empty() ? IniFilePath() : iniPath);
     busy.reset();
-
-    if (failure) {
-        ShowMessage(this, Cp932FromUtf8("送信に失敗しました。\n") + *failure, ErrorCaption(),
-                    MessageIcon::Warning);
-    } else {
-        ShowMessage(this, Cp932FromUtf8("送信が完了しました。"), Cp932FromUtf8("送信完了"),
-                    MessageIcon::Information);
-    }
+    SendSubmission(this, request, settings, mailServer);
 }
 
 }  // namespace quendal

@@ -28,6 +28,7 @@
 #include "ui/busy_cursor.h"
 #include "ui/confirm_dlg.h"
 #include "ui/help_dlg.h"
+#include "ui/mail_settings_dlg.h"
 #include "ui/menu_bar.h"
 #include "ui/seams.h"
 #include "ui/widget_text.h"
@@ -249,6 +250,9 @@ void CFormDlg::OnCommand(int command) {
         case kCmdConvert:
             OnConvert();
             break;
+        case kCmdMailSettings:
+            OnMailSettings();
+            break;
         case kCmdHelp:
             OnHelpContents();
             break;
@@ -393,6 +397,12 @@ void CFormDlg::closeEvent(QCloseEvent* event) {
 void CFormDlg::OnClose() {
     if (!AskSaveChanges()) return;
     done(QDialog::Rejected);
+}
+
+void CFormDlg::OnMailSettings() {
+    CMailSettingsDlg dialog(this);
+    dialog.iniPath = iniPath;
+    dialog.exec();
 }
 
 void CFormDlg::OnConvert() {

@@ -59,6 +59,7 @@ class CFormDlg : public CTemplateDialog {
     void OnSaveFormAs();
     void OnClose();
     void OnConvert();
+    void OnMailSettings();
     void OnAbout();
     void OnHelpContents();
     // A menu command by its id, as the menu bar delivers it.

@@ -4,6 +4,7 @@
 
 #include "res/resource_ids.h"
 #include "res/string_table.h"
+#include "ui/mail_settings_dlg.h"
 #include "ui/seams.h"
 #include "ui/widget_text.h"
 
@@ -12,6 +13,21 @@ namespace quendal {
 CMailServerDlg::CMailServerDlg(QWidget* parent)
     : CTemplateDialog(kMailServerDialogId, KeyFilter::SwallowEnterAndEscape, parent) {
     serverEdit = itemAs<QLineEdit>(kMailServerEdit);
+    connect(this, &CTemplateDialog::notified, this, [this](int id, ItemNotification code) {
+        if (id == kMailServerSettings && code == ItemNotification::Clicked) OnMailSettings();
+    });
+}
+
+void CMailServerDlg::OnMailSettings() {
+    CMailSettingsDlg settings(this);
+    settings.iniPath = iniPath;
+    // What was typed here so far is where the settings begin.
+    if (std::optional<std::string> typed = WidgetTextCp932(serverEdit); typed && !typed->empty())
+        settings.server = *typed;
+    if (settings.exec() != QDialog::Accepted || !settings.stored) return;
+    if (settings.settings.server.empty()) return;
+    mailServer = settings.settings.server;
+    QDialog::accept();
 }
 
 void CMailServerDlg::OnOK() {

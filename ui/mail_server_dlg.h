@@ -17,6 +17,10 @@ class CMailServerDlg : public CTemplateDialog {
 
     QLineEdit* serverEdit = nullptr;
     std::string mailServer;  // CP932; empty until confirmed with OK
+    std::string iniPath;     // where ﾒｰﾙ設定... keeps the settings; empty: IniFilePath()
+
+    // Button 1037: the mail settings window; a server stored there answers this prompt.
+    void OnMailSettings();
 
   protected:
     void OnOK() override;

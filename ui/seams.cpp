@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include "ui/mail_server_dlg.h"
+#include "ui/password_dlg.h"
 #include "ui/widget_text.h"
 
 namespace quendal {
@@ -121,11 +122,21 @@ bool DefaultSeams::SetClipboardText(const QString& text) {
 
 bool DefaultSeams::OpenUrl(const QString& url) { return QDesktopServices::openUrl(QUrl(url)); }
 
-bool DefaultSeams::PromptMailServer(std::string& entered) {
+bool DefaultSeams::PromptMailServer(const std::string& iniPath, std::string& entered) {
     CMailServerDlg dialog;
+    dialog.iniPath = iniPath;
     const bool confirmed = dialog.exec() == QDialog::Accepted;
     entered = dialog.mailServer;
     return confirmed;
+}
+
+bool DefaultSeams::PromptPassword(QWidget* owner, const PasswordRequest& request,
+                                  PasswordAnswer& answer) {
+    CPasswordDlg dialog(request.server, request.user, request.offerSave, owner);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    answer.password = dialog.password;
+    answer.save = dialog.save;
+    return true;
 }
 
 Seams& CurrentSeams() {

@@ -14,6 +14,17 @@ enum class MessageIcon { None, Information, Warning, Question, Error };
 enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class MessageResult { Ok, Cancel, Yes, No };
 
+// What the password prompt shows, and what the person answered.
+struct PasswordRequest {
+    QString server;  // the host name
+    QString user;
+    bool offerSave = false;  // the keyring answered: "パスワードを保存する" is offered
+};
+struct PasswordAnswer {
+    QString password;
+    bool save = false;
+};
+
 struct FileDialogRequest {
     QString caption;               // empty: the toolkit's own
     QString filter;                // "description|pattern|description|pattern|", the first selected
@@ -37,7 +48,11 @@ class Seams {
     // False when no handler took the URL.
     virtual bool OpenUrl(const QString& url) = 0;
     // The mail-server prompt: true when confirmed with OK, with the text entered (CP932).
-    virtual bool PromptMailServer(std::string& entered) = 0;
+    // `iniPath` is where its button to the mail settings keeps them.
+    virtual bool PromptMailServer(const std::string& iniPath, std::string& entered) = 0;
+    // The password prompt: true when confirmed with OK.
+    virtual bool PromptPassword(QWidget* owner, const PasswordRequest& request,
+                                PasswordAnswer& answer) = 0;
 };
 
 // The real widgets and desktop services.
@@ -49,7 +64,9 @@ class DefaultSeams : public Seams {
     QString OpenFileName(QWidget* owner, const FileDialogRequest& request) override;
     bool SetClipboardText(const QString& text) override;
     bool OpenUrl(const QString& url) override;
-    bool PromptMailServer(std::string& entered) override;
+    bool PromptMailServer(const std::string& iniPath, std::string& entered) override;
+    bool PromptPassword(QWidget* owner, const PasswordRequest& request,
+                        PasswordAnswer& answer) override;
 };
 
 // The seams in use: the real ones unless a test has put others in place.

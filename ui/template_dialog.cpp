@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpressionValidator>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -219,6 +220,11 @@ QWidget* CTemplateDialog::makeItem(const DialogItem& spec) {
                 auto* edit = new QLineEdit(text, client_);
                 edit->setReadOnly(Has(spec, ItemStyle::kReadOnly));
                 edit->setFrame(Has(spec, ItemStyle::kBorder));
+                if (Has(spec, ItemStyle::kPassword)) edit->setEchoMode(QLineEdit::Password);
+                if (Has(spec, ItemStyle::kNumber)) {
+                    edit->setValidator(new QRegularExpressionValidator(
+                        QRegularExpression(QStringLiteral("[0-9]*")), edit));
+                }
                 widget = edit;
             }
             // A read-only edit still takes the focus by click, as a text to select from.

@@ -8,7 +8,7 @@ namespace quendal {
 namespace {
 
 TEST(DialogTemplates, AreFoundByTheirIds) {
-    for (int id : {100, 102, 130, 131}) {
+    for (int id : {100, 102, 130, 131, 132, 133}) {
         const DialogTemplate* dialog = FindDialogTemplate(id);
         ASSERT_NE(dialog, nullptr) << id;
         EXPECT_EQ(dialog->id, id);
@@ -19,7 +19,7 @@ TEST(DialogTemplates, AreFoundByTheirIds) {
 }
 
 TEST(DialogTemplates, AddressedIdsAreUniqueAndItemsLieInsideTheDialog) {
-    for (int id : {100, 130, 131}) {
+    for (int id : {100, 130, 131, 132, 133}) {
         const DialogTemplate& dialog = *FindDialogTemplate(id);
         std::set<int> seen;
         for (const DialogItem& item : dialog.items) {

@@ -8,6 +8,7 @@
 #include <QString>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -50,6 +51,7 @@ class ScriptedSeams : public Seams {
     std::deque<PromptAnswer> promptAnswers;
     // Runs when the prompt is asked for, before its answer is taken (to look at the windows).
     std::function<void()> onPrompt;
+    std::deque<std::optional<PasswordAnswer>> passwordAnswers;  // nothing: cancelled
     bool clipboardAccepts = true;
     bool urlOpens = true;
 
@@ -59,6 +61,8 @@ class ScriptedSeams : public Seams {
     std::vector<QString> clipboard;
     std::vector<QString> urls;
     int prompts = 0;
+    std::string promptIniPath;
+    std::vector<PasswordRequest> passwordPrompts;
 
     MessageResult ShowMessageBox(QWidget* owner, const QString& text, const QString& caption,
                                  MessageIcon icon, MessageButtons buttons) override {
@@ -90,8 +94,9 @@ class ScriptedSeams : public Seams {
         return urlOpens;
     }
 
-    bool PromptMailServer(std::string& entered) override {
+    bool PromptMailServer(const std::string& iniPath, std::string& entered) override {
         ++prompts;
+        promptIniPath = iniPath;
         if (onPrompt) onPrompt();
         if (promptAnswers.empty()) {
             ADD_FAILURE() << "unexpected mail-server prompt";
@@ -103,11 +108,25 @@ class ScriptedSeams : public Seams {
         return answer.confirmed;
     }
 
+    bool PromptPassword(QWidget*, const PasswordRequest& request, PasswordAnswer& answer) override {
+        passwordPrompts.push_back(request);
+        if (passwordAnswers.empty()) {
+            ADD_FAILURE() << "unexpected password prompt";
+            return false;
+        }
+        std::optional<PasswordAnswer> given = passwordAnswers.front();
+        passwordAnswers.pop_front();
+        if (!given) return false;
+        answer = *given;
+        return true;
+    }
+
     // Every queued answer was asked for.
     void ExpectAllAnswersUsed() const {
         EXPECT_TRUE(messageAnswers.empty()) << messageAnswers.size() << " message answers left";
         EXPECT_TRUE(fileAnswers.empty()) << fileAnswers.size() << " file answers left";
         EXPECT_TRUE(promptAnswers.empty()) << promptAnswers.size() << " prompt answers left";
+        EXPECT_TRUE(passwordAnswers.empty()) << passwordAnswers.size() << " password answers left";
     }
 
   private:

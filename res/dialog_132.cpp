@@ -1,0 +1,44 @@
+// The mail settings window.
+#include "res/dialog_template.h"
+#include "res/resource_ids.h"
+
+namespace quendal {
+namespace {
+
+using namespace ItemStyle;
+
+constexpr DialogItem kItems[] = {
+    {kUnaddressedId, ItemKind::StaticText, "ﾒｰﾙｻｰﾊﾞｰ", kGroup, 7, 10, 50, 8},
+    {kMailSettingsServer, ItemKind::Edit, "", kBorder | kTabStop | kAutoHScroll, 60, 8, 118, 14},
+    {kUnaddressedId, ItemKind::StaticText, "ﾎﾟｰﾄ", kGroup, 7, 28, 50, 8},
+    {kMailSettingsPort, ItemKind::Edit, "", kBorder | kTabStop | kNumber, 60, 26, 30, 14},
+    {kUnaddressedId, ItemKind::StaticText, "接続の保護", kGroup, 7, 46, 50, 8},
+    {kMailSettingsSecurity, ItemKind::DropDownList, "", kTabStop | kVScroll, 60, 44, 70, 60},
+    {kUnaddressedId, ItemKind::StaticText, "ﾕｰｻﾞｰ名", kGroup, 7, 64, 50, 8},
+    {kMailSettingsUser, ItemKind::Edit, "", kBorder | kTabStop | kAutoHScroll, 60, 62, 118, 14},
+    {kUnaddressedId, ItemKind::StaticText, "ﾕｰｻﾞｰ名が空のときはｻｲﾝｲﾝしません。", kGroup, 60, 80,
+     170, 8},
+    {kUnaddressedId, ItemKind::StaticText, "ﾊﾟｽﾜｰﾄﾞは送信のときにお聞きします。", kGroup, 60, 91,
+     170, 8},
+    {kOkButton, ItemKind::DefaultPushButton, "OK", kTabStop | kGroup, 186, 7, 50, 14},
+    {kCancelButton, ItemKind::PushButton, "ｷｬﾝｾﾙ", kTabStop, 186, 24, 50, 14},
+    {kMailSettingsTest, ItemKind::PushButton, "接続ﾃｽﾄ", kTabStop, 186, 62, 50, 14},
+};
+
+}  // namespace
+
+const DialogTemplate& MailSettingsDialogTemplate() {
+    static const DialogTemplate dialog{
+        kMailSettingsDialogId,
+        "ﾒｰﾙ設定",
+        243,
+        108,
+        "ＭＳ Ｐゴシック",
+        9,
+        DialogStyle::kCaption | DialogStyle::kSystemMenu | DialogStyle::kModalFrame,
+        0,
+        kItems};
+    return dialog;
+}
+
+}  // namespace quendal

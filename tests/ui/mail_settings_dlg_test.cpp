@@ -1,0 +1,305 @@
+#include "ui/mail_settings_dlg.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+
+#include "mail/mail_server_setting.h"
+#include "platform/cp932.h"
+#include "res/resource_ids.h"
+#include "scripted_seams.h"
+#include "tests/support/temp_folder.h"
+#include "ui/form_dlg.h"
+#include "ui/mail_server_dlg.h"
+#include "ui/menu_bar.h"
+
+namespace quendal {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ReadBytes;
+using testing::ScriptedSeams;
+using testing::TempFolder;
+using testing::WriteBytes;
+
+class MailSettingsTest : public ::testing::Test {
+  protected:
+    // The window over an ini holding `iniText` (no file when empty), shown and active.
+    std::unique_ptr<CMailSettingsDlg> Open(const std::string& iniText = {}) {
+        if (!iniText.empty()) WriteBytes(ini, iniText);
+        auto dialog = std::make_unique<CMailSettingsDlg>();
+        dialog->iniPath = ini;
+        dialog->show();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+        return dialog;
+    }
+
+    // The list as a person works it: focus, then the arrow keys, one entry at a time.
+    static void Choose(CMailSettingsDlg& dialog, int index) {
+        dialog.securityList->setFocus();
+        while (dialog.securityList->currentIndex() < index)
+            QTest::keyClick(dialog.securityList, Qt::Key_Down);
+        while (dialog.securityList->currentIndex() > index)
+            QTest::keyClick(dialog.securityList, Qt::Key_Up);
+    }
+
+    static void Retype(QLineEdit* edit, const QString& text) {
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, text);
+    }
+
+    TempFolder folder;
+    std::string ini = folder / "quendal.ini";
+    ScriptedSeams seams;
+};
+
+TEST_F(MailSettingsTest, TheFieldsShowWhatTheIniHolds) {
+    const struct {
+        const char* ini;
+        const char* server;
+        const char* port;
+        int security;
+        const char* user;
+    } cases[] = {
+        {"", "", "25", 0, ""},
+        {"[Server Section]\r\nMailServer=smtp.example.jp\r\n", "smtp.example.jp", "25", 0, ""},
+        {"[Server Section]\r\nMailServer=smtp.example.jp\r\nMailSecurity=starttls\r\n"
+         "MailUser=taro@example.jp\r\n",
+         "smtp.example.jp", "587", 1, "taro@example.jp"},
+        {"[server section]\r\nmailserver=mail.example.jp:2525\r\nmailsecurity=TLS\r\n",
+         "mail.example.jp", "2525", 2, ""},
+        {"[Server Section]\r\nMailServer=[::1]:465\r\nMailSecurity=tls\r\n", "::1", "465", 2, ""},
+        // A route the program does not know selects nothing.
+        {"[Server Section]\r\nMailServer=smtp.example.jp\r\nMailSecurity=ssl\r\n",
+         "smtp.example.jp", "", -1, ""},
+    };
+    for (const auto& c : cases) {
+        fs::remove(ini);
+        auto dialog = Open(c.ini);
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("ﾒｰﾙ設定")) << c.ini;
+        EXPECT_EQ(dialog->serverEdit->text(), QString::fromUtf8(c.server)) << c.ini;
+        EXPECT_EQ(dialog->portEdit->text(), QString::fromUtf8(c.port)) << c.ini;
+        EXPECT_EQ(dialog->securityList->currentIndex(), c.security) << c.ini;
+        EXPECT_EQ(dialog->userEdit->text(), QString::fromUtf8(c.user)) << c.ini;
+    }
+    auto dialog = Open();
+    ASSERT_EQ(dialog->securityList->count(), 3);
+    EXPECT_EQ(dialog->securityList->itemText(0), QStringLiteral("なし"));
+    EXPECT_EQ(dialog->securityList->itemText(1), QStringLiteral("STARTTLS"));
+    EXPECT_EQ(dialog->securityList->itemText(2), QStringLiteral("SSL/TLS"));
+    EXPECT_EQ(QApplication::focusWidget(), dialog->serverEdit);
+    EXPECT_EQ(qobject_cast<QPushButton*>(dialog->item(kMailSettingsTest))->text(),
+              QStringLiteral("接続ﾃｽﾄ"));
+}
+
+TEST_F(MailSettingsTest, ChoosingAProtectionFillsItsUsualPortUnlessAnotherWasSet) {
+    const struct {
+        const char* before;
+        int choice;
+        const char* after;
+    } cases[] = {
+        {"25", 1, "587"},  {"587", 2, "465"},   {"465", 0, "25"},    {"", 1, "587"},
+        {"587", 1, "587"}, {"2525", 1, "2525"}, {"2525", 2, "2525"}, {"465", 1, "587"},
+    };
+    for (const auto& c : cases) {
+        auto dialog = Open();
+        // From the other end of the list, so that the choice is a change.
+        Choose(*dialog, c.choice == 0 ? 2 : 0);
+        Retype(dialog->portEdit, QString::fromUtf8(c.before));
+        Choose(*dialog, c.choice);
+        EXPECT_EQ(dialog->portEdit->text(), QString::fromUtf8(c.after))
+            << c.before << " -> " << c.choice;
+    }
+}
+
+TEST_F(MailSettingsTest, ThePortTakesDigitsOnly) {
+    auto dialog = Open();
+    Retype(dialog->portEdit, QStringLiteral("5x8-7 123456"));
+    EXPECT_EQ(dialog->portEdit->text(), QStringLiteral("58712"));
+}
+
+TEST_F(MailSettingsTest, OkStoresTheFieldsInTheServerSection) {
+    const struct {
+        const char* server;
+        const char* port;
+        int security;
+        const char* user;
+        const char* file;
+    } cases[] = {
+        {"smtp.example.jp", "587", 1, "taro@example.jp",
+         "[Server Section]\nMailServer=smtp.example.jp\nMailSecurity=starttls\n"
+         "MailUser=taro@example.jp\n"},
+        {"smtp.example.jp", "", 2, "",
+         "[Server Section]\nMailServer=smtp.example.jp\n"
+         "MailSecurity=tls\n"},
+        {"smtp.example.jp", "2525", 0, "",
+         "[Server Section]\nMailServer=smtp.example.jp:2525\nMailSecurity=none\n"},
+        {"::1", "2525", 1, "",
+         "[Server Section]\nMailServer=[::1]:2525\n"
+         "MailSecurity=starttls\n"},
+        {"", "", 0, "", "[Server Section]\nMailSecurity=none\n"},
+    };
+    // A new file takes the system's line ends; an empty server adds no key.
+    for (const auto& c : cases) {
+        fs::remove(ini);
+        auto dialog = Open();
+        Choose(*dialog, c.security);
+        Retype(dialog->serverEdit, QString::fromUtf8(c.server));
+        Retype(dialog->portEdit, QString::fromUtf8(c.port));
+        Retype(dialog->userEdit, QString::fromUtf8(c.user));
+        QTest::mouseClick(dialog->item(kOkButton), Qt::LeftButton);
+        EXPECT_FALSE(dialog->isVisible()) << c.server;
+        EXPECT_TRUE(dialog->stored);
+        EXPECT_EQ(ReadBytes(ini), c.file) << c.server << ":" << c.port;
+    }
+    EXPECT_TRUE(seams.messages.empty());
+}
+
+TEST_F(MailSettingsTest, AFileAsItWasKeepsItsLinesAndItsSpelling) {
+    // Another section, a comment and a server with its port spelt out stay byte for byte.
+    const std::string before =
+        "; mine\r\n[Other]\r\nKey=1\r\n[Server Section]\r\nMailServer=smtp.example.jp:25\r\n";
+    auto dialog = Open(before);
+    QTest::mouseClick(dialog->item(kOkButton), Qt::LeftButton);
+    EXPECT_EQ(ReadBytes(ini), before + "MailSecurity=none\r\n");
+    EXPECT_EQ(ReadMailServer(ini), "smtp.example.jp:25");
+}
+
+TEST_F(MailSettingsTest, CancelAndTheKeysChangeNothing) {
+    const std::string before = "[Server Section]\r\nMailServer=smtp.example.jp\r\n";
+    auto dialog = Open(before);
+    Retype(dialog->serverEdit, QStringLiteral("other.example.jp"));
+    QTest::keyClick(dialog->serverEdit, Qt::Key_Return);
+    QTest::keyClick(dialog->serverEdit, Qt::Key_Escape);
+    EXPECT_TRUE(dialog->isVisible());
+    QTest::mouseClick(dialog->item(kCancelButton), Qt::LeftButton);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_FALSE(dialog->stored);
+    EXPECT_EQ(ReadBytes(ini), before);
+}
+
+TEST_F(MailSettingsTest, AWrongFieldIsNamedTheWindowStaysAndNothingIsWritten) {
+    const struct {
+        int field;  // the edit to fill
+        QString text;
+        int security;
+        QString says;
+    } cases[] = {
+        {kMailSettingsPort, QStringLiteral("0"), 0, QStringLiteral("ﾎﾟｰﾄは1から65535までの番号")},
+        {kMailSettingsPort, QStringLiteral("65536"), 0,
+         QStringLiteral("ﾎﾟｰﾄは1から65535までの番号")},
+        {kMailSettingsServer, QStringLiteral("smtp.example.jp:587"), 1,
+         QStringLiteral("ﾎﾟｰﾄはﾎﾟｰﾄ欄に")},
+        {kMailSettingsServer, QStringLiteral("smtp\U0001F600.jp"), 0,
+         QStringLiteral("「\U0001F600」")},
+        {kMailSettingsUser, QStringLiteral("taro\U0001F600"), 0,
+         QStringLiteral("ﾕｰｻﾞｰ名に使えない文字")},
+        {kMailSettingsServer, QStringLiteral("smtp.example.jp"), -1,
+         QStringLiteral("接続の保護を選んで")},
+    };
+    for (const auto& c : cases) {
+        fs::remove(ini);
+        seams.messages.clear();
+        seams.messageAnswers.push_back(MessageResult::Ok);
+        // An unknown route in the file is the way to a window with nothing chosen.
+        auto dialog = Open(c.security < 0 ? "[Server Section]\r\nMailSecurity=ssl\r\n" : "");
+        if (c.security >= 0) Choose(*dialog, c.security);
+        auto* edit = dialog->itemAs<QLineEdit>(c.field);
+        edit->setText(c.text);
+        QTest::mouseClick(dialog->item(kOkButton), Qt::LeftButton);
+
+        EXPECT_TRUE(dialog->isVisible()) << c.text.toStdString();
+        ASSERT_EQ(seams.messages.size(), 1u) << c.text.toStdString();
+        EXPECT_TRUE(seams.messages[0].text.contains(c.says))
+            << seams.messages[0].text.toStdString();
+        EXPECT_EQ(seams.messages[0].caption, QStringLiteral("ｴﾗｰﾒｯｾｰｼﾞ"));
+        EXPECT_EQ(seams.messages[0].icon, MessageIcon::Warning);
+        EXPECT_EQ(QApplication::focusWidget(),
+                  c.security < 0 ? static_cast<QWidget*>(dialog->securityList) : edit);
+        EXPECT_EQ(ReadMailServer(ini), "");
+        EXPECT_EQ(ReadMailSettings(ini).security, c.security < 0 ? "ssl" : "");
+    }
+    seams.ExpectAllAnswersUsed();
+}
+
+TEST_F(MailSettingsTest, TheToolsMenuOpensTheWindowOverTheSameIni) {
+    // The main window reads its template from the current folder.
+    const fs::path saved = fs::current_path();
+    fs::copy_file(fs::path(QUENDAL_SOURCE_DIR) / "res" / "form_au.def", folder / "form_au.def");
+    fs::current_path(folder.path());
+    WriteMailServer(ini, "smtp.example.jp");
+    {
+        CFormDlg form;
+        form.iniPath = ini;
+        form.show();
+        QAction* action = CommandAction(form.menuBar(), kCmdMailSettings);
+        ASSERT_NE(action, nullptr);
+        EXPECT_EQ(action->text(), QStringLiteral("ﾒｰﾙ設定(&M)..."));
+        QString shown;
+        QTimer::singleShot(0, [&] {
+            auto* settings = qobject_cast<CMailSettingsDlg*>(QApplication::activeModalWidget());
+            ASSERT_NE(settings, nullptr);
+            shown = settings->serverEdit->text();
+            settings->userEdit->setText(QStringLiteral("taro"));
+            QTest::mouseClick(settings->item(kOkButton), Qt::LeftButton);
+        });
+        action->trigger();
+        EXPECT_EQ(shown, QStringLiteral("smtp.example.jp"));
+        EXPECT_EQ(ReadMailSettings(ini).user, "taro");
+    }
+    fs::current_path(saved);
+}
+
+TEST_F(MailSettingsTest, ThePromptsButtonLeadsHereAndAStoredServerAnswersThePrompt) {
+    CMailServerDlg prompt;
+    prompt.iniPath = ini;
+    prompt.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&prompt));
+    auto* button = prompt.itemAs<QPushButton>(kMailServerSettings);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), QStringLiteral("ﾒｰﾙ設定..."));
+    QTest::keyClicks(prompt.serverEdit, QStringLiteral("smtp.example.jp"));
+
+    QString started;
+    QTimer::singleShot(0, [&] {
+        auto* settings = qobject_cast<CMailSettingsDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(settings, nullptr);
+        started = settings->serverEdit->text();
+        Choose(*settings, 1);
+        QTest::mouseClick(settings->item(kOkButton), Qt::LeftButton);
+    });
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(started, QStringLiteral("smtp.example.jp"));
+    EXPECT_FALSE(prompt.isVisible());
+    EXPECT_EQ(prompt.result(), QDialog::Accepted);
+    EXPECT_EQ(prompt.mailServer, "smtp.example.jp");
+    EXPECT_EQ(ReadMailSettings(ini).security, "starttls");
+}
+
+TEST_F(MailSettingsTest, ThePromptStaysWhenTheSettingsAreCancelled) {
+    CMailServerDlg prompt;
+    prompt.iniPath = ini;
+    prompt.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&prompt));
+    QTimer::singleShot(0, [&] {
+        auto* settings = qobject_cast<CMailSettingsDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(settings, nullptr);
+        QTest::mouseClick(settings->item(kCancelButton), Qt::LeftButton);
+    });
+    QTest::mouseClick(prompt.item(kMailServerSettings), Qt::LeftButton);
+    EXPECT_TRUE(prompt.isVisible());
+    EXPECT_FALSE(fs::exists(ini));
+}
+
+}  // namespace
+}  // namespace quendal

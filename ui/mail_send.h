@@ -1,0 +1,37 @@
+// Send and the connection test as the windows run them: the password from the keyring or the
+// person, the work behind the progress window with ｷｬﾝｾﾙ, and one box that says how it went.
+#pragma once
+
+#include <QString>
+#include <optional>
+#include <string>
+
+#include "mail/mail_request.h"
+#include "mail/mail_server_setting.h"
+
+class QWidget;
+
+namespace quendal {
+
+struct MailPassword {
+    QString password;
+    bool fromKeyring = false;  // found there; forgotten again when the server refuses it
+    bool save = false;         // the person asked to keep it, once it has worked
+};
+
+// The stored password for this server and user, else the person's answer (offered to be kept
+// only when the keyring answers). Nothing when the person cancelled.
+std::optional<MailPassword> ObtainPassword(QWidget* owner, const QString& host,
+                                           const QString& user);
+
+enum class SendOutcome { Sent, Cancelled, Failed, NotStarted };
+
+// Delivers `request` through `settings` (their server replaced by `server`) and tells the
+// person the outcome.
+SendOutcome SendSubmission(QWidget* owner, const MailRequest& request, const MailSettings& settings,
+                           const std::string& server);
+
+// Connects, signs in, NOOP, QUIT through `settings` and tells the person the outcome.
+SendOutcome RunConnectionTest(QWidget* owner, const MailSettings& settings);
+
+}  // namespace quendal

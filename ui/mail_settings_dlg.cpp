@@ -1,0 +1,163 @@
+#include "ui/mail_settings_dlg.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+
+#include "mail/server_address.h"
+#include "res/resource_ids.h"
+#include "res/string_table.h"
+#include "ui/mail_send.h"
+#include "ui/seams.h"
+#include "ui/widget_text.h"
+
+namespace quendal {
+namespace {
+
+constexpr MailSecurity kSecurities[] = {MailSecurity::None, MailSecurity::StartTls,
+                                        MailSecurity::Tls};
+
+bool IsUsualPort(const QString& text) {
+    for (MailSecurity security : kSecurities) {
+        if (text == QString::number(DefaultPort(security))) return true;
+    }
+    return false;
+}
+
+// The host as the setting spells it: an IPv6 address in brackets once a port follows.
+std::string WithPort(const std::string& host, uint16_t port, MailSecurity security) {
+    if (port == DefaultPort(security)) return host;
+    return ServerWithPort(host, port);
+}
+
+}  // namespace
+
+CMailSettingsDlg::CMailSettingsDlg(QWidget* parent)
+    : CTemplateDialog(kMailSettingsDialogId, KeyFilter::SwallowEnterAndEscape, parent) {
+    serverEdit = itemAs<QLineEdit>(kMailSettingsServer);
+    portEdit = itemAs<QLineEdit>(kMailSettingsPort);
+    securityList = itemAs<QComboBox>(kMailSettingsSecurity);
+    userEdit = itemAs<QLineEdit>(kMailSettingsUser);
+    portEdit->setMaxLength(5);
+    securityList->addItems(
+        {QStringLiteral("なし"), QStringLiteral("STARTTLS"), QStringLiteral("SSL/TLS")});
+    connect(securityList, &QComboBox::activated, this, &CMailSettingsDlg::OnSecurityChosen);
+    connect(this, &CTemplateDialog::notified, this, [this](int id, ItemNotification code) {
+        if (id == kMailSettingsTest && code == ItemNotification::Clicked) OnConnectionTest();
+    });
+}
+
+std::string CMailSettingsDlg::ini() const { return iniPath.empty() ? IniFilePath() : iniPath; }
+
+void CMailSettingsDlg::OnInitDialog() {
+    settings = ReadMailSettings(ini());
+    // Missing means none.
+    const std::optional<MailSecurity> security =
+        settings.security.empty() ? MailSecurity::None : ParseMailSecurity(settings.security);
+    // A value that names no route selects nothing, so that OK cannot quietly turn it into none.
+    securityList->setCurrentIndex(security ? static_cast<int>(*security) : -1);
+
+    const std::string shown = server ? *server : settings.server;
+    const std::optional<ServerAddress> address = ParseServerAddress(shown);
+    SetWidgetTextCp932(serverEdit, address ? address->host : shown);
+    uint16_t port = address ? address->port : 0;
+    if (port == 0 && security) port = DefaultPort(*security);
+    portEdit->setText(port ? QString::number(port) : QString());
+    SetWidgetTextCp932(userEdit, settings.user);
+}
+
+void CMailSettingsDlg::OnSecurityChosen() {
+    const int index = securityList->currentIndex();
+    if (index < 0) return;
+    const QString port = portEdit->text();
+    if (port.isEmpty() || IsUsualPort(port))
+        portEdit->setText(QString::number(DefaultPort(kSecurities[index])));
+}
+
+void CMailSettingsDlg::Complain(QWidget* field, const QString& text) {
+    CurrentSeams().ShowMessageBox(this, text, FromCp932(ErrorCaption()), MessageIcon::Warning,
+                                  MessageButtons::Ok);
+    field->setFocus();
+}
+
+std::optional<MailSettings> CMailSettingsDlg::FieldsToSettings() {
+    MailSettings result = settings;
+    struct Field {
+        QLineEdit* edit;
+        std::string* value;
+        const char* name;
+    } fields[] = {{serverEdit, &result.server, "ﾒｰﾙｻｰﾊﾞｰ"}, {userEdit, &result.user, "ﾕｰｻﾞｰ名"}};
+    for (const Field& field : fields) {
+        Cp932Failure failure;
+        std::optional<std::string> text = WidgetTextCp932(field.edit, &failure);
+        if (!text) {
+            // The character has no CP932 form, so this text is built in Unicode.
+            Complain(field.edit,
+                     QStringLiteral("%1に使えない文字「%2」が含まれています。")
+                         .arg(QString::fromUtf8(field.name), QString::fromStdString(failure.utf8)));
+            return std::nullopt;
+        }
+        *field.value = *text;
+    }
+
+    const int index = securityList->currentIndex();
+    if (index < 0) {
+        Complain(securityList, QStringLiteral("接続の保護を選んでください。"));
+        return std::nullopt;
+    }
+    const MailSecurity security = kSecurities[index];
+    result.security = MailSecurityName(security);
+
+    const std::string host = result.server;
+    uint16_t port = DefaultPort(security);
+    if (!portEdit->text().isEmpty()) {
+        bool ok = false;
+        const uint value = portEdit->text().toUInt(&ok);
+        if (!ok || value == 0 || value > 65535) {
+            Complain(portEdit, QStringLiteral("ﾎﾟｰﾄは1から65535までの番号で入力してください。"));
+            return std::nullopt;
+        }
+        port = static_cast<uint16_t>(value);
+    }
+    if (host.empty()) return result;
+
+    const std::optional<ServerAddress> address = ParseServerAddress(host);
+    if (!address || address->port != 0) {
+        Complain(serverEdit,
+                 QStringLiteral(
+                     "ﾒｰﾙｻｰﾊﾞｰには名前かｱﾄﾞﾚｽだけを入力し、ﾎﾟｰﾄはﾎﾟｰﾄ欄に入力してください。"));
+        return std::nullopt;
+    }
+    // The stored spelling stays when it already says the same.
+    const std::optional<ServerAddress> before = ParseServerAddress(settings.server);
+    const bool same = before && before->host == address->host &&
+                      (before->port != 0 ? before->port == port : DefaultPort(security) == port);
+    result.server = same ? settings.server : WithPort(host, port, security);
+    return result;
+}
+
+void CMailSettingsDlg::OnOK() {
+    std::optional<MailSettings> fields = FieldsToSettings();
+    if (!fields) return;
+    if (!WriteMailSettings(ini(), *fields)) {
+        CurrentSeams().ShowMessageBox(
+            this,
+            QStringLiteral("設定を保存できませんでした。\n%1").arg(QString::fromLocal8Bit(ini())),
+            FromCp932(ErrorCaption()), MessageIcon::Warning, MessageButtons::Ok);
+        return;
+    }
+    settings = *fields;
+    stored = true;
+    CTemplateDialog::OnOK();
+}
+
+void CMailSettingsDlg::OnConnectionTest() {
+    std::optional<MailSettings> fields = FieldsToSettings();
+    if (!fields) return;
+    if (fields->server.empty()) {
+        Complain(serverEdit, QStringLiteral("ﾒｰﾙｻｰﾊﾞｰを入力してください。"));
+        return;
+    }
+    RunConnectionTest(this, *fields);
+}
+
+}  // namespace quendal

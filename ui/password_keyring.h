@@ -1,0 +1,42 @@
+// Mail passwords in the desktop's keyring (QtKeychain), found by server and user. Every call
+// ends within its time limit: a keyring that is missing, locked or slow reads as unavailable.
+#pragma once
+
+#include <QString>
+#include <chrono>
+
+namespace quendal {
+
+enum class KeyringAnswer {
+    Found,        // a password is stored for this server and user
+    NotFound,     // the keyring answered and holds none: storing one may be offered
+    Unavailable,  // no keyring, a locked one, an error, or no answer in time
+};
+
+struct KeyringLookup {
+    KeyringAnswer answer = KeyringAnswer::Unavailable;
+    QString password;  // when Found
+};
+
+class PasswordKeyring {
+  public:
+    static constexpr std::chrono::milliseconds kDefaultTimeout{3000};
+
+    explicit PasswordKeyring(std::chrono::milliseconds timeout = DefaultTimeout());
+
+    // `server` is the mail server's host name, `user` the sign-in name.
+    KeyringLookup Lookup(const QString& server, const QString& user) const;
+    // True when the keyring took the password in time.
+    bool Store(const QString& server, const QString& user, const QString& password) const;
+    // True when no password is stored for them any more.
+    bool Forget(const QString& server, const QString& user) const;
+
+    // The limit that keyrings made without one get; a test sets a short one.
+    static std::chrono::milliseconds DefaultTimeout();
+    static void SetDefaultTimeout(std::chrono::milliseconds timeout);
+
+  private:
+    std::chrono::milliseconds timeout_;
+};
+
+}  // namespace quendal
