@@ -401,7 +401,7 @@ void CFormDlg::OnClose() {
 
 void CFormDlg::OnMailSettings() {
     CMailSettingsDlg dialog(this);
-    dialog.iniPath = iniPath;
+    dialog.iniPath = iniPath_;
     dialog.exec();
 }
 

@@ -240,7 +240,7 @@ TEST_F(MailSettingsTest, TheToolsMenuOpensTheWindowOverTheSameIni) {
     WriteMailServer(ini, "smtp.example.jp");
     {
         CFormDlg form;
-        form.iniPath = ini;
+        form.setIniPath(ini);
         form.show();
         QAction* action = CommandAction(form.menuBar(), kCmdMailSettings);
         ASSERT_NE(action, nullptr);

@@ -1,0 +1,164 @@
+// The keyring as the windows meet it, in a private D-Bus session that with_keyring.sh sets up:
+// an unlocked gnome-keyring, none at all, or one that never answers.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+
+#include "res/resource_ids.h"
+#include "scripted_seams.h"
+#include "ui/mail_send.h"
+#include "ui/password_dlg.h"
+#include "ui/password_keyring.h"
+
+namespace quendal {
+namespace {
+
+using testing::ScriptedSeams;
+
+struct PromptSeen {
+    bool shown = false;
+    bool boxVisible = false;
+};
+
+// Runs `answer` on the password prompt once it is up; the keyring is asked first, in a loop of
+// its own, so the prompt comes some time after the call begins.
+void WhenPromptShows(std::function<void(CPasswordDlg*)> answer) {
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, answer] {
+        auto* prompt = qobject_cast<CPasswordDlg*>(QApplication::activeModalWidget());
+        if (!prompt) return;
+        poll->stop();
+        poll->deleteLater();
+        answer(prompt);
+    });
+    poll->start(10);
+}
+
+TEST(KeyringUnlocked, KeepsFindsAndForgetsAPasswordByServerAndUser) {
+    const PasswordKeyring keyring;
+    const QString server = QStringLiteral("smtp.example.jp");
+    const QString password = QStringLiteral("pa ss:wörd/パス");
+    EXPECT_EQ(keyring.Lookup(server, QStringLiteral("taro")).answer, KeyringAnswer::NotFound);
+    ASSERT_TRUE(keyring.Store(server, QStringLiteral("taro"), password));
+
+    const KeyringLookup found = keyring.Lookup(server, QStringLiteral("taro"));
+    EXPECT_EQ(found.answer, KeyringAnswer::Found);
+    EXPECT_EQ(found.password, password);
+    // Another user on the same server, the same user on another server: each its own entry.
+    EXPECT_EQ(keyring.Lookup(server, QStringLiteral("hanako")).answer, KeyringAnswer::NotFound);
+    EXPECT_EQ(keyring.Lookup(QStringLiteral("mail.example.jp"), QStringLiteral("taro")).answer,
+              KeyringAnswer::NotFound);
+
+    ASSERT_TRUE(keyring.Store(server, QStringLiteral("taro"), QStringLiteral("second")));
+    EXPECT_EQ(keyring.Lookup(server, QStringLiteral("taro")).password, QStringLiteral("second"));
+    EXPECT_TRUE(keyring.Forget(server, QStringLiteral("taro")));
+    EXPECT_EQ(keyring.Lookup(server, QStringLiteral("taro")).answer, KeyringAnswer::NotFound);
+    EXPECT_TRUE(keyring.Forget(server, QStringLiteral("taro"))) << "nothing left is no failure";
+}
+
+TEST(KeyringUnlocked, AStoredPasswordIsUsedWithoutAsking) {
+    ScriptedSeams seams;
+    ASSERT_TRUE(PasswordKeyring().Store(QStringLiteral("stored.example.jp"), QStringLiteral("taro"),
+                                        QStringLiteral("kept")));
+    const std::optional<MailPassword> password =
+        ObtainPassword(nullptr, QStringLiteral("stored.example.jp"), QStringLiteral("taro"));
+    ASSERT_TRUE(password);
+    EXPECT_EQ(password->password, QStringLiteral("kept"));
+    EXPECT_TRUE(password->fromKeyring);
+    EXPECT_FALSE(password->save);
+    EXPECT_TRUE(seams.passwordPrompts.empty());
+}
+
+TEST(KeyringUnlocked, WithNothingStoredThePromptOffersToKeepIt) {
+    auto shown = std::make_shared<PromptSeen>();
+    WhenPromptShows([shown](CPasswordDlg* prompt) {
+        shown->shown = true;
+        shown->boxVisible = prompt->saveCheck->isVisible();
+        EXPECT_EQ(prompt->saveCheck->text(), QStringLiteral("パスワードを保存する"));
+        EXPECT_FALSE(prompt->saveCheck->isChecked());
+        QTest::keyClicks(prompt->passwordEdit, QStringLiteral("typed"));
+        QTest::mouseClick(prompt->saveCheck, Qt::LeftButton);
+        QTest::mouseClick(prompt->item(kOkButton), Qt::LeftButton);
+    });
+    const std::optional<MailPassword> password =
+        ObtainPassword(nullptr, QStringLiteral("new.example.jp"), QStringLiteral("taro"));
+    EXPECT_TRUE(shown->shown);
+    EXPECT_TRUE(shown->boxVisible);
+    ASSERT_TRUE(password);
+    EXPECT_EQ(password->password, QStringLiteral("typed"));
+    EXPECT_TRUE(password->save);
+    EXPECT_FALSE(password->fromKeyring);
+    // Nothing is kept before the password has worked.
+    EXPECT_EQ(
+        PasswordKeyring().Lookup(QStringLiteral("new.example.jp"), QStringLiteral("taro")).answer,
+        KeyringAnswer::NotFound);
+}
+
+// No keyring on the bus, or no bus: the person is asked, and keeping is not offered.
+TEST(KeyringAbsent, NothingIsFoundOrKeptAndThePromptOffersNoBox) {
+    const PasswordKeyring keyring;
+    EXPECT_EQ(keyring.Lookup(QStringLiteral("smtp.example.jp"), QStringLiteral("taro")).answer,
+              KeyringAnswer::Unavailable);
+    EXPECT_FALSE(keyring.Store(QStringLiteral("smtp.example.jp"), QStringLiteral("taro"),
+                               QStringLiteral("x")));
+    EXPECT_FALSE(keyring.Forget(QStringLiteral("smtp.example.jp"), QStringLiteral("taro")));
+
+    auto shown = std::make_shared<PromptSeen>();
+    WhenPromptShows([shown](CPasswordDlg* prompt) {
+        shown->shown = true;
+        shown->boxVisible = prompt->saveCheck->isVisible();
+        QTest::keyClicks(prompt->passwordEdit, QStringLiteral("typed"));
+        QTest::mouseClick(prompt->item(kOkButton), Qt::LeftButton);
+    });
+    const std::optional<MailPassword> password =
+        ObtainPassword(nullptr, QStringLiteral("smtp.example.jp"), QStringLiteral("taro"));
+    EXPECT_TRUE(shown->shown);
+    EXPECT_FALSE(shown->boxVisible);
+    ASSERT_TRUE(password);
+    EXPECT_EQ(password->password, QStringLiteral("typed"));
+    EXPECT_FALSE(password->save);
+}
+
+// A keyring that holds its name on the bus and never answers costs its time limit, no more.
+TEST(KeyringStalled, TheLimitEndsEveryCallAndThePersonIsAsked) {
+    PasswordKeyring::SetDefaultTimeout(std::chrono::milliseconds(300));
+    const PasswordKeyring keyring;
+    EXPECT_EQ(keyring.Lookup(QStringLiteral("smtp.example.jp"), QStringLiteral("taro")).answer,
+              KeyringAnswer::Unavailable);
+    EXPECT_FALSE(keyring.Store(QStringLiteral("smtp.example.jp"), QStringLiteral("taro"),
+                               QStringLiteral("x")));
+
+    ScriptedSeams seams;
+    seams.passwordAnswers.push_back(PasswordAnswer{QStringLiteral("typed"), false});
+    const std::optional<MailPassword> password =
+        ObtainPassword(nullptr, QStringLiteral("smtp.example.jp"), QStringLiteral("taro"));
+    ASSERT_EQ(seams.passwordPrompts.size(), 1u);
+    EXPECT_FALSE(seams.passwordPrompts[0].offerSave);
+    EXPECT_EQ(seams.passwordPrompts[0].server, QStringLiteral("smtp.example.jp"));
+    EXPECT_EQ(seams.passwordPrompts[0].user, QStringLiteral("taro"));
+    ASSERT_TRUE(password);
+    EXPECT_EQ(password->password, QStringLiteral("typed"));
+    seams.ExpectAllAnswersUsed();
+}
+
+}  // namespace
+}  // namespace quendal
+
+int main(int argc, char** argv) {
+    // Outside with_keyring.sh these tests would reach the desktop's own keyring.
+    if (!std::getenv("QUENDAL_KEYRING_MODE")) {
+        std::fprintf(stderr, "run me through tests/ui/keyring/with_keyring.sh\n");
+        return 2;
+    }
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
