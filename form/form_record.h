@@ -94,8 +94,6 @@ inline std::string_view TextOf(const FormVersionBlock& block) {
     return TextIn(block.data(), block.size());
 }
 
-inline bool IsEmpty(std::string_view text) { return text.empty(); }
-
 // Storing a text typed into the window: at most width - 2 bytes (the window's own limit),
 // never ending on the lead byte of a double-byte character, then a NUL. The bytes behind the
 // NUL stay as they were.

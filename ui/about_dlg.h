@@ -11,9 +11,6 @@ class QLabel;
 
 namespace quendal {
 
-// The system-menu command that opens the about box: its id with the low four bits cleared is 16.
-constexpr bool IsAboutBoxCommand(unsigned id) { return (id & 0xFFF0u) == 16u; }
-
 class CAboutDlg : public CTemplateDialog {
     Q_OBJECT
 

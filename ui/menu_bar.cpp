@@ -33,13 +33,4 @@ QMenuBar* MakeMenuBar(int menuId, QWidget* parent) {
     return MakeMenuBar(*menu, parent);
 }
 
-QAction* CommandAction(const QMenuBar* bar, int command) {
-    for (QAction* action : bar->findChildren<QAction*>()) {
-        if (!action->isSeparator() && action->menu() == nullptr &&
-            action->data().toInt() == command)
-            return action;
-    }
-    return nullptr;
-}
-
 }  // namespace quendal

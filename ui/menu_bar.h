@@ -3,7 +3,6 @@
 
 #include "res/menu_template.h"
 
-class QAction;
 class QMenuBar;
 class QWidget;
 
@@ -13,8 +12,5 @@ namespace quendal {
 QMenuBar* MakeMenuBar(const MenuTemplate& menu, QWidget* parent = nullptr);
 // Aborts when no menu has this id: the templates are compiled in.
 QMenuBar* MakeMenuBar(int menuId, QWidget* parent = nullptr);
-
-// The action of `command` in `bar`; nullptr when the bar has none.
-QAction* CommandAction(const QMenuBar* bar, int command);
 
 }  // namespace quendal

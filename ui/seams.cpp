@@ -4,7 +4,6 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStringList>
@@ -169,13 +168,6 @@ QString QtFileFilter(const QString& filter) {
                        QLatin1Char(')'));
     }
     return entries.join(QStringLiteral(";;"));
-}
-
-QString WithDefaultExtension(const QString& path, const QString& extension) {
-    if (path.isEmpty() || extension.isEmpty()) return path;
-    const QString name = QFileInfo(path).fileName();
-    if (name.contains(QLatin1Char('.'))) return path;
-    return path + QLatin1Char('.') + extension;
 }
 
 }  // namespace quendal

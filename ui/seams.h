@@ -91,7 +91,4 @@ MessageResult ShowMessage(QWidget* owner, std::string_view cp932Text, std::strin
 // "desc|pattern|…|" in the form a Qt file dialog takes; "*.*" matches every name.
 QString QtFileFilter(const QString& filter);
 
-// What a file dialog does with a name typed without an extension.
-QString WithDefaultExtension(const QString& path, const QString& extension);
-
 }  // namespace quendal

@@ -101,21 +101,6 @@ TEST_F(AboutTest, OkCloses) {
     EXPECT_FALSE(dialog.isVisible());
 }
 
-TEST(AboutBox, SystemMenuCommandsWhoseHighBitsAre16OpenIt) {
-    const struct {
-        unsigned id;
-        bool opens;
-    } cases[] = {{16, true},
-                 {17, true},
-                 {31, true},
-                 {0, false},
-                 {15, false},
-                 {32, false},
-                 {0xF060, false} /* close */,
-                 {0xFFF0u | 16u, false}};
-    for (const auto& c : cases) EXPECT_EQ(IsAboutBoxCommand(c.id), c.opens) << c.id;
-}
-
 TEST(AppResources, HandCursorPointsWithItsFingertip) {
     const QCursor hand = HandCursor();
     EXPECT_EQ(hand.hotSpot(), QPoint(12, 1));

@@ -42,6 +42,16 @@ using testing::FileCall;
 using testing::MessageCall;
 using testing::ScriptedSeams;
 
+// The action of `command` in `bar`; nullptr when the bar has none.
+QAction* CommandAction(const QMenuBar* bar, int command) {
+    for (QAction* action : bar->findChildren<QAction*>()) {
+        if (!action->isSeparator() && action->menu() == nullptr &&
+            action->data().toInt() == command)
+            return action;
+    }
+    return nullptr;
+}
+
 // The ids of the 24 field controls.
 const int kFieldIds[] = {kFormAuthorNumber,
                          kFormName,

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QString>
 #include <deque>
 #include <functional>
@@ -22,6 +23,14 @@ inline void PrintTo(const QString& text, std::ostream* out) {
 }
 
 namespace quendal::testing {
+
+// What the real file dialog does with a name typed without an extension.
+inline QString WithDefaultExtension(const QString& path, const QString& extension) {
+    if (path.isEmpty() || extension.isEmpty()) return path;
+    const QString name = QFileInfo(path).fileName();
+    if (name.contains(QLatin1Char('.'))) return path;
+    return path + QLatin1Char('.') + extension;
+}
 
 struct MessageCall {
     QString text;

@@ -40,7 +40,8 @@ TEST(FileFilter, DefaultExtensionOnlyForANameWithoutOne) {
         {"", "txt", ""},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(WithDefaultExtension(QString::fromUtf8(c.typed), QString::fromUtf8(c.extension)),
+        EXPECT_EQ(testing::WithDefaultExtension(QString::fromUtf8(c.typed),
+                                                QString::fromUtf8(c.extension)),
                   QString::fromUtf8(c.saved))
             << c.typed;
     }
