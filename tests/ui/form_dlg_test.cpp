@@ -22,6 +22,7 @@
 #include <memory>
 
 #include "form/form_file.h"
+#include "menu_action.h"
 #include "platform/atomic_file.h"
 #include "platform/cp932.h"
 #include "res/resource_ids.h"
@@ -38,19 +39,10 @@ namespace quendal {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::CommandAction;
 using testing::FileCall;
 using testing::MessageCall;
 using testing::ScriptedSeams;
-
-// The action of `command` in `bar`; nullptr when the bar has none.
-QAction* CommandAction(const QMenuBar* bar, int command) {
-    for (QAction* action : bar->findChildren<QAction*>()) {
-        if (!action->isSeparator() && action->menu() == nullptr &&
-            action->data().toInt() == command)
-            return action;
-    }
-    return nullptr;
-}
 
 // The ids of the 24 field controls.
 const int kFieldIds[] = {kFormAuthorNumber,

@@ -13,6 +13,7 @@
 #include <filesystem>
 
 #include "mail/mail_server_setting.h"
+#include "menu_action.h"
 #include "platform/cp932.h"
 #include "res/resource_ids.h"
 #include "scripted_seams.h"
@@ -25,6 +26,7 @@ namespace quendal {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::CommandAction;
 using testing::ReadBytes;
 using testing::ScriptedSeams;
 using testing::TempFolder;
