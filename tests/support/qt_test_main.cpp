@@ -1,4 +1,5 @@
-// The hand-over tests drive the real window code in this process: one QApplication for the run.
+// The main() of the test programs that drive windows: one QApplication for the whole run,
+// before any widget exists.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -6,6 +7,7 @@
 #include <cstdlib>
 
 int main(int argc, char** argv) {
+    // Test discovery runs the binary without ctest's environment.
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     // A data folder of the run's own, so that a template the developer keeps is never found.
     QTemporaryDir data;
