@@ -11,31 +11,10 @@
 #include "form/submission_text.h"
 #include "platform/cp932.h"
 #include "tests/cli/zrgtool_runner.h"
+#include "tests/support/validation_messages.h"
 
 namespace quendal::testing {
 namespace {
-
-// The rule messages as a person reads them, in rule order.
-const char* const kMessages[12] = {
-    "・ﾗｲﾌﾞﾗﾘ作者番号が入力されていません。\n",
-    "・名前が入力されていません。\n",
-    "・名前(よみ)が入力されていません。\n",
-    "・ハンドルが入力されていません。\n",
-    "・名前とハンドルの両方は非公開には出来ません。\n",
-    "・メールアドレスが入力されていません。\n",
-    "・ホームページが入力されていません。\n",
-    "・郵便番号が入力されていません。\n",
-    "・都道府県が入力されていません。\n",
-    "・市区町村が入力されていません。\n",
-    "・町名番地が入力されていません。\n",
-    "・電話番号が入力されていません。\n",
-};
-
-std::string MessagesFor(std::initializer_list<int> codes) {
-    std::string out;
-    for (int c : codes) out += kMessages[c - 1];
-    return out;
-}
 
 FormRecord CompleteForm() {
     FormRecord r;
@@ -111,7 +90,7 @@ TEST_F(ConvertTest, ValidateOfAnEmptyNewFormListsTenRules) {
     PutForm("empty.zrg", "", r);
     RunResult v = Run({"validate", "empty.zrg"});
     EXPECT_EQ(v.status, 2);
-    EXPECT_EQ(v.out, MessagesFor({2, 3, 4, 6, 7, 8, 9, 10, 11, 12}));
+    EXPECT_EQ(v.out, ValidationMessagesFor({2, 3, 4, 6, 7, 8, 9, 10, 11, 12}));
     EXPECT_EQ(v.err, "");
 }
 
@@ -125,15 +104,15 @@ TEST_F(ConvertTest, ValidateExitsWithTheFirstFailedRule) {
     const Case cases[] = {
         {"complete", [](FormRecord&) {}, 0, ""},
         {"change without author number", [](FormRecord& r) { r.kind = FormKind::Change; }, 1,
-         MessagesFor({1})},
+         ValidationMessagesFor({1})},
         {"name and second handle private", [](FormRecord& r) { r.handle2Hidden = 2; }, 5,
-         MessagesFor({5})},
+         ValidationMessagesFor({5})},
         {"no phone, no city",
          [](FormRecord& r) {
              StoreText(r.phone, "");
              StoreText(r.city, "");
          },
-         10, MessagesFor({10, 12})},
+         10, ValidationMessagesFor({10, 12})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -239,7 +218,7 @@ TEST_F(ConvertTest, ConvertOfAFormThatFailsValidation) {
     RunResult c = Run({"convert", "form.zrg", "--template", "small.def"});
     EXPECT_EQ(c.status, 1);
     EXPECT_EQ(c.out, "");
-    EXPECT_EQ(c.err, MessagesFor({4}));
+    EXPECT_EQ(c.err, ValidationMessagesFor({4}));
 }
 
 TEST_F(ConvertTest, WithoutATemplateOnlyAnEmptyVersionIsAcceptedAndTheTextIsEmpty) {

@@ -7,32 +7,15 @@
 
 #include "res/resource_ids.h"
 #include "test_text.h"
+#include "tests/support/validation_messages.h"
 
 namespace quendal {
 namespace {
 
 using test::Sj;
 
-const char* const kMessages[13] = {
-    nullptr,
-    "・ﾗｲﾌﾞﾗﾘ作者番号が入力されていません。\n",
-    "・名前が入力されていません。\n",
-    "・名前(よみ)が入力されていません。\n",
-    "・ハンドルが入力されていません。\n",
-    "・名前とハンドルの両方は非公開には出来ません。\n",
-    "・メールアドレスが入力されていません。\n",
-    "・ホームページが入力されていません。\n",
-    "・郵便番号が入力されていません。\n",
-    "・都道府県が入力されていません。\n",
-    "・市区町村が入力されていません。\n",
-    "・町名番地が入力されていません。\n",
-    "・電話番号が入力されていません。\n",
-};
-
 std::string MessagesFor(const std::vector<int>& codes) {
-    std::string out;
-    for (int c : codes) out += Sj(kMessages[c]);
-    return out;
+    return Sj(testing::ValidationMessagesFor(codes).c_str());
 }
 
 FormRecord Complete(FormKind kind) {
