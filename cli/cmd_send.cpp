@@ -1,10 +1,17 @@
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 
 #include "cli/commands.h"
 #include "cli/common.h"
 #include "cli/convert.h"
+#include "form/mail_subject.h"
 #include "mail/mail_request.h"
 #include "mail/server_address.h"
 
@@ -34,11 +41,64 @@ bool ParsePort(const std::string& text, uint16_t& out) {
     return true;
 }
 
+void DropLineEnd(std::string& line) {
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+}
+
+// The first line of the file; false with the reason when it cannot be read.
+bool ReadPasswordFile(const std::string& path, std::string& password, std::string& reason) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        reason = ErrnoText();
+        return false;
+    }
+    std::getline(in, password);
+    if (in.bad()) {
+        reason = ErrnoText();
+        return false;
+    }
+    DropLineEnd(password);
+    return true;
+}
+
+// Asked on the controlling terminal without echo; false when there is none.
+bool AskPassword(const std::string& user, const std::string& server, std::string& password) {
+    int tty = open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
+    if (tty < 0) return false;
+    termios saved{};
+    const bool canHide = tcgetattr(tty, &saved) == 0;
+    if (canHide) {
+        termios quiet = saved;
+        quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
+        quiet.c_lflag |= ECHONL;
+        tcsetattr(tty, TCSAFLUSH, &quiet);
+    }
+    const std::string question = "Password for " + user + " at " + server + ": ";
+    bool written = WriteAll(tty, question);
+    password.clear();
+    char c = 0;
+    bool ended = false;
+    while (written) {
+        ssize_t n = read(tty, &c, 1);
+        if (n <= 0) break;
+        if (c == '\n') {
+            ended = true;
+            break;
+        }
+        password.push_back(c);
+    }
+    if (canHide) tcsetattr(tty, TCSAFLUSH, &saved);
+    close(tty);
+    DropLineEnd(password);
+    return ended;
+}
+
 int Run(const Args& args) {
-    const std::vector<OptionSpec> specs = {{"--template", nullptr, true},
-                                           {"--server", nullptr, true},
-                                           {"--port", nullptr, true},
-                                           {"--timeout", nullptr, true}};
+    std::vector<OptionSpec> specs = {{"--template", nullptr, true}};
+    for (const char* name : {"--server", "--port", "--timeout", "--security", "--user",
+                             "--password-file", "--ca-file"}) {
+        specs.push_back({name, nullptr, true});
+    }
     ParsedArgs parsed;
     if (std::string error = ParseArgs(args, specs, parsed); !error.empty()) {
         return UsageError(kSendCommand, error);
@@ -48,20 +108,33 @@ int Run(const Args& args) {
     if (!serverOption || serverOption->empty()) {
         return UsageError(kSendCommand, "--server is required");
     }
-    std::string server = *serverOption;
+    MailAccount account;
+    account.server = *serverOption;
+    if (const std::string* text = parsed.Value("--security")) {
+        std::optional<MailSecurity> security = ParseMailSecurity(*text);
+        if (!security) return UsageError(kSendCommand, "--security takes none, starttls or tls");
+        account.security = *security;
+    }
     if (const std::string* port = parsed.Value("--port")) {
         uint16_t number = 0;
         if (!ParsePort(*port, number)) {
             return UsageError(kSendCommand, "--port takes a number from 1 to 65535");
         }
-        server = ServerWithPort(server, number);
+        account.server = ServerWithPort(account.server, number);
     }
-    std::chrono::milliseconds timeout = kDefaultMailTimeout;
+    std::chrono::milliseconds deadline = kDefaultMailDeadline;
     if (const std::string* text = parsed.Value("--timeout");
-        text && !ParseTimeout(*text, timeout)) {
+        text && !ParseTimeout(*text, deadline)) {
         return UsageError(kSendCommand, "--timeout takes a number of seconds above 0");
     }
+    if (const std::string* user = parsed.Value("--user")) account.user = *user;
+    if (const std::string* ca = parsed.Value("--ca-file")) account.caFile = *ca;
+    const std::string* passwordFile = parsed.Value("--password-file");
+    if (passwordFile && account.user.empty()) {
+        return UsageError(kSendCommand, "--password-file needs --user");
+    }
 
+    // The whole text first: a form or template that cannot be read sends nothing.
     Converted converted = ConvertForm(ConvertRequestFrom(parsed, parsed.positionals[0]));
     if (int status = ReportConverted(converted); status != kExitOk) return status;
     if (converted.templatePath.empty()) {
@@ -69,14 +142,34 @@ int Run(const Args& args) {
         PrintError("nothing sent: without a template there is no submission text");
         return kExitIo;
     }
+    std::string body;
+    if (!SubmissionText(converted, body)) {
+        PrintError("cannot read the template: " + ErrnoText() + "; nothing was sent");
+        return kExitIo;
+    }
+
+    if (!account.user.empty()) {
+        if (passwordFile) {
+            std::string reason;
+            if (!ReadPasswordFile(*passwordFile, account.password, reason)) {
+                PrintError("cannot read " + *passwordFile + ": " + reason);
+                return kExitIo;
+            }
+        } else if (!AskPassword(account.user, account.server, account.password)) {
+            return UsageError(kSendCommand,
+                              "--user needs --password-file when there is no terminal to ask on");
+        }
+    }
 
     MailRequest request =
         MailRequest::ForSubmission(std::string(TextOf(converted.record.mail1)),
-                                   converted.record.kind, SubmissionText(converted), server);
+                                   SubmissionSubject(converted.record.kind), body, account);
+    request.deadline = deadline;
+    request.connectTimeout = std::min(deadline, kDefaultConnectTimeout);
     try {
-        request.Send(timeout);
+        request.Send();
     } catch (const MailException& e) {
-        PrintError(e.message);
+        PrintError(MailFailureText(e));
         return kExitUnavailable;
     }
     return kExitOk;
@@ -86,24 +179,37 @@ int Run(const Args& args) {
 
 const Command kSendCommand = {
     "send",
-    "send FILE.zrg --server HOST[:PORT] [--port N] [--template PATH] [--timeout SECONDS]",
+    "send FILE.zrg --server HOST[:PORT] [--port N] [--security none|starttls|tls]\n"
+    "             [--user NAME [--password-file FILE]] [--ca-file FILE] [--template PATH]\n"
+    "             [--timeout SECONDS]",
     "Converts the form file as convert does (same checks, same exit statuses), then mails the\n"
     "text to the service's submission mailbox as the window's Send does: from the form's first\n"
-    "mail address, the subject chosen by the form's kind, every line followed by CR LF.\n"
+    "mail address, the subject chosen by the form's kind, every line followed by CR LF. The\n"
+    "whole text is built before the server is contacted.\n"
     "\n"
     "  --server HOST[:PORT]  the mail server; [ADDRESS]:PORT for an IPv6 address. Without a\n"
-    "                        port, the \"mail\" service's port, else 25.\n"
+    "                        port, the usual one of the security: 25, 587, 465.\n"
     "  --port N              the port to use, whatever --server says\n"
+    "  --security MODE       none (plain SMTP, the default), starttls (refused when the server\n"
+    "                        does not offer it) or tls (TLS from the first byte, port 465)\n"
+    "  --user NAME           sign in with this user name (PLAIN or LOGIN); none without it\n"
+    "  --password-file FILE  the password is the file's first line; without this option it is\n"
+    "                        asked on the terminal. Never given on the command line.\n"
+    "  --ca-file FILE        more trusted certificates (PEM), for a private server\n"
     "  --template PATH       the template (default: the first form_au.def found in the\n"
     "                        current folder, ~/.local/share/quendal, the installed data folder;\n"
     "                        without one nothing is sent, exit 74)\n"
-    "  --timeout SECONDS     how long connecting and each read or write may wait (default 30)\n"
+    "  --timeout SECONDS     the whole delivery, connect through QUIT (default 60)\n"
+    "\n"
+    "Provider examples: --server smtp.example.jp --security starttls --user NAME (port 587),\n"
+    "or --security tls (port 465).\n"
     "\n"
     "Exit status: 0 the server accepted the mail, 1 the form fails validation, 64 usage error,\n"
-    "65 the file's version differs from the template's, 74 the file cannot be read or there is\n"
-    "no template, 69 the mail could not be delivered (the reason on stderr: \"server refused: \"\n"
-    "and the server's reply, \"timeout\", \"connection closed\", \"server name error\",\n"
-    "\"connect() error\", ...).\n",
+    "65 the file's version differs from the template's, 74 the form, template or password file\n"
+    "cannot be read or there is no template (nothing is sent), 69 the mail could not be delivered "
+    "(the reason on\n"
+    "stderr, naming the server: wrong user or password, certificate not trusted, refused with\n"
+    "the server's reply, time-out, ...).\n",
     Run,
 };
 

@@ -50,8 +50,9 @@ bool ForEachSubmissionChunk(const Converted& converted,
                             const std::function<bool(std::string_view)>& take,
                             size_t chunkBytes = kSubmissionChunkBytes);
 
-// The whole text at once (for a mail body).
-std::string SubmissionText(const Converted& converted);
+// The whole text at once (for a mail body); false with errno set on a read error, so that no
+// half text goes anywhere.
+bool SubmissionText(const Converted& converted, std::string& text);
 
 // The text written to `fd`, as CP932 or decoded to UTF-8; false with errno set on failure.
 bool WriteSubmission(int fd, const Converted& converted, bool utf8);

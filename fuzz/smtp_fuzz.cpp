@@ -41,25 +41,20 @@ constexpr int kAnswerWaitMs = 1;
     std::abort();
 }
 
-const quendal::MailMessage& Message() {
-    static const quendal::MailMessage message{"author@example.jp", "submit@example.jp", "subject",
-                                              "line one\r\n.dot line\r\n"};
-    return message;
+quendal::MailRequest Request(const std::string& server) {
+    quendal::MailRequest request;
+    request.from = "author@example.jp";
+    request.to = "submit@example.jp";
+    request.subject = "subject";
+    request.body = "line one\r\n.dot line\r\n";
+    request.account.server = server;
+    request.deadline = kClientTimeout;
+    return request;
 }
 
-// Every byte a delivery sends when the server accepts each step, up to the end of the data.
-const std::string& FullExchange() {
-    static const std::string exchange =
-        "HELO 127.0.0.1 \r\n"
-        "MAIL FROM:<author@example.jp>\r\n"
-        "RCPT TO:<submit@example.jp>\r\n"
-        "DATA\r\n"
-        "Subject: subject \r\n"
-        "\r\n"
-        "line one\r\n..dot line\r\n"
-        "\r\n.\r\n";
-    return exchange;
-}
+// The mail data as it must arrive, dot-stuffed, up to its end mark.
+constexpr std::string_view kDataTail =
+    "Subject: subject \r\n\r\nline one\r\n..dot line\r\n\r\n.\r\n";
 
 struct Listener {
     int fd = -1;
@@ -161,13 +156,26 @@ bool StartsWith(std::string_view s, std::string_view prefix) {
     return s.substr(0, prefix.size()) == prefix;
 }
 
-bool EndsWith(std::string_view s, std::string_view suffix) {
-    return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
+// What a plain route can meet; certificates, settings and a missing module cannot come up.
+bool KnownFailure(quendal::MailFailure kind) {
+    using quendal::MailFailure;
+    switch (kind) {
+        case MailFailure::ConnectionLost:
+        case MailFailure::Timeout:
+        case MailFailure::Refused:
+        case MailFailure::SignInRequired:
+        case MailFailure::TlsRequired:
+            return true;
+        default:
+            return false;
+    }
 }
 
-bool KnownFailure(const std::string& message) {
-    return message == "connection closed" || message == "timeout" ||
-           StartsWith(message, "server refused: ");
+bool Clean(std::string_view text) {
+    for (unsigned char c : text) {
+        if (c < 0x20 || c == 0x7F) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -193,10 +201,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string failure;
     const auto start = Clock::now();
     try {
-        quendal::SmtpClient(server, kClientTimeout).Deliver(Message());
+        Request(server).Send();
         delivered = true;
     } catch (const quendal::MailException& e) {
-        failure = e.message;
+        failure = e.what();
+        if (!KnownFailure(e.kind())) Fail("unexpected failure:", failure);
+        if (!Clean(e.reply()) || !Clean(e.detail())) Fail("server text not cleaned:", failure);
     } catch (...) {
         Fail("an exception other than MailException");
     }
@@ -207,19 +217,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!run.connected) Fail("the client never connected");
     if (LowestFreeFd() != freeFdBefore) Fail("a socket was left open");
 
-    // The client says QUIT at most once, and only at the end.
+    // The greeting is always EHLO; a mail counts as delivered only after a go-ahead, and
+    // then the whole data went out.
     std::string_view sent = run.received;
-    if (EndsWith(sent, "QUIT\r\n")) sent.remove_suffix(6);
-    if (!StartsWith(FullExchange(), sent)) Fail("the client sent out of turn:", run.received);
+    if (!sent.empty() && !StartsWith(sent, "EHLO [127.0.0.1]\r\n")) {
+        Fail("the client did not begin with EHLO:", run.received);
+    }
     if (delivered) {
         std::string stream;
         for (std::string_view segment : segments) stream.append(segment);
         if (stream.find("354") == std::string::npos) Fail("delivered without a go-ahead");
-        if (run.cleanEnd && sent != FullExchange()) {
+        if (run.cleanEnd && sent.find(kDataTail) == std::string_view::npos) {
             Fail("delivered an incomplete mail:", run.received);
         }
-    } else if (!KnownFailure(failure)) {
-        Fail("unexpected failure text:", failure);
     }
     return 0;
 }

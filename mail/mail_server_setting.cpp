@@ -15,6 +15,9 @@ namespace {
 
 constexpr const char* kSection = "Server Section";
 constexpr const char* kKey = "MailServer";
+constexpr const char* kSecurityKey = "MailSecurity";
+constexpr const char* kUserKey = "MailUser";
+constexpr const char* kCaFileKey = "MailCaFile";
 constexpr const char* kFallbackBaseName = "quendal";
 
 std::string HomeFolder() {
@@ -71,6 +74,32 @@ bool WriteMailServer(const std::string& iniPath, const std::string& server) {
     // The per-user folder may not exist yet; the folder beside the executable always does.
     if (!MakeFolders(FolderOf(iniPath))) return false;
     return WriteIniValue(iniPath, kSection, kKey, server);
+}
+
+MailAccount ReadMailAccount(const std::string& iniPath) {
+    MailAccount account;
+    account.server = ReadMailServer(iniPath);
+    const std::string security = ReadProfileString(iniPath, kSection, kSecurityKey);
+    if (!security.empty()) {
+        std::optional<MailSecurity> parsed = ParseMailSecurity(security);
+        if (!parsed) {
+            throw MailException(MailFailure::BadSetting, account.server, {},
+                                std::string(kSecurityKey) + "=" + CleanServerText(security));
+        }
+        account.security = *parsed;
+    }
+    account.user = ReadProfileString(iniPath, kSection, kUserKey);
+    account.caFile = ReadProfileString(iniPath, kSection, kCaFileKey);
+    return account;
+}
+
+bool WriteMailAccount(const std::string& iniPath, const MailAccount& account) {
+    if (!MakeFolders(FolderOf(iniPath))) return false;
+    return WriteProfileString(iniPath, kSection, kKey, account.server) &&
+           WriteProfileString(iniPath, kSection, kSecurityKey,
+                              MailSecurityName(account.security)) &&
+           WriteProfileString(iniPath, kSection, kUserKey, account.user) &&
+           WriteProfileString(iniPath, kSection, kCaFileKey, account.caFile);
 }
 
 std::string EnsureMailServer(const std::string& iniPath, const MailServerPrompt& prompt) {

@@ -1,4 +1,6 @@
-// The one persistent setting: the outgoing mail server, kept in an ini file.
+// The mail settings, kept in the ini file's [Server Section]: MailServer (the server, as
+// ever), MailSecurity (none | starttls | tls; missing means none), MailUser, MailCaFile. The
+// password is never written there.
 #pragma once
 
 #include <cstdint>
@@ -6,6 +8,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "mail/mail_request.h"
 
 namespace quendal {
 
@@ -21,6 +25,15 @@ std::string ReadMailServer(const std::string& iniPath);
 // Stores the value, creating file, section and key as needed; other lines stay as they were.
 // Returns false when the file could not be written.
 bool WriteMailServer(const std::string& iniPath, const std::string& server);
+
+// Every key of the section; the password stays empty. Throws MailException(BadSetting) when
+// MailSecurity holds anything but none, starttls or tls (sending in the clear because of a
+// misspelt "starttls" is not an option).
+MailAccount ReadMailAccount(const std::string& iniPath);
+
+// Stores server, security, user and CA file (never the password); false when the file could
+// not be written.
+bool WriteMailAccount(const std::string& iniPath, const MailAccount& account);
 
 // Shows the question modally; true when confirmed with OK, with the text entered (CP932).
 using MailServerPrompt = std::function<bool(std::string& entered)>;

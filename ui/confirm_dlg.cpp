@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <optional>
 
+#include "form/mail_subject.h"
 #include "mail/mail_request.h"
 #include "mail/mail_server_setting.h"
 #include "platform/atomic_file.h"
@@ -82,7 +83,7 @@ void CConfirmDlg::OnSaveAsText() {
 void CConfirmDlg::OnSend() {
     std::optional<BusyCursor> busy(std::in_place);
     const MailRequest request =
-        MailRequest::ForSubmission(senderAddress, kind, JoinLines(lines, "\r\n"), mailServer);
+        MailRequest::ForSubmission(senderAddress, SubmissionSubject(kind), JoinLines(lines, "\r\n"), {});
     // Security and user are read afresh, as the server was when the window opened.
     const MailSettings settings = ReadMailSettings(iniPath.empty() ? IniFilePath() : iniPath);
     busy.reset();

@@ -11,6 +11,7 @@
 #include "tests/cli/zrgtool_runner.h"
 #include "tests/mail/scripted_smtp_server.h"
 #include "tests/mail/smtp_sink_server.h"
+#include "tests/mail/test_certificates.h"
 
 namespace quendal::testing {
 namespace {
@@ -57,8 +58,49 @@ TEST_F(SendTest, RealServerGetsTheMailTheSendButtonSends) {
     ASSERT_EQ(mails.size(), 1u);
     EXPECT_EQ(mails[0].from, "taro@example.jp");
     EXPECT_EQ(mails[0].to, std::vector<std::string>{kSubmissionAddress});
-    EXPECT_EQ(mails[0].data,
+    EXPECT_EQ(SubjectAndBody(mails[0].data),
               "Subject: " + Cp932FromUtf8("作者登録申請") + " \r\n\r\n" + text_ + "\r\n");
+    EXPECT_EQ(mails[0].data.rfind("From: taro@example.jp\r\nTo: author@zovaro.jp\r\n", 0), 0u);
+}
+
+TEST_F(SendTest, StartTlsWithSignInFromAPasswordFile) {
+    const TestCertificates& certs = TestCertificates::Get();
+    SinkOptions options;
+    options.mode = "starttls";
+    options.certificate = certs.cert("localhost");
+    options.key = certs.key("localhost");
+    options.user = "taro";
+    options.password = "pass word";
+    SmtpSinkServer sink(options);
+    Put("password", "pass word\nsecond line\n");
+    RunResult r = Send({"--server", sink.named(), "--security", "starttls", "--user", "taro",
+                        "--password-file", "password", "--ca-file", certs.ca()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    auto mails = sink.Mails();
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_EQ(SubjectAndBody(mails[0].data),
+              "Subject: " + Cp932FromUtf8("作者登録申請") + " \r\n\r\n" + text_ + "\r\n");
+
+    Put("password", "wrong\n");
+    r = Send({"--server", sink.named(), "--security", "starttls", "--user", "taro",
+              "--password-file", "password", "--ca-file", certs.ca()});
+    EXPECT_EQ(r.status, 69);
+    EXPECT_NE(r.err.find("パスワードが違います"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(sink.named()), std::string::npos) << r.err;
+    EXPECT_EQ(sink.Mails().size(), 1u);
+}
+
+TEST_F(SendTest, NothingIsSentWhenATextCannotBeRead) {
+    ScriptedSmtpServer server;
+    Put("password", "secret\n");
+    RunResult noPassword =
+        Send({"--server", server.server(), "--user", "taro", "--password-file", "no-such-file"});
+    EXPECT_EQ(noPassword.status, 74) << noPassword.err;
+    std::vector<std::string> args = {"send",  "sample.zrg", "--template",
+                                     At("."), "--server",   server.server()};
+    RunResult folderTemplate = Run(args);
+    EXPECT_NE(folderTemplate.status, 0) << folderTemplate.err;
+    EXPECT_EQ(server.connections(), 0);
 }
 
 TEST_F(SendTest, ChangeFormGetsTheChangeSubjectAndPortOptionWins) {
@@ -74,15 +116,15 @@ TEST_F(SendTest, ChangeFormGetsTheChangeSubjectAndPortOptionWins) {
     EXPECT_EQ(r.status, 0) << r.err;
     auto mails = sink.Mails();
     ASSERT_EQ(mails.size(), 1u);
-    EXPECT_EQ(mails[0].data,
+    EXPECT_EQ(SubjectAndBody(mails[0].data),
               "Subject: " + Cp932FromUtf8("作者変更申請") + " \r\n\r\n" + converted.out + "\r\n");
 }
 
-TEST_F(SendTest, HeloCarriesTheHostPart) {
+TEST_F(SendTest, EhloCarriesTheServersAddress) {
     ScriptedSmtpServer server;
     RunResult r = Send({"--server", server.server()});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(server.Transcript().rfind("HELO 127.0.0.1 \r\nMAIL FROM:<taro@example.jp>\r\n", 0),
+    EXPECT_EQ(server.Transcript().rfind("EHLO [127.0.0.1]\r\nMAIL FROM:<taro@example.jp>\r\n", 0),
               0u);
 }
 
@@ -92,7 +134,8 @@ TEST_F(SendTest, RefusalExits69WithTheServersWords) {
     ScriptedSmtpServer server(script);
     RunResult r = Send({"--server", server.server()});
     EXPECT_EQ(r.status, 69);
-    EXPECT_EQ(r.err, "zrgtool: server refused: 550 5.1.1 no such mailbox\n");
+    EXPECT_EQ(r.err, "zrgtool: ﾒｰﾙｻｰﾊﾞｰ「" + server.server() +
+                         "」が送信を拒否しました。\nサーバーの応答: 550 5.1.1 no such mailbox\n");
     EXPECT_EQ(server.Transcript().find("DATA"), std::string::npos);
 }
 
@@ -102,7 +145,7 @@ TEST_F(SendTest, SilentServerGivesUpAfterTheTimeout) {
     ScriptedSmtpServer server(script);
     RunResult r = Send({"--server", server.server(), "--timeout", "0.3"});
     EXPECT_EQ(r.status, 69);
-    EXPECT_EQ(r.err, "zrgtool: timeout\n");
+    EXPECT_NE(r.err.find("時間内に応答がありませんでした"), std::string::npos) << r.err;
 }
 
 TEST_F(SendTest, UnreachableServersExit69) {
@@ -112,14 +155,15 @@ TEST_F(SendTest, UnreachableServersExit69) {
         closedPort = closed.port();
     }
     const std::pair<std::string, std::string> cases[] = {
-        {"no-such-host.invalid", "server name error"},
-        {"127.0.0.1:" + std::to_string(closedPort), "connect() error"},
-        {"127.0.0.1:2525\r\nQUIT", "invalid address"},
+        {"no-such-host.invalid", "が見つかりません"},
+        {"127.0.0.1:" + std::to_string(closedPort), "に接続できませんでした"},
+        {"127.0.0.1:2525\r\nQUIT", "が正しくありません"},
     };
     for (const auto& [server, message] : cases) {
         RunResult r = Send({"--server", server});
         EXPECT_EQ(r.status, 69) << server;
-        EXPECT_EQ(r.err, "zrgtool: " + message + "\n") << server;
+        EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find('\r'), std::string::npos) << r.err;
     }
 }
 
@@ -157,6 +201,9 @@ TEST_F(SendTest, UsageErrors) {
         {"--server", "h", "--timeout", "-1"},
         {"--server", "h", "--timeout", "soon"},
         {"--server", "h", "--utf8"},
+        {"--server", "h", "--security", "ssl"},
+        {"--server", "h", "--password-file", "f"},  // without --user
+        {"--server", "h", "--user", "taro"},        // no password file and no terminal
     };
     for (const auto& extra : cases) {
         RunResult r = Send(extra);

@@ -76,10 +76,16 @@ class ZrgtoolTest : public ::testing::Test {
         for (auto& e : env) envp.push_back(e.data());
         envp.push_back(nullptr);
 
+        // A session of its own: no controlling terminal for the tool to ask a password on.
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+
         RunResult result;
         pid_t pid;
-        int rc = posix_spawn(&pid, ZRGTOOL_PATH, &actions, nullptr, argv.data(), envp.data());
+        int rc = posix_spawn(&pid, ZRGTOOL_PATH, &actions, &attributes, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
         if (rc != 0) {
             ADD_FAILURE() << "cannot start " << ZRGTOOL_PATH << ": " << rc;
             return result;

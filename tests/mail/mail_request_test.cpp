@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <string>
+
+#include "form/mail_subject.h"
 #include "mail/mail_request.h"
 #include "mail/server_address.h"
 #include "platform/cp932.h"
@@ -7,27 +11,38 @@
 namespace quendal {
 namespace {
 
+MailAccount On(const std::string& server) {
+    MailAccount account;
+    account.server = server;
+    return account;
+}
+
 TEST(MailRequest, ForSubmissionFillsEveryField) {
-    MailRequest r = MailRequest::ForSubmission("taro@example.jp", FormKind::New, "body\r\n",
-                                               "smtp.example.jp:587");
+    MailAccount account;
+    account.server = "smtp.example.jp:587";
+    account.security = MailSecurity::StartTls;
+    account.user = "taro";
+    MailRequest r = MailRequest::ForSubmission("taro@example.jp", SubmissionSubject(FormKind::New),
+                                               "body\r\n", account);
     EXPECT_EQ(r.from, "taro@example.jp");
     EXPECT_EQ(r.to, kSubmissionAddress);
     EXPECT_EQ(r.subject, Cp932FromUtf8("作者登録申請"));
     EXPECT_EQ(r.body, "body\r\n");
-    EXPECT_EQ(r.server, "smtp.example.jp:587");
+    EXPECT_EQ(r.account.server, "smtp.example.jp:587");
+    EXPECT_EQ(r.account.security, MailSecurity::StartTls);
+    EXPECT_EQ(r.account.user, "taro");
+    EXPECT_EQ(r.deadline, kDefaultMailDeadline);
 }
 
-TEST(MailRequest, SubjectsArePinnedToTheirBytes) {
-    EXPECT_EQ(MailRequest::ForSubmission("", FormKind::New, "", "").subject,
-              "\x8d\xec\x8e\xd2\x93\x6f\x98\x5e\x90\x5c\x90\xbf");
-    EXPECT_EQ(MailRequest::ForSubmission("", FormKind::Change, "", "").subject,
+TEST(MailSubject, PinnedToTheirBytes) {
+    EXPECT_EQ(SubmissionSubject(FormKind::New), "\x8d\xec\x8e\xd2\x93\x6f\x98\x5e\x90\x5c\x90\xbf");
+    EXPECT_EQ(SubmissionSubject(FormKind::Change),
               "\x8d\xec\x8e\xd2\x95\xcf\x8d\x58\x90\x5c\x90\xbf");
 }
 
-TEST(MailRequest, EveryKindButOneIsAChange) {
+TEST(MailSubject, EveryKindButOneIsAChange) {
     for (int32_t kind : {2, 0, -1, 3, 0x7fffffff}) {
-        EXPECT_EQ(MailRequest::ForSubmission("", static_cast<FormKind>(kind), "", "").subject,
-                  Cp932FromUtf8("作者変更申請"))
+        EXPECT_EQ(SubmissionSubject(static_cast<FormKind>(kind)), Cp932FromUtf8("作者変更申請"))
             << kind;
     }
 }
@@ -36,6 +51,122 @@ TEST(MailRequest, SubmissionAddressIsOneMailbox) {
     std::string address = kSubmissionAddress;
     EXPECT_EQ(address.find_first_of(" \r\n<>"), std::string::npos);
     EXPECT_NE(address.find('@'), std::string::npos);
+}
+
+// The data as it goes after DATA: ASCII headers, then the subject's raw bytes, the body with
+// every line end made CR LF, and one more CR LF.
+TEST(MailRequest, DataHeadersThenSubjectAndBodyExact) {
+    MailRequest r =
+        MailRequest::ForSubmission("taro@example.jp", SubmissionSubject(FormKind::Change),
+                                   Cp932FromUtf8("一行目\r\n.点\n二\r三"), On("smtp.example.jp"));
+    const std::string data = r.Data();
+    const std::string tail = "Subject: " + Cp932FromUtf8("作者変更申請") + " \r\n\r\n" +
+                             Cp932FromUtf8("一行目\r\n.点\r\n二\r\n三") + "\r\n";
+    ASSERT_GT(data.size(), tail.size());
+    EXPECT_EQ(data.substr(data.size() - tail.size()), tail);
+    const std::string headers = data.substr(0, data.size() - tail.size());
+    const std::regex shape(
+        "From: taro@example\\.jp\r\n"
+        "To: author@zovaro\\.jp\r\n"
+        "Date: (Mon|Tue|Wed|Thu|Fri|Sat|Sun), [0-9]{1,2} "
+        "(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) [0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2} "
+        "[+-][0-9]{4}\r\n"
+        "Message-ID: <[0-9a-f.]+\\.quendal@example\\.jp>\r\n"
+        "MIME-Version: 1\\.0\r\n"
+        "Content-Type: text/plain; charset=Shift_JIS\r\n"
+        "Content-Transfer-Encoding: 8bit\r\n");
+    EXPECT_TRUE(std::regex_match(headers, shape)) << headers;
+}
+
+TEST(MailRequest, MessageIdsDiffer) {
+    MailRequest r = MailRequest::ForSubmission("a@b.jp", "s", "", On("h"));
+    auto id = [](const std::string& data) {
+        size_t at = data.find("Message-ID: ");
+        return data.substr(at, data.find("\r\n", at) - at);
+    };
+    EXPECT_NE(id(r.Data()), id(r.Data()));
+}
+
+TEST(MailRequest, EmptySenderHasNoFromAndAnIdAtLocalhost) {
+    MailRequest r = MailRequest::ForSubmission("", "s", "", On("h"));
+    const std::string data = r.Data();
+    EXPECT_EQ(data.find("From:"), std::string::npos);
+    EXPECT_NE(data.find(".quendal@localhost>\r\n"), std::string::npos);
+    const std::string tail = "\r\nSubject: s \r\n\r\n\r\n";
+    EXPECT_EQ(data.substr(data.size() - tail.size()), tail);
+}
+
+TEST(MailSecurity, NamesAndUsualPorts) {
+    struct Case {
+        const char* text;
+        std::optional<MailSecurity> security;
+    } cases[] = {{"none", MailSecurity::None},
+                 {"starttls", MailSecurity::StartTls},
+                 {"STARTTLS", MailSecurity::StartTls},
+                 {"tls", MailSecurity::Tls},
+                 {"ssl", std::nullopt},
+                 {"", std::nullopt},
+                 {" tls", std::nullopt},
+                 {"starttls2", std::nullopt}};
+    for (const auto& c : cases) EXPECT_EQ(ParseMailSecurity(c.text), c.security) << c.text;
+    for (MailSecurity s : {MailSecurity::None, MailSecurity::StartTls, MailSecurity::Tls}) {
+        EXPECT_EQ(ParseMailSecurity(MailSecurityName(s)), s);
+    }
+    EXPECT_EQ(DefaultPort(MailSecurity::None), 25);
+    EXPECT_EQ(DefaultPort(MailSecurity::StartTls), 587);
+    EXPECT_EQ(DefaultPort(MailSecurity::Tls), 465);
+}
+
+TEST(CleanServerText, ControlsAndUndecodableBytesBecomeReplacement) {
+    const std::string r = "\xEF\xBF\xBD";  // U+FFFD
+    struct Case {
+        std::string in;
+        std::string out;
+    } cases[] = {
+        {"550 no such user", "550 no such user"},
+        {"550 \x1b[31mred\x1b[0m", "550 " + r + "[31mred" + r + "[0m"},
+        {std::string("a\0b\tc\x7f", 6), "a" + r + "b" + r + "c" + r},
+        {"\xc2\x9b"
+         "2J",
+         r + "2J"},                                                // C1 CSI, encoded
+        {"caf\xc3\xa9 \xe6\x97\xa5", "caf\xc3\xa9 \xe6\x97\xa5"},  // valid UTF-8 kept
+        {"\x82\xa0\xff", r + r + r},  // CP932 and stray bytes: one each
+        {"\xc0\xaf", r + r},          // overlong
+        {"\xed\xa0\x80", r + r + r},  // a surrogate
+        {"\xe6\x97", r + r},          // cut short
+    };
+    for (const auto& c : cases) EXPECT_EQ(CleanServerText(c.in), c.out) << c.in;
+    EXPECT_EQ(CleanServerText(std::string(2000, 'x')).size(), 512u);
+}
+
+TEST(MailFailureText, NamesTheServerAndShowsOnlyCleanText) {
+    for (int k = static_cast<int>(MailFailure::BadRequest);
+         k <= static_cast<int>(MailFailure::TlsRequired); ++k) {
+        const auto kind = static_cast<MailFailure>(k);
+        MailException e(kind, "smtp.example.jp:587", CleanServerText("550 \x1b]0;x\a"));
+        const std::string text = MailFailureText(e);
+        SCOPED_TRACE(e.what());
+        EXPECT_FALSE(text.empty());
+        EXPECT_EQ(text.find('\x1b'), std::string::npos);
+        EXPECT_EQ(text.find('\a'), std::string::npos);
+        if (kind != MailFailure::Cancelled && kind != MailFailure::BadRequest &&
+            kind != MailFailure::ModuleMissing && kind != MailFailure::CaFile) {
+            EXPECT_NE(text.find("smtp.example.jp:587"), std::string::npos) << text;
+        }
+    }
+}
+
+TEST(MailFailureText, SaysWhatToChange) {
+    auto text = [](MailFailure kind, std::string detail = {}) {
+        return MailFailureText(MailException(kind, "mail.example.jp:587", {}, detail));
+    };
+    EXPECT_NE(text(MailFailure::Timeout).find("465"), std::string::npos);
+    EXPECT_NE(text(MailFailure::TlsOnPlainPort).find("STARTTLS"), std::string::npos);
+    EXPECT_NE(text(MailFailure::PlainOnTlsPort).find("SSL/TLS"), std::string::npos);
+    EXPECT_NE(text(MailFailure::CertificateHost, "mail.other.test").find("mail.other.test"),
+              std::string::npos);
+    EXPECT_NE(text(MailFailure::SignInFailed).find("パスワード"), std::string::npos);
+    EXPECT_NE(text(MailFailure::Cancelled).find("送信されていません"), std::string::npos);
 }
 
 struct AddressCase {

@@ -188,5 +188,52 @@ TEST_F(MailServerSetting, RunningExecutableNamesTheIni) {
     EXPECT_EQ(fs::path(path).filename(), "mail_tests.ini");
 }
 
+TEST_F(MailServerSetting, AccountWithoutTheNewKeysReadsAsBefore) {
+    const fs::path ini = dir_ / "quendal.ini";
+    Put(ini, "[Server Section]\r\nMailServer=smtp.example.jp\r\n");
+    MailAccount account = ReadMailAccount(ini);
+    EXPECT_EQ(account.server, "smtp.example.jp");
+    EXPECT_EQ(account.security, MailSecurity::None);
+    EXPECT_EQ(account.user, "");
+    EXPECT_EQ(account.caFile, "");
+}
+
+TEST_F(MailServerSetting, AccountRoundTripsWithoutThePassword) {
+    const fs::path ini = dir_ / "quendal.ini";
+    Put(ini, "[Other]\r\nkey=value\r\n");
+    MailAccount account;
+    account.server = "smtp.example.jp";
+    account.security = MailSecurity::StartTls;
+    account.user = "taro@example.jp";
+    account.password = "never-stored";
+    account.caFile = "/etc/private-ca.pem";
+    ASSERT_TRUE(WriteMailAccount(ini, account));
+    const std::string bytes = Slurp(ini);
+    EXPECT_EQ(bytes.find("never-stored"), std::string::npos);
+    EXPECT_EQ(bytes.rfind("[Other]\r\nkey=value\r\n", 0), 0u) << bytes;
+    EXPECT_NE(bytes.find("MailSecurity=starttls"), std::string::npos) << bytes;
+
+    MailAccount read = ReadMailAccount(ini);
+    EXPECT_EQ(read.server, account.server);
+    EXPECT_EQ(read.security, account.security);
+    EXPECT_EQ(read.user, account.user);
+    EXPECT_EQ(read.caFile, account.caFile);
+    EXPECT_EQ(read.password, "");
+}
+
+TEST_F(MailServerSetting, UnknownSecurityIsRefusedNotTakenAsNone) {
+    const fs::path ini = dir_ / "quendal.ini";
+    Put(ini, "[Server Section]\nMailServer=smtp.example.jp\nmailsecurity=StartTLS\n");
+    EXPECT_EQ(ReadMailAccount(ini).security, MailSecurity::StartTls);  // any letter case
+    Put(ini, "[Server Section]\nMailServer=smtp.example.jp\nMailSecurity=ssl\n");
+    try {
+        ReadMailAccount(ini);
+        FAIL() << "read";
+    } catch (const MailException& e) {
+        EXPECT_EQ(e.kind(), MailFailure::BadSetting);
+        EXPECT_EQ(e.detail(), "MailSecurity=ssl");
+    }
+}
+
 }  // namespace
 }  // namespace quendal

@@ -2,6 +2,8 @@
 // step as scripted: split replies, multi-line replies, refusals, early closes, silence.
 #pragma once
 
+#include "tests/mail/built_smtp_module.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -21,14 +23,17 @@
 
 namespace quendal::testing {
 
-// The steps the server answers: the greeting, each command, and the end of the mail data.
+// The steps the server answers: the greeting, each command by its first four letters ("EHLO",
+// "STAR" for STARTTLS, "AUTH", ...), and the end of the mail data.
 inline const char* const kGreeting = "GREETING";
 inline const char* const kEndOfData = "END";
 
 struct SmtpScript {
     // Each reply is a list of pieces sent as separate segments, a short pause between.
     std::map<std::string, std::vector<std::string>> replies{{kGreeting, {"220 scripted ready\r\n"}},
+                                                            {"EHLO", {"250 hello\r\n"}},
                                                             {"HELO", {"250 hello\r\n"}},
+                                                            {"NOOP", {"250 ok\r\n"}},
                                                             {"MAIL", {"250 sender ok\r\n"}},
                                                             {"RCPT", {"250 recipient ok\r\n"}},
                                                             {"DATA", {"354 go ahead\r\n"}},
@@ -38,7 +43,16 @@ struct SmtpScript {
     std::string closeAfter;  // answer this step, then close the connection
     std::string silentAt;    // from this step on, read and record but never answer
     std::string stallAt;     // after answering this step, stop reading altogether
+    // The pause between the pieces of a reply: one byte a second makes a trickling server.
+    std::chrono::milliseconds pieceDelay{15};
 };
+
+// `text` as pieces of one byte each, for a server that trickles.
+inline std::vector<std::string> BytePieces(const std::string& text) {
+    std::vector<std::string> pieces;
+    for (char c : text) pieces.emplace_back(1, c);
+    return pieces;
+}
 
 class ScriptedSmtpServer {
   public:
@@ -125,8 +139,9 @@ class ScriptedSmtpServer {
         std::vector<std::string> pieces =
             it != script_.replies.end() ? it->second : std::vector<std::string>{"500 what?\r\n"};
         for (size_t i = 0; i < pieces.size(); ++i) {
-            if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(15));
-            send(client, pieces[i].data(), pieces[i].size(), MSG_NOSIGNAL);
+            if (i > 0) std::this_thread::sleep_for(script_.pieceDelay);
+            if (stop_ || finishing_) return false;
+            if (send(client, pieces[i].data(), pieces[i].size(), MSG_NOSIGNAL) < 0) return false;
         }
         std::string whole;
         for (const auto& piece : pieces) whole += piece;

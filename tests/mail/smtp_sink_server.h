@@ -1,6 +1,9 @@
 // A real SMTP server for the tests: aiosmtpd under the system's Python, on a free loopback
-// port, keeping each mail's envelope and raw bytes in a fresh folder.
+// port, keeping each mail's envelope and raw bytes in a fresh folder; plain, with STARTTLS or
+// with TLS from the first byte, with sign-in required or not (tls_smtp_server.py).
 #pragma once
+
+#include "tests/mail/built_smtp_module.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -14,7 +17,9 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -26,6 +31,21 @@ extern char** environ;
 
 namespace quendal::testing {
 
+struct SinkOptions {
+    const char* mode = "plain";  // plain, starttls, tls
+    std::string certificate;     // PEM certificate and key, for starttls and tls
+    std::string key;
+    std::string user;  // sign-in required when set
+    std::string password;
+};
+
+// A mail's data from its Subject line on: what stays byte for byte, without the headers that
+// differ from mail to mail (Date, Message-ID).
+inline std::string SubjectAndBody(const std::string& data) {
+    size_t subject = data.rfind("\r\nSubject: ", data.find("\r\n\r\n"));
+    return subject == std::string::npos ? data : data.substr(subject + 2);
+}
+
 class SmtpSinkServer {
   public:
     struct Mail {
@@ -34,14 +54,24 @@ class SmtpSinkServer {
         std::string data;
     };
 
-    SmtpSinkServer() {
+    using Options = SinkOptions;
+
+    explicit SmtpSinkServer(const Options& options = {}) {
         port_ = FreePort();
-        const std::string listen = "127.0.0.1:" + std::to_string(port_);
         const std::string pythonPath =
             std::string("PYTHONPATH=") + QUENDAL_SOURCE_DIR "/tests/mail";
         std::vector<std::string> args = {
-            "/usr/bin/python3", "-m",          "aiosmtpd", "-n", "-l", listen, "-c",
-            "smtp_sink.Sink",   folder_.path()};
+            "/usr/bin/python3", QUENDAL_SOURCE_DIR "/tests/mail/tls_smtp_server.py",
+            "127.0.0.1",        std::to_string(port_),
+            folder_.path(),     options.mode};
+        if (std::string(options.mode) != "plain") {
+            args.push_back(options.certificate);
+            args.push_back(options.key);
+        }
+        if (!options.user.empty()) {
+            args.push_back(options.user);
+            args.push_back(options.password);
+        }
         std::vector<std::string> env = {pythonPath, "PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8",
                                         "PYTHONDONTWRITEBYTECODE=1"};
         std::vector<char*> argv;
@@ -50,8 +80,17 @@ class SmtpSinkServer {
         std::vector<char*> envp;
         for (auto& e : env) envp.push_back(e.data());
         envp.push_back(nullptr);
-        if (posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) {
-            throw std::runtime_error("cannot start /usr/bin/python3 -m aiosmtpd");
+        // The server's complaints about clients the tests make misbehave go to a file.
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        const std::string log = folder_ / "server.log";
+        posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        const int spawned =
+            posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0) {
+            throw std::runtime_error("cannot start /usr/bin/python3 tls_smtp_server.py");
         }
         WaitUntilListening();
     }
@@ -75,6 +114,8 @@ class SmtpSinkServer {
 
     uint16_t port() const { return port_; }
     std::string server() const { return "127.0.0.1:" + std::to_string(port_); }
+    // By name, as a certificate names it.
+    std::string named() const { return "localhost:" + std::to_string(port_); }
 
     // The mails received so far, in the order they arrived.
     std::vector<Mail> Mails() const {
@@ -86,7 +127,10 @@ class SmtpSinkServer {
             Mail mail;
             std::getline(envelope, mail.from);
             for (std::string line; std::getline(envelope, line);) mail.to.push_back(line);
-            mail.data = testing::ReadBytes(base + ".data");
+            std::ifstream data(base + ".data", std::ios::binary);
+            std::ostringstream bytes;
+            bytes << data.rdbuf();
+            mail.data = bytes.str();
             mails.push_back(std::move(mail));
         }
         return mails;

@@ -1,0 +1,234 @@
+#include <string>
+
+#include "mail/mail_request.h"
+
+namespace quendal {
+namespace {
+
+const char* EnglishName(MailFailure kind) {
+    switch (kind) {
+        case MailFailure::BadRequest:
+            return "invalid address or subject";
+        case MailFailure::BadSetting:
+            return "invalid mail server setting";
+        case MailFailure::ModuleMissing:
+            return "SMTP module not found";
+        case MailFailure::ServerName:
+            return "server name error";
+        case MailFailure::Connect:
+            return "connect() error";
+        case MailFailure::Timeout:
+            return "timeout";
+        case MailFailure::Cancelled:
+            return "cancelled";
+        case MailFailure::TlsOnPlainPort:
+            return "TLS spoken to a port without TLS";
+        case MailFailure::PlainOnTlsPort:
+            return "no TLS spoken to a TLS port";
+        case MailFailure::StartTlsNotOffered:
+            return "STARTTLS not offered";
+        case MailFailure::CertificateUntrusted:
+            return "certificate not trusted";
+        case MailFailure::CertificateHost:
+            return "certificate for another host";
+        case MailFailure::CaFile:
+            return "CA file unreadable";
+        case MailFailure::SignInFailed:
+            return "sign-in refused";
+        case MailFailure::SignInRequired:
+            return "sign-in required";
+        case MailFailure::SignInUnavailable:
+            return "no password sign-in offered";
+        case MailFailure::Refused:
+            return "server refused";
+        case MailFailure::TlsRequired:
+            return "STARTTLS required";
+        case MailFailure::ConnectionLost:
+            break;
+    }
+    return "connection closed";
+}
+
+std::string Summary(MailFailure kind, const std::string& server, const std::string& reply,
+                    const std::string& detail) {
+    std::string text = EnglishName(kind);
+    if (!server.empty()) text += " (" + server + ")";
+    if (!reply.empty()) text += ": " + reply;
+    if (!detail.empty()) text += " [" + detail + "]";
+    return text;
+}
+
+void AppendCodePoint(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+}  // namespace
+
+MailException::MailException(MailFailure kind, std::string server, std::string reply,
+                             std::string detail)
+    : std::runtime_error(
+          Summary(kind, CleanServerText(server), CleanServerText(reply), CleanServerText(detail))),
+      kind_(kind),
+      server_(CleanServerText(server)),
+      reply_(CleanServerText(reply)),
+      detail_(CleanServerText(detail)) {}
+
+std::string CleanServerText(std::string_view bytes, size_t limit) {
+    constexpr char32_t kReplacement = 0xFFFD;
+    if (bytes.size() > limit) bytes = bytes.substr(0, limit);
+    std::string out;
+    out.reserve(bytes.size());
+    size_t i = 0;
+    while (i < bytes.size()) {
+        const unsigned char lead = static_cast<unsigned char>(bytes[i]);
+        size_t length = 0;
+        char32_t c = 0;
+        char32_t least = 0;
+        if (lead < 0x80) {
+            length = 1;
+            c = lead;
+        } else if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+            c = lead & 0x1F;
+            least = 0x80;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            c = lead & 0x0F;
+            least = 0x800;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            c = lead & 0x07;
+            least = 0x10000;
+        }
+        bool valid = length != 0 && i + length <= bytes.size();
+        for (size_t k = 1; valid && k < length; ++k) {
+            const unsigned char next = static_cast<unsigned char>(bytes[i + k]);
+            if ((next & 0xC0) != 0x80) {
+                valid = false;
+                break;
+            }
+            c = (c << 6) | (next & 0x3F);
+        }
+        if (valid && (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))) valid = false;
+        if (!valid) {
+            AppendCodePoint(out, kReplacement);  // this byte alone; the next one starts afresh
+            ++i;
+            continue;
+        }
+        const bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F);
+        AppendCodePoint(out, control ? kReplacement : c);
+        i += length;
+    }
+    return out;
+}
+
+std::string MailFailureText(const MailException& failure) {
+    const std::string server = "ﾒｰﾙｻｰﾊﾞｰ「" + failure.server() + "」";
+    std::string text;
+    switch (failure.kind()) {
+        case MailFailure::BadRequest:
+            text = failure.detail() == "subject"
+                       ? "件名に改行が含まれているため送信できません。"
+                       : "メールアドレスに使えない文字が含まれています。半角の英数字と記号で、"
+                         "空白を入れずに書いてください。";
+            break;
+        case MailFailure::BadSetting:
+            text = "ﾒｰﾙｻｰﾊﾞｰの設定「" + failure.server() +
+                   "」が正しくありません。「ホスト名」か「ホスト名:ポート番号」の形で設定して"
+                   "ください。";
+            if (!failure.detail().empty()) text += "\n(" + failure.detail() + ")";
+            return text;
+        case MailFailure::ModuleMissing:
+            text =
+                "メール送信モジュール(libquendal_smtp.so)を読み込めませんでした。"
+                "インストールを確認してください。";
+            break;
+        case MailFailure::ServerName:
+            text = server + "が見つかりません。サーバー名を確認してください。";
+            break;
+        case MailFailure::Connect:
+            text = server + "に接続できませんでした。サーバー名とポート番号を確認してください。";
+            break;
+        case MailFailure::Timeout:
+            text = server +
+                   "から時間内に応答がありませんでした。ポート465を使うときは、接続の保護を"
+                   "「SSL/TLS」にしてください。";
+            break;
+        case MailFailure::Cancelled:
+            return "送信を取り消しました。メールは送信されていません。";
+        case MailFailure::TlsOnPlainPort:
+            text = server +
+                   "はこのポートでSSL/TLSを使いません。接続の保護を「STARTTLS」にしてポート587"
+                   "を試すか、ポート465を試してください。";
+            break;
+        case MailFailure::PlainOnTlsPort:
+            text = server +
+                   "のこのポートはSSL/TLS専用です。接続の保護を「SSL/TLS」にしてください"
+                   "(ポート465)。STARTTLSならポート587を試してください。";
+            break;
+        case MailFailure::StartTlsNotOffered:
+            text = server +
+                   "はSTARTTLSに対応していないため、送信をやめました(暗号化しないまま送ることは"
+                   "しません)。接続の保護を「SSL/TLS」にしてポート465を試してください。";
+            break;
+        case MailFailure::CertificateUntrusted:
+            text = server + "の証明書が信頼できないため、接続をやめました。";
+            break;
+        case MailFailure::CertificateHost:
+            text = server + "の証明書は別のホスト「" + failure.detail() +
+                   "」のものです。ﾒｰﾙｻｰﾊﾞｰ名を証明書のホスト名に合わせてください。";
+            return text;
+        case MailFailure::CaFile:
+            text =
+                "CA証明書ファイルを読み込めませんでした。ﾒｰﾙ設定のCA証明書ファイルを確認して"
+                "ください。";
+            break;
+        case MailFailure::SignInFailed:
+            text = server + "にサインインできませんでした。ユーザー名またはパスワードが違います。";
+            break;
+        case MailFailure::SignInRequired:
+            text = server +
+                   "はサインイン(SMTP認証)を求めています。ﾒｰﾙ設定でユーザー名を設定してくださ"
+                   "い。";
+            break;
+        case MailFailure::SignInUnavailable:
+            text = server +
+                   "はパスワードでのサインインに対応していません。接続の保護を「STARTTLS」か"
+                   "「SSL/TLS」にすると使える場合があります。";
+            break;
+        case MailFailure::Refused:
+            text = server + "が送信を拒否しました。";
+            break;
+        case MailFailure::ConnectionLost:
+            text = server + "との接続が途中で切れたか、応答が正しくありませんでした。";
+            break;
+        case MailFailure::TlsRequired:
+            text = server +
+                   "は暗号化した接続でしか受け付けません。接続の保護を「STARTTLS」(ポート587)"
+                   "か「SSL/TLS」(ポート465)にしてください。";
+            break;
+    }
+    // The server's own words say more than the SMTP library's summary of them.
+    if (!failure.reply().empty()) {
+        text += "\nサーバーの応答: " + failure.reply();
+    } else if (!failure.detail().empty() && failure.kind() != MailFailure::BadRequest) {
+        text += "\n(" + failure.detail() + ")";
+    }
+    return text;
+}
+
+}  // namespace quendal

@@ -1,0 +1,63 @@
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <mutex>
+
+#include "mail/smtp_module.h"
+#include "platform/exe_path.h"
+
+namespace quendal {
+namespace {
+
+std::once_flag loaded;
+QuendalSmtpRun entry = nullptr;
+std::string problem;
+
+void Load() {
+    for (const std::string& path : SmtpModuleCandidates()) {
+        // RTLD_LOCAL: libcurl's and OpenSSL's symbols stay the module's own.
+        void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr) {
+            const char* why = dlerror();
+            problem += (why != nullptr ? why : path) + std::string("\n");
+            continue;
+        }
+        auto run = reinterpret_cast<QuendalSmtpRun>(dlsym(handle, "quendal_smtp_run"));
+        if (run == nullptr) {
+            problem += path + ": no quendal_smtp_run\n";
+            dlclose(handle);
+            continue;
+        }
+        entry = run;  // stays loaded for the process's life
+        problem.clear();
+        return;
+    }
+    if (!problem.empty() && problem.back() == '\n') problem.pop_back();
+}
+
+}  // namespace
+
+std::vector<std::string> SmtpModuleCandidates() {
+    std::vector<std::string> paths;
+    const char* chosen = std::getenv("QUENDAL_SMTP_MODULE");
+    if (chosen != nullptr && chosen[0] == '/') paths.emplace_back(chosen);
+    const std::string exe = ExecutablePath();
+    if (!exe.empty()) {
+        const std::string folder = FolderOf(exe);
+        paths.push_back(folder + "/" + kSmtpModuleName);
+        paths.push_back(folder + "/../lib/quendal/" + kSmtpModuleName);
+    }
+    return paths;
+}
+
+QuendalSmtpRun LoadSmtpModule() {
+    std::call_once(loaded, Load);
+    return entry;
+}
+
+std::string SmtpModuleProblem() {
+    LoadSmtpModule();
+    return problem;
+}
+
+}  // namespace quendal

@@ -1,0 +1,38 @@
+// The test CA and server certificates (make_certs.sh), made once per test process in a
+// temporary folder that goes with the process.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+namespace quendal::testing {
+
+class TestCertificates {
+  public:
+    static const TestCertificates& Get() {
+        static const TestCertificates made;
+        return made;
+    }
+    std::string ca() const { return folder_ + "/ca.pem"; }
+    std::string cert(const std::string& name) const { return folder_ + "/" + name + ".pem"; }
+    std::string key(const std::string& name) const { return folder_ + "/" + name + ".key"; }
+
+  private:
+    TestCertificates() {
+        char pattern[] = "/tmp/quendal-certs-XXXXXX";
+        if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp");
+        folder_ = pattern;
+        const std::string command =
+            "'" QUENDAL_SOURCE_DIR "/tests/mail/make_certs.sh' '" + folder_ + "'";
+        if (std::system(command.c_str()) != 0) throw std::runtime_error("make_certs.sh failed");
+    }
+    ~TestCertificates() {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+    std::string folder_;
+};
+
+}  // namespace quendal::testing
