@@ -79,7 +79,7 @@ bool WriteMailServer(const std::string& iniPath, const std::string& server) {
 MailAccount ReadMailAccount(const std::string& iniPath) {
     MailAccount account;
     account.server = ReadMailServer(iniPath);
-    const std::string security = ReadProfileString(iniPath, kSection, kSecurityKey);
+    const std::string security = ReadIniValue(iniPath, kSection, kSecurityKey);
     if (!security.empty()) {
         std::optional<MailSecurity> parsed = ParseMailSecurity(security);
         if (!parsed) {
@@ -88,18 +88,17 @@ MailAccount ReadMailAccount(const std::string& iniPath) {
         }
         account.security = *parsed;
     }
-    account.user = ReadProfileString(iniPath, kSection, kUserKey);
-    account.caFile = ReadProfileString(iniPath, kSection, kCaFileKey);
+    account.user = ReadIniValue(iniPath, kSection, kUserKey);
+    account.caFile = ReadIniValue(iniPath, kSection, kCaFileKey);
     return account;
 }
 
 bool WriteMailAccount(const std::string& iniPath, const MailAccount& account) {
     if (!MakeFolders(FolderOf(iniPath))) return false;
-    return WriteProfileString(iniPath, kSection, kKey, account.server) &&
-           WriteProfileString(iniPath, kSection, kSecurityKey,
-                              MailSecurityName(account.security)) &&
-           WriteProfileString(iniPath, kSection, kUserKey, account.user) &&
-           WriteProfileString(iniPath, kSection, kCaFileKey, account.caFile);
+    return WriteIniValue(iniPath, kSection, kKey, account.server) &&
+           WriteIniValue(iniPath, kSection, kSecurityKey, MailSecurityName(account.security)) &&
+           WriteIniValue(iniPath, kSection, kUserKey, account.user) &&
+           WriteIniValue(iniPath, kSection, kCaFileKey, account.caFile);
 }
 
 std::string EnsureMailServer(const std::string& iniPath, const MailServerPrompt& prompt) {
