@@ -190,7 +190,7 @@ TEST_F(MailServerSetting, RunningExecutableNamesTheIni) {
 
 TEST_F(MailServerSetting, AccountWithoutTheNewKeysReadsAsBefore) {
     const fs::path ini = dir_ / "quendal.ini";
-    Put(ini, "[Server Section]\r\nMailServer=smtp.example.jp\r\n");
+    WriteBytes(ini, "[Server Section]\r\nMailServer=smtp.example.jp\r\n");
     MailAccount account = ReadMailAccount(ini);
     EXPECT_EQ(account.server, "smtp.example.jp");
     EXPECT_EQ(account.security, MailSecurity::None);
@@ -200,7 +200,7 @@ TEST_F(MailServerSetting, AccountWithoutTheNewKeysReadsAsBefore) {
 
 TEST_F(MailServerSetting, AccountRoundTripsWithoutThePassword) {
     const fs::path ini = dir_ / "quendal.ini";
-    Put(ini, "[Other]\r\nkey=value\r\n");
+    WriteBytes(ini, "[Other]\r\nkey=value\r\n");
     MailAccount account;
     account.server = "smtp.example.jp";
     account.security = MailSecurity::StartTls;
@@ -208,7 +208,7 @@ TEST_F(MailServerSetting, AccountRoundTripsWithoutThePassword) {
     account.password = "never-stored";
     account.caFile = "/etc/private-ca.pem";
     ASSERT_TRUE(WriteMailAccount(ini, account));
-    const std::string bytes = Slurp(ini);
+    const std::string bytes = ReadBytes(ini);
     EXPECT_EQ(bytes.find("never-stored"), std::string::npos);
     EXPECT_EQ(bytes.rfind("[Other]\r\nkey=value\r\n", 0), 0u) << bytes;
     EXPECT_NE(bytes.find("MailSecurity=starttls"), std::string::npos) << bytes;
@@ -223,9 +223,9 @@ TEST_F(MailServerSetting, AccountRoundTripsWithoutThePassword) {
 
 TEST_F(MailServerSetting, UnknownSecurityIsRefusedNotTakenAsNone) {
     const fs::path ini = dir_ / "quendal.ini";
-    Put(ini, "[Server Section]\nMailServer=smtp.example.jp\nmailsecurity=StartTLS\n");
+    WriteBytes(ini, "[Server Section]\nMailServer=smtp.example.jp\nmailsecurity=StartTLS\n");
     EXPECT_EQ(ReadMailAccount(ini).security, MailSecurity::StartTls);  // any letter case
-    Put(ini, "[Server Section]\nMailServer=smtp.example.jp\nMailSecurity=ssl\n");
+    WriteBytes(ini, "[Server Section]\nMailServer=smtp.example.jp\nMailSecurity=ssl\n");
     try {
         ReadMailAccount(ini);
         FAIL() << "read";
