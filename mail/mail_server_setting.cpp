@@ -76,31 +76,6 @@ bool WriteMailServer(const std::string& iniPath, const std::string& server) {
     return WriteIniValue(iniPath, kSection, kKey, server);
 }
 
-MailAccount ReadMailAccount(const std::string& iniPath) {
-    MailAccount account;
-    account.server = ReadMailServer(iniPath);
-    const std::string security = ReadIniValue(iniPath, kSection, kSecurityKey);
-    if (!security.empty()) {
-        std::optional<MailSecurity> parsed = ParseMailSecurity(security);
-        if (!parsed) {
-            throw MailException(MailFailure::BadSetting, account.server, {},
-                                std::string(kSecurityKey) + "=" + CleanServerText(security));
-        }
-        account.security = *parsed;
-    }
-    account.user = ReadIniValue(iniPath, kSection, kUserKey);
-    account.caFile = ReadIniValue(iniPath, kSection, kCaFileKey);
-    return account;
-}
-
-bool WriteMailAccount(const std::string& iniPath, const MailAccount& account) {
-    if (!MakeFolders(FolderOf(iniPath))) return false;
-    return WriteIniValue(iniPath, kSection, kKey, account.server) &&
-           WriteIniValue(iniPath, kSection, kSecurityKey, MailSecurityName(account.security)) &&
-           WriteIniValue(iniPath, kSection, kUserKey, account.user) &&
-           WriteIniValue(iniPath, kSection, kCaFileKey, account.caFile);
-}
-
 std::string EnsureMailServer(const std::string& iniPath, const MailServerPrompt& prompt) {
     std::string stored = ReadMailServer(iniPath);
     if (!stored.empty()) return stored;
@@ -119,47 +94,12 @@ std::string EnsureMailServer(const MailServerPrompt& prompt) {
 
 namespace quendal {
 
-const char* MailSecurityName(MailSecurity security) {
-    switch (security) {
-        case MailSecurity::StartTls:
-            return "starttls";
-        case MailSecurity::Tls:
-            return "tls";
-        case MailSecurity::None:
-            break;
-    }
-    return "none";
-}
-
-std::optional<MailSecurity> ParseMailSecurity(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    if (lower == "none") return MailSecurity::None;
-    if (lower == "starttls") return MailSecurity::StartTls;
-    if (lower == "tls") return MailSecurity::Tls;
-    return std::nullopt;
-}
-
-uint16_t DefaultPort(MailSecurity security) {
-    switch (security) {
-        case MailSecurity::StartTls:
-            return 587;
-        case MailSecurity::Tls:
-            return 465;
-        case MailSecurity::None:
-            break;
-    }
-    return 25;
-}
-
 MailSettings ReadMailSettings(const std::string& iniPath) {
     MailSettings settings;
     settings.server = ReadMailServer(iniPath);
-    settings.security = ReadIniValue(iniPath, kSection, "MailSecurity");
-    settings.user = ReadIniValue(iniPath, kSection, "MailUser");
-    settings.caFile = ReadIniValue(iniPath, kSection, "MailCaFile");
+    settings.security = ReadIniValue(iniPath, kSection, kSecurityKey);
+    settings.user = ReadIniValue(iniPath, kSection, kUserKey);
+    settings.caFile = ReadIniValue(iniPath, kSection, kCaFileKey);
     return settings;
 }
 
@@ -177,9 +117,29 @@ bool WriteSetting(const std::string& iniPath, const char* key, const std::string
 bool WriteMailSettings(const std::string& iniPath, const MailSettings& settings) {
     if (!MakeFolders(FolderOf(iniPath))) return false;
     return WriteSetting(iniPath, kKey, settings.server) &&
-           WriteSetting(iniPath, "MailSecurity", settings.security) &&
-           WriteSetting(iniPath, "MailUser", settings.user) &&
-           WriteSetting(iniPath, "MailCaFile", settings.caFile);
+           WriteSetting(iniPath, kSecurityKey, settings.security) &&
+           WriteSetting(iniPath, kUserKey, settings.user) &&
+           WriteSetting(iniPath, kCaFileKey, settings.caFile);
+}
+
+MailAccount AccountFromSettings(const MailSettings& settings) {
+    MailAccount account;
+    account.server = settings.server;
+    if (!settings.security.empty()) {
+        std::optional<MailSecurity> security = ParseMailSecurity(settings.security);
+        if (!security) {
+            throw MailException(MailFailure::BadSetting, settings.server, {},
+                                std::string(kSecurityKey) + "=" + settings.security);
+        }
+        account.security = *security;
+    }
+    account.user = settings.user;
+    account.caFile = settings.caFile;
+    return account;
+}
+
+MailAccount ReadMailAccount(const std::string& iniPath) {
+    return AccountFromSettings(ReadMailSettings(iniPath));
 }
 
 }  // namespace quendal

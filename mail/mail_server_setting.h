@@ -3,11 +3,8 @@
 // password is never written there.
 #pragma once
 
-#include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
-#include <string_view>
 
 #include "mail/mail_request.h"
 
@@ -26,15 +23,6 @@ std::string ReadMailServer(const std::string& iniPath);
 // Returns false when the file could not be written.
 bool WriteMailServer(const std::string& iniPath, const std::string& server);
 
-// Every key of the section; the password stays empty. Throws MailException(BadSetting) when
-// MailSecurity holds anything but none, starttls or tls (sending in the clear because of a
-// misspelt "starttls" is not an option).
-MailAccount ReadMailAccount(const std::string& iniPath);
-
-// Stores server, security, user and CA file (never the password); false when the file could
-// not be written.
-bool WriteMailAccount(const std::string& iniPath, const MailAccount& account);
-
 // Shows the question modally; true when confirmed with OK, with the text entered (CP932).
 using MailServerPrompt = std::function<bool(std::string& entered)>;
 
@@ -42,19 +30,6 @@ using MailServerPrompt = std::function<bool(std::string& entered)>;
 // Empty when no server is known.
 std::string EnsureMailServer(const std::string& iniPath, const MailServerPrompt& prompt);
 std::string EnsureMailServer(const MailServerPrompt& prompt);
-
-}  // namespace quendal
-
-namespace quendal {
-
-// How the connection to the mail server is protected.
-enum class MailSecurity { None, StartTls, Tls };
-
-// "none", "starttls", "tls" (any letter case); nothing for any other text.
-std::optional<MailSecurity> ParseMailSecurity(std::string_view text);
-const char* MailSecurityName(MailSecurity security);  // "none", "starttls", "tls"
-// The port a server is reached on when the setting names none: 25, 587, 465.
-uint16_t DefaultPort(MailSecurity security);
 
 // Everything of [Server Section] but the password, which is never written to the ini.
 struct MailSettings {
@@ -67,5 +42,11 @@ struct MailSettings {
 MailSettings ReadMailSettings(const std::string& iniPath);
 // False when the file could not be written.
 bool WriteMailSettings(const std::string& iniPath, const MailSettings& settings);
+
+// The account a delivery needs, the password left empty. Throws MailException(BadSetting)
+// when the security is anything but empty, none, starttls or tls: a misspelt "starttls" must
+// not send in the clear.
+MailAccount AccountFromSettings(const MailSettings& settings);
+MailAccount ReadMailAccount(const std::string& iniPath);  // from ReadMailSettings
 
 }  // namespace quendal

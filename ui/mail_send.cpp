@@ -1,6 +1,7 @@
 #include "ui/mail_send.h"
 
 #include <exception>
+#include <functional>
 
 #include "mail/server_address.h"
 #include "platform/cp932.h"
@@ -38,48 +39,109 @@ std::optional<MailPassword> ObtainPassword(QWidget* owner, const QString& host,
     return result;
 }
 
-SendOutcome SendSubmission(QWidget* owner, const MailRequest& base, const MailSettings& settings,
-                           const std::string& server) {
-    if (!settings.user.empty() && !ObtainPassword(owner, HostOf(server), FromCp932(settings.user)))
-        return SendOutcome::NotStarted;
-    MailRequest request = base;
-    request.server = server;
-    std::optional<std::string> failure;
+namespace {
+
+// Runs `work` behind the progress window with a cancel of its own; the failure, if any.
+std::optional<MailException> RunMail(QWidget* owner, const QString& text,
+                                     const std::function<void(const MailCancel&)>& work) {
+    MailCancel cancel;
+    std::optional<MailException> failure;
     std::optional<BusyCursor> busy(std::in_place);
-    const bool cancelled = RunWithProgress(
-        owner, QStringLiteral("Zovaroへ送信"), QStringLiteral("送信中…"),
-        [&request, &failure] {
+    RunWithProgress(
+        owner, QStringLiteral("Zovaroへ送信"), text,
+        [&] {
             try {
-                request.Send();
+                work(cancel);
             } catch (const MailException& error) {
-                failure = error.message;
-            } catch (const std::exception& error) {
-                failure = error.what();
+                failure = error;
             }
         },
-        [] {});
-    busy.reset();
-    if (cancelled && failure) {
+        [&cancel] { cancel.Cancel(); });
+    return failure;
+}
+
+// The account of the settings with its password, or the outcome that ends the command.
+std::optional<MailAccount> AccountWithPassword(QWidget* owner, const MailSettings& settings,
+                                               std::optional<MailPassword>& password) {
+    try {
+        MailAccount account = AccountFromSettings(settings);
+        if (!account.user.empty()) {
+            password = ObtainPassword(owner, HostOf(account.server), FromCp932(account.user));
+            if (!password) return std::nullopt;
+            account.password = password->password.toStdString();
+        }
+        return account;
+    } catch (const MailException& error) {
+        CurrentSeams().ShowMessageBox(owner, QString::fromStdString(MailFailureText(error)),
+                                      FromCp932(ErrorCaption()), MessageIcon::Warning,
+                                      MessageButtons::Ok);
+        return std::nullopt;
+    }
+}
+
+// Keeps a password that worked when the person asked for it; forgets a stored one the server
+// refused.
+void SettlePassword(const MailAccount& account, const std::optional<MailPassword>& password,
+                    const std::optional<MailException>& failure) {
+    if (!password) return;
+    const QString host = HostOf(account.server);
+    const QString user = FromCp932(account.user);
+    if (failure && failure->kind() == MailFailure::SignInFailed && password->fromKeyring) {
+        PasswordKeyring().Forget(host, user);
+    } else if (!failure && password->save) {
+        PasswordKeyring().Store(host, user, password->password);
+    }
+}
+
+SendOutcome Report(QWidget* owner, const std::optional<MailException>& failure,
+                   const QString& failedText, const QString& doneText, const QString& doneCaption) {
+    if (failure && failure->kind() == MailFailure::Cancelled) {
         ShowMessage(owner, Cp932FromUtf8("送信を中止しました。ﾒｰﾙは送信されていません。"),
                     Cp932FromUtf8("送信中止"), MessageIcon::Information);
         return SendOutcome::Cancelled;
     }
     if (failure) {
-        ShowMessage(owner, Cp932FromUtf8("送信に失敗しました。\n") + *failure, ErrorCaption(),
-                    MessageIcon::Warning);
+        // UTF-8 throughout: a server's words may hold U+FFFD, which CP932 cannot.
+        CurrentSeams().ShowMessageBox(
+            owner, failedText + QString::fromStdString(MailFailureText(*failure)),
+            FromCp932(ErrorCaption()), MessageIcon::Warning, MessageButtons::Ok);
         return SendOutcome::Failed;
     }
-    ShowMessage(owner, Cp932FromUtf8("送信が完了しました。"), Cp932FromUtf8("送信完了"),
-                MessageIcon::Information);
+    CurrentSeams().ShowMessageBox(owner, doneText, doneCaption, MessageIcon::Information,
+                                  MessageButtons::Ok);
     return SendOutcome::Sent;
 }
 
+}  // namespace
+
+SendOutcome SendSubmission(QWidget* owner, const MailRequest& base, const MailSettings& settings,
+                           const std::string& server) {
+    MailSettings chosen = settings;
+    chosen.server = server;
+    std::optional<MailPassword> password;
+    std::optional<MailAccount> account = AccountWithPassword(owner, chosen, password);
+    if (!account) return SendOutcome::NotStarted;
+    MailRequest request = base;
+    request.account = *account;
+    std::optional<MailException> failure =
+        RunMail(owner, QStringLiteral("送信中…"),
+                [&request](const MailCancel& cancel) { request.Send(&cancel); });
+    SettlePassword(*account, password, failure);
+    return Report(owner, failure, QStringLiteral("送信に失敗しました。\n"),
+                  QStringLiteral("送信が完了しました。"), QStringLiteral("送信完了"));
+}
+
 SendOutcome RunConnectionTest(QWidget* owner, const MailSettings& settings) {
-    (void)settings;
-    CurrentSeams().ShowMessageBox(owner, QStringLiteral("接続ﾃｽﾄに失敗しました。"),
-                                  FromCp932(ErrorCaption()), MessageIcon::Warning,
-                                  MessageButtons::Ok);
-    return SendOutcome::Failed;
+    std::optional<MailPassword> password;
+    std::optional<MailAccount> account = AccountWithPassword(owner, settings, password);
+    if (!account) return SendOutcome::NotStarted;
+    std::optional<MailException> failure =
+        RunMail(owner, QStringLiteral("接続ﾃｽﾄ中…"), [&account](const MailCancel& cancel) {
+            TestMailConnection(*account, kDefaultMailDeadline, &cancel);
+        });
+    SettlePassword(*account, password, failure);
+    return Report(owner, failure, QStringLiteral("接続ﾃｽﾄに失敗しました。\n"),
+                  QStringLiteral("接続ﾃｽﾄに成功しました。"), QStringLiteral("接続ﾃｽﾄ"));
 }
 
 }  // namespace quendal

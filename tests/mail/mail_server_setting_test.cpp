@@ -198,26 +198,24 @@ TEST_F(MailServerSetting, AccountWithoutTheNewKeysReadsAsBefore) {
     EXPECT_EQ(account.caFile, "");
 }
 
-TEST_F(MailServerSetting, AccountRoundTripsWithoutThePassword) {
+TEST_F(MailServerSetting, AccountReadsWhatTheSettingsWrote) {
     const fs::path ini = dir_ / "quendal.ini";
     WriteBytes(ini, "[Other]\r\nkey=value\r\n");
-    MailAccount account;
-    account.server = "smtp.example.jp";
-    account.security = MailSecurity::StartTls;
-    account.user = "taro@example.jp";
-    account.password = "never-stored";
-    account.caFile = "/etc/private-ca.pem";
-    ASSERT_TRUE(WriteMailAccount(ini, account));
+    MailSettings settings;
+    settings.server = "smtp.example.jp";
+    settings.security = "starttls";
+    settings.user = "taro@example.jp";
+    settings.caFile = "/etc/private-ca.pem";
+    ASSERT_TRUE(WriteMailSettings(ini, settings));
     const std::string bytes = ReadBytes(ini);
-    EXPECT_EQ(bytes.find("never-stored"), std::string::npos);
     EXPECT_EQ(bytes.rfind("[Other]\r\nkey=value\r\n", 0), 0u) << bytes;
     EXPECT_NE(bytes.find("MailSecurity=starttls"), std::string::npos) << bytes;
 
     MailAccount read = ReadMailAccount(ini);
-    EXPECT_EQ(read.server, account.server);
-    EXPECT_EQ(read.security, account.security);
-    EXPECT_EQ(read.user, account.user);
-    EXPECT_EQ(read.caFile, account.caFile);
+    EXPECT_EQ(read.server, settings.server);
+    EXPECT_EQ(read.security, MailSecurity::StartTls);
+    EXPECT_EQ(read.user, settings.user);
+    EXPECT_EQ(read.caFile, settings.caFile);
     EXPECT_EQ(read.password, "");
 }
 
