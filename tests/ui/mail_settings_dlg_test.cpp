@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
@@ -301,6 +302,29 @@ TEST_F(MailSettingsTest, ThePromptStaysWhenTheSettingsAreCancelled) {
     QTest::mouseClick(prompt.item(kMailServerSettings), Qt::LeftButton);
     EXPECT_TRUE(prompt.isVisible());
     EXPECT_FALSE(fs::exists(ini));
+}
+
+TEST(MailHelpPage, TellsHowToSetUpAProviderTheWayTheProgramWorks) {
+    QFile page(QStringLiteral(":/help/quendal-help.html"));
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(page.readAll());
+    for (const char* part :
+         {"ﾒｰﾙ設定...", "587", "465", "STARTTLS", "SSL/TLS", "ﾕｰｻﾞｰ名", "パスワードを保存する",
+          "接続ﾃｽﾄ",
+          "MailServer=smtp.example.jp\nMailSecurity=starttls\nMailUser=", "MailCaFile"}) {
+        EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part;
+    }
+    // The example's keys are the ones the program reads.
+    const int start = static_cast<int>(text.indexOf(QStringLiteral("<pre>[Server Section]")));
+    ASSERT_GE(start, 0);
+    const int end = static_cast<int>(text.indexOf(QStringLiteral("</pre>"), start));
+    const QString example = text.mid(start + 5, end - start - 5);
+    TempFolder folder;
+    WriteBytes(folder / "example.ini", example.toStdString());
+    const MailSettings settings = ReadMailSettings(folder / "example.ini");
+    EXPECT_EQ(settings.server, "smtp.example.jp");
+    EXPECT_EQ(ParseMailSecurity(settings.security), MailSecurity::StartTls);
+    EXPECT_EQ(settings.user, "taro@example.jp");
 }
 
 }  // namespace
