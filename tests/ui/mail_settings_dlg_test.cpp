@@ -21,7 +21,6 @@
 #include "tests/support/temp_folder.h"
 #include "ui/form_dlg.h"
 #include "ui/mail_server_dlg.h"
-#include "ui/menu_bar.h"
 
 namespace quendal {
 namespace {
@@ -32,6 +31,15 @@ using testing::ReadBytes;
 using testing::ScriptedSeams;
 using testing::TempFolder;
 using testing::WriteBytes;
+
+// The menu's item for `command`; nullptr when there is none.
+QAction* MenuItem(const QMenuBar* bar, int command) {
+    for (QAction* action : bar->findChildren<QAction*>()) {
+        if (!action->isSeparator() && !action->menu() && action->data().toInt() == command)
+            return action;
+    }
+    return nullptr;
+}
 
 class MailSettingsTest : public ::testing::Test {
   protected:
@@ -245,7 +253,7 @@ TEST_F(MailSettingsTest, TheToolsMenuOpensTheWindowOverTheSameIni) {
         CFormDlg form;
         form.setIniPath(ini);
         form.show();
-        QAction* action = CommandAction(form.menuBar(), kCmdMailSettings);
+        QAction* action = MenuItem(form.menuBar(), kCmdMailSettings);
         ASSERT_NE(action, nullptr);
         EXPECT_EQ(action->text(), QStringLiteral("ﾒｰﾙ設定(&M)..."));
         QString shown;
