@@ -32,15 +32,6 @@ using testing::ScriptedSeams;
 using testing::TempFolder;
 using testing::WriteBytes;
 
-// The menu's item for `command`; nullptr when there is none.
-QAction* MenuItem(const QMenuBar* bar, int command) {
-    for (QAction* action : bar->findChildren<QAction*>()) {
-        if (!action->isSeparator() && !action->menu() && action->data().toInt() == command)
-            return action;
-    }
-    return nullptr;
-}
-
 class MailSettingsTest : public ::testing::Test {
   protected:
     // The window over an ini holding `iniText` (no file when empty), shown and active.
@@ -253,7 +244,7 @@ TEST_F(MailSettingsTest, TheToolsMenuOpensTheWindowOverTheSameIni) {
         CFormDlg form;
         form.setIniPath(ini);
         form.show();
-        QAction* action = MenuItem(form.menuBar(), kCmdMailSettings);
+        QAction* action = CommandAction(form.menuBar(), kCmdMailSettings);
         ASSERT_NE(action, nullptr);
         EXPECT_EQ(action->text(), QStringLiteral("ﾒｰﾙ設定(&M)..."));
         QString shown;
