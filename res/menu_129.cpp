@@ -12,6 +12,8 @@ constexpr MenuEntry kFile[] = {
     {kCmdSaveForm, "保存(&S)"},
     {kCmdSaveFormAs, "名前を付けて保存(&A)"},
     {0, ""},
+    {kCmdPickTemplate, "ﾃﾝﾌﾟﾚｰﾄの指定(&T)..."},
+    {0, ""},
     {kCmdExit, "終了(&X)"},
 };
 constexpr MenuEntry kTools[] = {

@@ -99,6 +99,7 @@ enum FormCommand : int {
     kCmdExit = 57665,
     kCmdConvert = 32773,
     kCmdMailSettings = 32774,
+    kCmdPickTemplate = 32775,
     kCmdHelp = 57670,
     kCmdAbout = 57664,
 };

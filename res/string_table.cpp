@@ -22,6 +22,7 @@ const std::map<int, std::string>& Table() {
             {kCmdSaveForm, "作業中の申請ﾌｫｰﾑを保存します。"},
             {kCmdSaveFormAs, "作業中の申請ﾌｫｰﾑを新しい名前で保存します。"},
             {kCmdAbout, "ﾌﾟﾛｸﾞﾗﾑの情報、ﾊﾞｰｼﾞｮﾝそして著作権を表示\nﾊﾞｰｼﾞｮﾝ情報"},
+            {kCmdPickTemplate, "使うﾃﾝﾌﾟﾚｰﾄ(form_au.def)を指定します。"},
             {kCmdExit, "quendalを終了します。"},
             {kCmdHelp, "ﾍﾙﾌﾟﾌｧｲﾙを表示します。"},
         };

@@ -1,8 +1,11 @@
 #include "ui/app_resources.h"
 
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <tuple>
+#include <utility>
 
 namespace quendal {
 namespace {
@@ -39,25 +42,43 @@ QPixmap DrawIcon(int size) {
     return pixmap;
 }
 
+// Pixel by pixel, so that the outline is closed and one pixel wide at every size of a cursor
+// image: the hand's shape is a union of rectangles, its outline the shape's pixels that touch
+// the outside, the rest white.
 QPixmap DrawHand() {
-    QPixmap pixmap(32, 32);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing, false);
+    constexpr int kSize = 32;
+    bool inside[kSize][kSize] = {};
+    auto fill = [&](int left, int top, int right, int bottom) {
+        for (int y = top; y <= bottom; ++y)
+            for (int x = left; x <= right; ++x) inside[y][x] = true;
+    };
+    fill(10, 1, 14, 18);  // the index finger, its tip at (12, 1)
+    fill(14, 8, 18, 18);  // the curled fingers
+    fill(18, 9, 22, 18);
+    fill(22, 11, 25, 18);
+    fill(3, 14, 9, 19);   // thumb
+    fill(6, 16, 25, 28);  // palm
+    for (auto [x, y] :
+         {std::pair{10, 1}, {14, 1}, {18, 8}, {22, 9}, {25, 11}, {3, 14}, {6, 28}, {25, 28}})
+        inside[y][x] = false;  // rounded corners
+    auto outside = [&](int x, int y) {
+        return x < 0 || y < 0 || x >= kSize || y >= kSize || !inside[y][x];
+    };
 
-    QPainterPath hand;
-    hand.addRoundedRect(QRectF(10, 1, 5, 16), 2.5, 2.5);  // index finger, tip at (12, 1)
-    hand.addRoundedRect(QRectF(14, 9, 4, 8), 2, 2);       // the curled fingers
-    hand.addRoundedRect(QRectF(17, 10, 4, 8), 2, 2);
-    hand.addRoundedRect(QRectF(20, 11, 4, 8), 2, 2);
-    hand.addRoundedRect(QRectF(4, 14, 8, 5), 2.5, 2.5);  // thumb
-    hand.addRoundedRect(QRectF(7, 14, 17, 14), 4, 4);    // palm
-    hand = hand.simplified();
-
-    p.setPen(QPen(Qt::black, 1));
-    p.setBrush(Qt::white);
-    p.drawPath(hand);
-    return pixmap;
+    QImage image(kSize, kSize, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    for (int y = 0; y < kSize; ++y) {
+        for (int x = 0; x < kSize; ++x) {
+            if (!inside[y][x]) continue;
+            const bool edge =
+                outside(x - 1, y) || outside(x + 1, y) || outside(x, y - 1) || outside(x, y + 1);
+            image.setPixelColor(x, y, edge ? Qt::black : Qt::white);
+        }
+    }
+    // Where the curled fingers lie on each other.
+    for (auto [x, top, bottom] : {std::tuple{14, 9, 15}, {18, 10, 15}, {22, 12, 15}})
+        for (int y = top; y <= bottom; ++y) image.setPixelColor(x, y, Qt::black);
+    return QPixmap::fromImage(image);
 }
 
 }  // namespace

@@ -26,6 +26,9 @@ CConfirmDlg::CConfirmDlg(const SubmissionLines& submission, QWidget* parent)
       lines(submission) {
     sendButton = itemAs<QPushButton>(kConfirmSend);
     textEdit = itemAs<QPlainTextEdit>(kConfirmText);
+    // A long text shows that there is more, and the keyboard reaches it to scroll and select.
+    textEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    textEdit->setFocusPolicy(Qt::StrongFocus);
     connect(this, &CTemplateDialog::notified, this, [this](int id, ItemNotification code) {
         if (code != ItemNotification::Clicked) return;
         if (id == kConfirmCopy) OnCopyToClipboard();

@@ -6,12 +6,18 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QTimer>
+#include <QUrl>
 #include <cstddef>
 #include <cstring>
 #include <optional>
@@ -19,6 +25,7 @@
 
 #include "form/form_fields.h"
 #include "form/form_file.h"
+#include "form/template_search.h"
 #include "form/validation.h"
 #include "platform/file_error.h"
 #include "res/resource_ids.h"
@@ -46,6 +53,21 @@ QString ShownPath(const std::string& nativePath) {
     return ShownPath(QFile::decodeName(QByteArray::fromStdString(nativePath)));
 }
 
+QString FromNative(const std::string& nativePath) {
+    return QFile::decodeName(QByteArray::fromStdString(nativePath));
+}
+
+// The one local .zrg file a drag carries; empty for anything else.
+QString DraggedFormFile(const QMimeData* data) {
+    if (!data || !data->hasUrls() || data->urls().size() != 1) return {};
+    const QUrl url = data->urls().front();
+    if (!url.isLocalFile()) return {};
+    const QString path = url.toLocalFile();
+    return path.endsWith(QStringLiteral(".zrg"), Qt::CaseInsensitive) ? path : QString();
+}
+
+const QString kTemplateFilter = QStringLiteral("ﾃﾝﾌﾟﾚｰﾄ(*.def)|*.def|全てのﾌｧｲﾙ(*.*)|*.*|");
+
 }  // namespace
 
 CFormDlg::CFormDlg() : CTemplateDialog(kFormDialogId, KeyFilter::SwallowEscape, nullptr) {
@@ -61,6 +83,9 @@ CFormDlg::CFormDlg() : CTemplateDialog(kFormDialogId, KeyFilter::SwallowEscape, 
             [this](QAction* action) { OnCommand(action->data().toInt()); });
     connect(this, &CTemplateDialog::notified, this, &CFormDlg::OnNotified);
     setWindowIcon(AppIcon());
+    setAcceptDrops(true);
+    // The comment's text is drawn by an inner widget, which a drop reaches first.
+    itemAs<QPlainTextEdit>(kFormComment)->viewport()->installEventFilter(this);
 }
 
 CFormDlg::~CFormDlg() = default;
@@ -69,10 +94,73 @@ void CFormDlg::OnInitDialog() {
     BusyCursor busy;
     for (const std::string& entry : kPrefectures) prefectureList_->addItem(FromCp932(entry));
     formTemplate_.Load();
-    document_.SetCurrentVersion(formTemplate_.versionText);
-    versionLabel_->setText(FromCp932(formTemplate_.versionText));
+    ShowTemplate();
     ClearFields();
     EnableFields(0);
+    UpdateTitle();
+    // Once the window stands, so that the box has it behind it.
+    if (formTemplate_.lines.empty()) QTimer::singleShot(0, this, &CFormDlg::TellNoTemplate);
+}
+
+void CFormDlg::ShowTemplate() {
+    document_.SetCurrentVersion(formTemplate_.versionText);
+    versionLabel_->setText(FromCp932(formTemplate_.versionText));
+    versionLabel_->setToolTip(
+        formTemplate_.lines.empty()
+            ? QStringLiteral("ﾃﾝﾌﾟﾚｰﾄ(form_au.def)がありません。")
+            : QStringLiteral("ﾃﾝﾌﾟﾚｰﾄ: %1").arg(ShownPath(formTemplate_.path)));
+}
+
+void CFormDlg::TellNoTemplate() {
+    const TemplatePlaces places = TemplatePlaces::FromEnvironment();
+    QString text = QStringLiteral(
+        "Zovaroのﾃﾝﾌﾟﾚｰﾄ(form_au.def)が見つかりません。\n"
+        "ﾃﾝﾌﾟﾚｰﾄがないうちは、申請ﾌｫｰﾑを変換・送信できません。\n\n"
+        "Zovaroが公開しているform_au.defを、ﾌｧｲﾙ → ﾃﾝﾌﾟﾚｰﾄの指定... で指定してください。\n"
+        "次のﾌｫﾙﾀﾞに置いても、次の起動から使われます(先に見つかったものが使われます)。\n");
+    const QString user = ShownPath(UserDataFolder(places));
+    const QString installed = ShownPath(places.installedDataDir);
+    text += QStringLiteral("\n・起動したﾌｫﾙﾀﾞ(%1)").arg(ShownPath(places.currentFolder));
+    if (!user.isEmpty()) text += QStringLiteral("\n・%1").arg(user);
+    if (!installed.isEmpty()) text += QStringLiteral("\n・%1").arg(installed);
+    CurrentSeams().ShowMessageBox(this, text, QString::fromUtf8(dialogTemplate().caption),
+                                  MessageIcon::Information, MessageButtons::Ok);
+}
+
+void CFormDlg::OnPickTemplate() {
+    FileDialogRequest request;
+    request.filter = kTemplateFilter;
+    const QString chosen = CurrentSeams().OpenFileName(this, request);
+    if (chosen.isEmpty()) return;
+    std::string installed;
+    try {
+        installed = InstallUserTemplate(NativePath(chosen));
+    } catch (const FileError& e) {
+        ShowFileError(QStringLiteral("ﾃﾝﾌﾟﾚｰﾄを指定できませんでした。"), ShownPath(chosen), e);
+        return;
+    }
+    FormTemplate picked;
+    if (!picked.LoadFrom(installed) || picked.lines.empty()) {
+        ShowFileError(QStringLiteral("ﾃﾝﾌﾟﾚｰﾄを読めませんでした。"), ShownPath(installed),
+                      FileError(installed, "cannot be read"));
+        return;
+    }
+    formTemplate_ = std::move(picked);
+    ShowTemplate();
+}
+
+void CFormDlg::UpdateTitle() {
+    const QString caption = QString::fromUtf8(dialogTemplate().caption);
+    if (document_.state() == DocState::None) {
+        setWindowTitle(caption);
+        setWindowModified(false);
+        return;
+    }
+    const QString name = document_.path().empty()
+                             ? QStringLiteral("新規申請ﾌｫｰﾑ")
+                             : QFileInfo(FromNative(document_.path())).fileName();
+    setWindowTitle(QStringLiteral("%1[*] - %2").arg(name, caption));
+    setWindowModified(document_.modified());
 }
 
 template <class F>
@@ -222,11 +310,13 @@ void CFormDlg::OnNotified(int id, ItemNotification code) {
 
 void CFormDlg::OnFieldTouched() {
     if (quiet_ == 0) document_.SetModified();
+    UpdateTitle();
 }
 
 void CFormDlg::OnKindClicked() {
     EnableFields(1);
     document_.SetModified();
+    UpdateTitle();
 }
 
 void CFormDlg::OnCommand(int command) {
@@ -253,6 +343,9 @@ void CFormDlg::OnCommand(int command) {
         case kCmdMailSettings:
             OnMailSettings();
             break;
+        case kCmdPickTemplate:
+            OnPickTemplate();
+            break;
         case kCmdHelp:
             OnHelpContents();
             break;
@@ -270,8 +363,9 @@ bool CFormDlg::AskSaveChanges() {
     const QString text = path.empty()
                              ? QStringLiteral("新規申請ﾌｫｰﾑへの変更を保存しますか？")
                              : QStringLiteral("%1への変更を保存しますか？").arg(ShownPath(path));
-    switch (CurrentSeams().ShowMessageBox(this, text, windowTitle(), MessageIcon::Warning,
-                                          MessageButtons::YesNoCancel)) {
+    // The dialog's own caption: the title now also names the file.
+    switch (CurrentSeams().ShowMessageBox(this, text, QString::fromUtf8(dialogTemplate().caption),
+                                          MessageIcon::Warning, MessageButtons::YesNoCancel)) {
         case MessageResult::Yes:
             // Nothing can be saved without a form; otherwise the edits must reach a file
             // before they may be dropped.
@@ -288,6 +382,8 @@ void CFormDlg::OnNewForm() {
     document_.New();
     ClearFields();
     EnableFields(1);
+    UpdateTitle();
+    item(kFormName)->setFocus(Qt::OtherFocusReason);
 }
 
 void CFormDlg::OnOpenForm() {
@@ -311,9 +407,11 @@ void CFormDlg::OpenChosen(const QString& chosen) {
         ShowFileError(QStringLiteral("ﾌｧｲﾙを開けませんでした。"), ShownPath(chosen), e);
         return;
     } catch (const VersionRefused& e) {
+        UpdateTitle();
         ShowMessage(this, e.Message(), ErrorCaption(), MessageIcon::Warning);
         return;
     }
+    UpdateTitle();
     QPointer<QWidget> focused = focusWidget();
     ClearFields();
     EnableFields(0);
@@ -329,10 +427,11 @@ bool CFormDlg::GatherForCommand() {
     // The character has no CP932 form, so this text is built in Unicode.
     CurrentSeams().ShowMessageBox(
         this,
-        QStringLiteral("「%1」に Shift_JIS で表せない文字「%2」が含まれています。\n"
+        QStringLiteral("「%1」に Shift_JIS で表せない文字「%2」(%3)が含まれています。\n"
                        "別の文字に置き換えてください。")
-            .arg(failure.field, failure.character),
+            .arg(failure.field, failure.character, CodePoints(failure.character)),
         FromCp932(ErrorCaption()), MessageIcon::Warning, MessageButtons::Ok);
+    setAttribute(Qt::WA_KeyboardFocusChange);
     failure.control->setFocus(Qt::OtherFocusReason);
     const int length = static_cast<int>(failure.character.size());
     if (auto* line = qobject_cast<QLineEdit*>(failure.control)) {
@@ -384,9 +483,50 @@ bool CFormDlg::SaveFormAs() {
     return Written(chosen, [&] { return document_.SaveAs(NativePath(chosen)); });
 }
 
-void CFormDlg::OnSaveForm() { SaveForm(); }
+void CFormDlg::OnSaveForm() {
+    SaveForm();
+    UpdateTitle();
+}
 
-void CFormDlg::OnSaveFormAs() { SaveFormAs(); }
+void CFormDlg::OnSaveFormAs() {
+    SaveFormAs();
+    UpdateTitle();
+}
+
+void CFormDlg::dragEnterEvent(QDragEnterEvent* event) {
+    if (!DraggedFormFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void CFormDlg::dragMoveEvent(QDragMoveEvent* event) {
+    if (!DraggedFormFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void CFormDlg::dropEvent(QDropEvent* event) {
+    const QString path = DraggedFormFile(event->mimeData());
+    if (path.isEmpty()) return;
+    event->acceptProposedAction();
+    // After the drop has ended: the save prompt must not hold the other program's drag.
+    QTimer::singleShot(0, this, [this, path] { OpenFormFile(path); });
+}
+
+bool CFormDlg::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(event);
+            if (DraggedFormFile(drop->mimeData()).isEmpty()) break;
+            if (event->type() == QEvent::Drop)
+                dropEvent(drop);
+            else
+                drop->acceptProposedAction();
+            return true;
+        }
+        default:
+            break;
+    }
+    return CTemplateDialog::eventFilter(watched, event);
+}
 
 void CFormDlg::closeEvent(QCloseEvent* event) {
     // OnClose decides; it ends the modal run itself when the window may go.
@@ -407,13 +547,28 @@ void CFormDlg::OnMailSettings() {
 
 void CFormDlg::OnConvert() {
     if (document_.state() == DocState::None) return;
+    if (formTemplate_.lines.empty()) {
+        // Without the service's layout the text would be empty, and an empty text is no
+        // submission.
+        CurrentSeams().ShowMessageBox(
+            this,
+            QStringLiteral("ﾃﾝﾌﾟﾚｰﾄ(form_au.def)がないため、変換できません。\n"
+                           "Zovaroが公開しているform_au.defを、ﾌｧｲﾙ → ﾃﾝﾌﾟﾚｰﾄの指定... で"
+                           "指定してください。"),
+            FromCp932(ErrorCaption()), MessageIcon::Warning, MessageButtons::Ok);
+        return;
+    }
     if (!GatherForCommand()) return;
     const FormRecord& record = document_.record();
     std::string messages;
     const ValidationCode code = ValidateForm(record, messages);
     if (code != 0) {
         ShowMessage(this, messages, ErrorCaption(), MessageIcon::Warning);
-        if (QWidget* control = item(FocusControlFor(code))) control->setFocus(Qt::OtherFocusReason);
+        if (QWidget* control = item(FocusControlFor(code))) {
+            // The focus frame is drawn, as after Tab, so that the person sees where to look.
+            setAttribute(Qt::WA_KeyboardFocusChange);
+            control->setFocus(Qt::OtherFocusReason);
+        }
         return;
     }
     BuildSubmission(formTemplate_.lines, record, submissionLines_);

@@ -14,6 +14,9 @@
 
 class QCheckBox;
 class QCloseEvent;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -62,6 +65,9 @@ class CFormDlg : public CTemplateDialog {
     void OnMailSettings();
     void OnAbout();
     void OnHelpContents();
+    // ﾌｧｲﾙ → ﾃﾝﾌﾟﾚｰﾄの指定...: the picked file is copied into the user's data folder and used
+    // from then on.
+    void OnPickTemplate();
     // A menu command by its id, as the menu bar delivers it.
     void OnCommand(int command);
 
@@ -85,6 +91,12 @@ class CFormDlg : public CTemplateDialog {
     // Every way of cancelling the window asks about unsaved edits first.
     void OnCancel() override { OnClose(); }
     void closeEvent(QCloseEvent* event) override;
+    // A .zrg file dropped anywhere on the window is opened as Open opens it.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    // The controls would take a dropped file's name as text: the window takes the file first.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     // Shows the confirmation window on the lines just built, for this sender and kind.
     virtual void RunConfirmation(const SubmissionLines& lines, const std::string& senderAddress,
@@ -97,6 +109,12 @@ class CFormDlg : public CTemplateDialog {
 
     // Open's steps after the file dialog.
     void OpenChosen(const QString& chosen);
+    // The title: the form's file name, a mark while it holds unsaved edits, the caption.
+    void UpdateTitle();
+    // The form-version label and its tooltip for the template in use.
+    void ShowTemplate();
+    // The box that says where the service's form_au.def belongs.
+    void TellNoTemplate();
     // The commands' own results: whether a file was written.
     bool SaveForm();
     bool SaveFormAs();

@@ -1,20 +1,25 @@
 #include "ui/template_dialog.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QScreen>
+#include <QScrollArea>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -45,7 +50,59 @@ const DialogTemplate& Require(int id) {
 
 bool Has(const DialogItem& item, uint32_t flag) { return (item.style & flag) != 0; }
 
+// Some styles open a drop-down list as a column over the whole screen, centred on the current
+// entry; the templates want a list that drops below the box.
+class DropBelowStyle : public QProxyStyle {
+  public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returned) const override {
+        if (hint == SH_ComboBox_Popup) return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
+};
+
 }  // namespace
+
+DropDownList::DropDownList(QWidget* parent) : QComboBox(parent) {
+    auto* style = new DropBelowStyle;
+    style->setParent(this);
+    setStyle(style);
+}
+
+void DropDownList::showPopup() {
+    // As many rows as the template's height holds, the rest behind the scroll bar.
+    const int row = std::max(1, view()->sizeHintForRow(0));
+    const int frame = 2 * view()->frameWidth() + 2;
+    setMaxVisibleItems(std::max(1, (droppedHeight_ - frame) / row));
+    QComboBox::showPopup();
+}
+
+// A form taller or wider than the screen scrolls inside a window that fits.
+void CTemplateDialog::fitToScreen() {
+    QScreen* where = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!where) return;
+    const int top = menuBar_ ? menuBar_->height() : 0;
+    // The window manager's frame and a panel are not known before the first show.
+    const QSize room =
+        where->availableGeometry().size() - QSize(kFrameAllowance, kFrameAllowance + top);
+    const QSize need = client_->size();
+    if (need.width() <= room.width() && need.height() <= room.height()) return;
+
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    QSize shown = need.boundedTo(room);
+    if (need.height() > room.height()) shown.setWidth(std::min(need.width() + bar, room.width()));
+    if (need.width() > room.width()) shown.setHeight(std::min(need.height() + bar, room.height()));
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("screenFit"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(false);
+    scroll->setWidget(client_);
+    scroll->setGeometry(0, top, shown.width(), shown.height());
+    scroll->show();
+    if (menuBar_) menuBar_->setGeometry(0, 0, shown.width(), top);
+    setFixedSize(shown.width(), shown.height() + top);
+}
 
 QStringList DialogFontFamilies() {
     return {QStringLiteral("MS PGothic"), QStringLiteral("IPAPGothic"),
@@ -156,9 +213,11 @@ void CTemplateDialog::widenCutLabels() {
             }
         }
         if (covers) continue;
+        // The space the template left between the label and the window's edge stays.
+        const int margin = std::max(1, client_->width() - (widget->x() + widget->width()));
         widget->setGeometry(wider);
-        if (wider.right() + 1 > client_->width())
-            client_->resize(wider.right() + 2, client_->height());
+        if (wider.right() + 1 + margin > client_->width())
+            client_->resize(wider.right() + 1 + margin, client_->height());
     }
 }
 
@@ -276,12 +335,10 @@ QWidget* CTemplateDialog::makeItem(const DialogItem& spec) {
             break;
         }
         case ItemKind::DropDownList: {
-            auto* combo = new QComboBox(client_);
+            auto* combo = new DropDownList(client_);
             combo->setEditable(false);
             const int closed = combo->sizeHint().height();
-            const int itemHeight = QFontMetrics(font()).height();
-            combo->setMaxVisibleItems(
-                std::max(1, (rect.height() - closed) / std::max(1, itemHeight)));
+            combo->setDroppedHeight(rect.height() - closed);
             combo->setGeometry(rect.x(), rect.y(), rect.width(), closed);
             widget = combo;
             break;
@@ -320,6 +377,7 @@ void CTemplateDialog::setMenuBar(QMenuBar* bar) {
 void CTemplateDialog::setVisible(bool visible) {
     if (visible && !initialised_) {
         initialised_ = true;
+        fitToScreen();
         OnInitDialog();
         if (!focusWidget()) {
             for (const auto& [spec, widget] : built_) {

@@ -2,6 +2,7 @@
 // the ids the templates give them.
 #pragma once
 
+#include <QComboBox>
 #include <QDialog>
 #include <QFont>
 #include <QHash>
@@ -46,6 +47,25 @@ DialogBaseUnits BaseUnitsFor(const QFont& font);
 
 // Each edge is mapped on its own, with rounding, so neighbouring items meet as in the template.
 QRect DialogUnitsToPixels(const QRect& units, DialogBaseUnits base);
+
+// A drop-down list that opens below its box, as tall as the template says, with a scroll bar
+// for the rest.
+class DropDownList : public QComboBox {
+    Q_OBJECT
+
+  public:
+    explicit DropDownList(QWidget* parent = nullptr);
+    // The height of the opened list, in pixels.
+    void setDroppedHeight(int pixels) { droppedHeight_ = pixels; }
+    int droppedHeight() const { return droppedHeight_; }
+    void showPopup() override;
+
+  private:
+    int droppedHeight_ = 0;
+};
+
+// What a window frame and a desktop panel may take beyond the available screen area.
+inline constexpr int kFrameAllowance = 48;
 
 class CTemplateDialog : public QDialog {
     Q_OBJECT
@@ -95,6 +115,7 @@ class CTemplateDialog : public QDialog {
 
   private:
     void build();
+    void fitToScreen();
     QWidget* makeItem(const DialogItem& spec);
     void widenCutLabels();
     bool swallows(const QKeyEvent* event) const;

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QStringList>
 #include <QWidget>
 
 namespace quendal {
@@ -57,6 +58,14 @@ void SetWidgetText(QWidget* widget, const QString& text) {
 
 void SetWidgetTextCp932(QWidget* widget, std::string_view cp932) {
     SetWidgetText(widget, FromCp932(cp932));
+}
+
+QString CodePoints(const QString& text) {
+    QStringList names;
+    for (char32_t c : text.toUcs4())
+        names
+            << QStringLiteral("U+%1").arg(static_cast<uint>(c), 4, 16, QLatin1Char('0')).toUpper();
+    return names.join(QLatin1Char(' '));
 }
 
 }  // namespace quendal

@@ -26,6 +26,10 @@ QString FromWidgetLineBreaks(const QString& text);
 QString WidgetText(const QWidget* widget);
 std::optional<std::string> WidgetTextCp932(const QWidget* widget, Cp932Failure* failure = nullptr);
 
+// "U+20BB7", one per character, space-separated: a character no installed font can show is
+// still named.
+QString CodePoints(const QString& text);
+
 void SetWidgetText(QWidget* widget, const QString& text);
 void SetWidgetTextCp932(QWidget* widget, std::string_view cp932);
 
