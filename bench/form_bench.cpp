@@ -111,7 +111,7 @@ void BM_LoadTemplate(benchmark::State& state) {
     }
     FormTemplate t;
     for (auto _ : state) {
-        if (!t.LoadFrom(path)) state.SkipWithError("cannot read the template");
+        t.LoadFrom(path);
         benchmark::DoNotOptimize(t.lines.data());
     }
     state.SetComplexityN(state.range(0));
@@ -155,11 +155,9 @@ BENCHMARK(BM_WriteFormFile)->Unit(benchmark::kMicrosecond);
 void BM_ReadFormFile(benchmark::State& state) {
     const std::string path = ScratchDir() + "/read.zrg";
     WriteFormFile(path, Cp932FromUtf8("01.02.27版"), SampleRecord());
-    FormVersionBlock version;
-    FormRecord record;
     for (auto _ : state) {
-        if (!ReadFormFile(path, version, record)) state.SkipWithError("cannot read the form file");
-        benchmark::DoNotOptimize(&record);
+        StoredForm stored = ReadFormFile(path);
+        benchmark::DoNotOptimize(&stored);
     }
 }
 BENCHMARK(BM_ReadFormFile)->Unit(benchmark::kMicrosecond);

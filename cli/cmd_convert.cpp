@@ -14,10 +14,8 @@ int Run(const Args& args) {
     ConvertRequest request = ConvertRequestFrom(parsed, parsed.positionals[0]);
 
     Converted converted = ConvertForm(request);
-    if (int status = ReportConverted(converted); status != kExitOk) return status;
     if (!WriteSubmission(1, converted, request.utf8)) {
-        PrintError("cannot write to standard output: " + ErrnoText());
-        return kExitIo;
+        throw CommandFailed(kExitIo, "cannot write to standard output: " + ErrnoText());
     }
     return kExitOk;
 }

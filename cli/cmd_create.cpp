@@ -1,8 +1,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -133,9 +135,9 @@ int Run(const Args& args) {
     std::string input;
     int fd = open(inPath.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0 || !ReadAll(fd, input)) {
-        PrintError("cannot read " + inPath + ": " + ErrnoText());
+        const int err = errno;
         if (fd >= 0) close(fd);
-        return kExitIo;
+        throw FileError(FileError::Action::Read, inPath, std::strerror(err));
     }
     close(fd);
     json root;
@@ -171,12 +173,7 @@ int Run(const Args& args) {
         PrintError(inPath + ": nothing written");
         return kExitData;
     }
-    try {
-        WriteFormFile(*outPath, version, record);
-    } catch (const FileError& e) {
-        PrintError("cannot write " + e.path() + ": " + e.reason());
-        return kExitIo;
-    }
+    WriteFormFile(*outPath, version, record);
     return kExitOk;
 }
 

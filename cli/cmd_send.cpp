@@ -136,11 +136,10 @@ int Run(const Args& args) {
 
     // The whole text first: a form or template that cannot be read sends nothing.
     Converted converted = ConvertForm(ConvertRequestFrom(parsed, parsed.positionals[0]));
-    if (int status = ReportConverted(converted); status != kExitOk) return status;
     if (converted.templatePath.empty()) {
         // Without a template the text is empty; an empty mail is no submission.
-        PrintError("nothing sent: without a template there is no submission text");
-        return kExitIo;
+        throw CommandFailed(kExitIo,
+                            "nothing sent: without a template there is no submission text");
     }
     std::string body;
     if (!SubmissionText(converted, body)) {
@@ -166,12 +165,7 @@ int Run(const Args& args) {
                                    SubmissionSubject(converted.record.kind), body, account);
     request.deadline = deadline;
     request.connectTimeout = std::min(deadline, kDefaultConnectTimeout);
-    try {
-        request.Send();
-    } catch (const MailException& e) {
-        PrintError(MailFailureText(e));
-        return kExitUnavailable;
-    }
+    request.Send();
     return kExitOk;
 }
 

@@ -3,6 +3,7 @@
 #include "cli/commands.h"
 #include "cli/common.h"
 #include "form/form_fields.h"
+#include "form/form_file.h"
 #include "platform/cp932.h"
 
 namespace quendal::cli {
@@ -15,9 +16,7 @@ int Run(const Args& args) {
     }
     if (parsed.positionals.size() != 1) return UsageError(kShowCommand, "expects one form file");
 
-    FormVersionBlock version;
-    FormRecord record;
-    if (!ReadFormOrComplain(parsed.positionals[0], version, record)) return kExitIo;
+    const auto [version, record] = ReadFormFile(parsed.positionals[0]);
 
     nlohmann::ordered_json out;
     out[kFormVersionKey] = DecodeCp932(TextOf(version));
@@ -36,8 +35,7 @@ int Run(const Args& args) {
     std::string text = out.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
     text += '\n';
     if (!WriteAll(1, text)) {
-        PrintError("cannot write to standard output: " + ErrnoText());
-        return kExitIo;
+        throw CommandFailed(kExitIo, "cannot write to standard output: " + ErrnoText());
     }
     return kExitOk;
 }

@@ -1,5 +1,6 @@
 #include "cli/commands.h"
 #include "cli/common.h"
+#include "form/form_file.h"
 #include "form/validation.h"
 #include "platform/cp932.h"
 
@@ -14,14 +15,11 @@ int Run(const Args& args) {
     if (parsed.positionals.size() != 1)
         return UsageError(kValidateCommand, "expects one form file");
 
-    FormVersionBlock version;
-    FormRecord record;
-    if (!ReadFormOrComplain(parsed.positionals[0], version, record)) return kExitIo;
+    const auto [version, record] = ReadFormFile(parsed.positionals[0]);
     std::string messages;
     ValidationCode code = ValidateForm(record, messages);
     if (!WriteAll(1, DecodeCp932(messages))) {
-        PrintError("cannot write to standard output: " + ErrnoText());
-        return kExitIo;
+        throw CommandFailed(kExitIo, "cannot write to standard output: " + ErrnoText());
     }
     return code;
 }

@@ -6,8 +6,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "form/form_file.h"
-
 namespace quendal::cli {
 
 const std::string* ParsedArgs::Value(const std::string& name) const {
@@ -64,13 +62,6 @@ int UsageError(const Command& command, std::string_view message) {
     std::fprintf(stderr, "usage: zrgtool %s\n(zrgtool %s --help tells more)\n", command.synopsis,
                  command.name);
     return kExitUsage;
-}
-
-bool ReadFormOrComplain(const std::string& path, FormVersionBlock& version, FormRecord& record) {
-    std::string reason;
-    if (ReadFormFile(path, version, record, &reason)) return true;
-    PrintError("cannot read " + path + ": " + reason);
-    return false;
 }
 
 std::string ErrnoText() { return std::strerror(errno); }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <map>
+#include <stdexcept>
 #include <string>
 
 #include <string_view>
@@ -12,6 +13,18 @@
 #include "form/form_record.h"
 
 namespace quendal::cli {
+
+// A command's own failure: what() is its stderr line (after "zrgtool: "), status() its exit
+// status.
+class CommandFailed : public std::runtime_error {
+  public:
+    CommandFailed(int status, const std::string& line)
+        : std::runtime_error(line), status_(status) {}
+    int status() const { return status_; }
+
+  private:
+    int status_;
+};
 
 struct OptionSpec {
     const char* name;   // "--template"
@@ -36,9 +49,6 @@ void PrintError(std::string_view message);
 
 // Prints the message and the command's usage line on stderr; returns kExitUsage.
 int UsageError(const Command& command, std::string_view message);
-
-// Reads a form file; on failure says why on stderr and returns false (the caller exits kExitIo).
-bool ReadFormOrComplain(const std::string& path, FormVersionBlock& version, FormRecord& record);
 
 // The system's words for the current errno.
 std::string ErrnoText();

@@ -1,11 +1,11 @@
 #include "cli/convert.h"
 
-#include <cstdio>
-
+#include "form/form_document.h"
 #include "form/form_file.h"
 #include "form/form_template.h"
 #include "form/template_search.h"
 #include "form/validation.h"
+#include "platform/atomic_file.h"
 #include "platform/cp932.h"
 
 namespace quendal::cli {
@@ -23,58 +23,37 @@ ConvertRequest ConvertRequestFrom(const ParsedArgs& parsed, const std::string& f
 }
 
 Converted ConvertForm(const ConvertRequest& request) {
+    const StoredForm stored = ReadFormFile(request.formPath);
     Converted result;
-    FormVersionBlock version;
-    std::string reason;
-    if (!ReadFormFile(request.formPath, version, result.record, &reason)) {
-        result.status = kExitIo;
-        result.message = "cannot read " + request.formPath + ": " + reason;
-        return result;
-    }
-
+    result.record = stored.record;
     const std::string templatePath =
         request.templatePath.empty() ? FindTemplate() : request.templatePath;
     if (templatePath.empty()) {
-        result.warnings.push_back("warning: no template " + std::string(kTemplateFileName) +
-                                  " found (looked in the current folder, " +
-                                  UserDataFolder(TemplatePlaces::FromEnvironment()) +
-                                  " and the installed data folder)");
-    } else if (result.templateSource.Open(templatePath, &reason)) {
-        result.templatePath = templatePath;
-    } else if (result.templateSource.special()) {
-        // A FIFO, a device or a folder is no missing template: nothing to convert from.
-        result.status = kExitIo;
-        result.message = "cannot read template " + templatePath + ": " + reason;
-        return result;
+        PrintError("warning: no template " + std::string(kTemplateFileName) +
+                   " found (looked in the current folder, " +
+                   UserDataFolder(TemplatePlaces::FromEnvironment()) +
+                   " and the installed data folder)");
     } else {
-        result.warnings.push_back("warning: cannot read template " + templatePath + ": " + reason);
+        try {
+            result.templateSource.Open(templatePath);
+            result.templatePath = templatePath;
+        } catch (const FileError& e) {
+            // A FIFO, a device or a folder is no missing template: nothing to convert from.
+            if (IsSpecialFileReason(e.reason())) {
+                throw CommandFailed(kExitIo,
+                                    "cannot read template " + templatePath + ": " + e.reason());
+            }
+            PrintError("warning: cannot read template " + e.path() + ": " + e.reason());
+        }
     }
     result.versionText = result.templateSource.VersionText();
 
-    if (!VersionAccepted(version, result.versionText)) {
-        result.status = kExitData;
-        result.message = DecodeCp932(VersionMismatchMessage(result.versionText, TextOf(version)));
-        return result;
+    if (!VersionAccepted(stored.version, result.versionText)) {
+        throw VersionRefused(result.versionText, std::string(TextOf(stored.version)));
     }
     std::string messages;
-    if (ValidateForm(result.record, messages) != 0) {
-        if (!messages.empty() && messages.back() == '\n') messages.pop_back();
-        result.status = kExitInvalid;
-        result.message = DecodeCp932(messages);
-    }
+    if (ValidateForm(result.record, messages) != 0) throw FormInvalid(std::move(messages));
     return result;
-}
-
-int ReportConverted(const Converted& converted) {
-    for (const std::string& w : converted.warnings) PrintError(w);
-    if (converted.status == kExitOk) return kExitOk;
-    // The refusal and the validation messages are the form's own texts: shown as they are.
-    if (converted.status == kExitIo) {
-        PrintError(converted.message);
-    } else {
-        std::fprintf(stderr, "%s\n", converted.message.c_str());
-    }
-    return converted.status;
 }
 
 bool ForEachSubmissionChunk(const Converted& converted,

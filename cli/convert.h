@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,22 +26,30 @@ std::vector<OptionSpec> ConvertOptionSpecs();
 // From parsed options and the form file's path.
 ConvertRequest ConvertRequestFrom(const ParsedArgs& parsed, const std::string& formPath);
 
+// A form that fails validation, where the command needs a valid one.
+class FormInvalid : public std::runtime_error {
+  public:
+    explicit FormInvalid(std::string messages)
+        : std::runtime_error("the form fails validation"), messages_(std::move(messages)) {}
+    // ValidateForm's messages, CP932, each line ending in LF.
+    const std::string& messages() const { return messages_; }
+
+  private:
+    std::string messages_;
+};
+
 struct Converted {
-    int status = kExitOk;                   // not kExitOk: `message` says why
-    std::string message;                    // UTF-8, for stderr, without a final line end
-    std::vector<std::string> warnings;      // UTF-8, for stderr, even when status is kExitOk
     FormRecord record;                      // the form as read
     std::string versionText;                // the template's (CP932)
     std::string templatePath;               // the template read; empty when there was none
     mutable TemplateSource templateSource;  // the template the text is built from (one pass)
 };
 
-// kExitIo when the form file cannot be read, kExitData when its version differs from the
-// template's (the refusal message), kExitInvalid when it fails validation (its messages).
+// An accepted form and its template. Throws FileError when the form file cannot be read,
+// VersionRefused when its version differs from the template's, FormInvalid when it fails
+// validation. A template that is not found or cannot be read is warned about on stderr and
+// then read as empty (or as far as it could be read).
 Converted ConvertForm(const ConvertRequest& request);
-
-// Prints the warnings and, on failure, the message on stderr; returns the status.
-int ReportConverted(const Converted& converted);
 
 // The submission text of an accepted form, built as BuildSubmission does but streamed: every
 // line followed by CR LF, in CP932, handed to `take` in pieces of whole lines (about

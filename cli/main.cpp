@@ -6,6 +6,11 @@
 
 #include "cli/commands.h"
 #include "cli/common.h"
+#include "cli/convert.h"
+#include "form/form_document.h"
+#include "mail/mail_request.h"
+#include "platform/cp932.h"
+#include "platform/file_error.h"
 
 namespace quendal::cli {
 namespace {
@@ -51,6 +56,34 @@ bool AsksForHelp(const Args& args) {
     return false;
 }
 
+// The one place where what the core throws becomes a stderr line and an exit status.
+int Reported(int (*run)(int, char**), int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const CommandFailed& e) {
+        PrintError(e.what());
+        return e.status();
+    } catch (const FileError& e) {
+        PrintError(e.what());
+        return kExitIo;
+    } catch (const VersionRefused& e) {
+        // The refusal and the validation messages are the form's own texts: shown as they are.
+        std::fprintf(stderr, "%s\n", DecodeCp932(e.Message()).c_str());
+        return kExitData;
+    } catch (const FormInvalid& e) {
+        std::string messages = DecodeCp932(e.messages());
+        if (!messages.empty() && messages.back() == '\n') messages.pop_back();
+        std::fprintf(stderr, "%s\n", messages.c_str());
+        return kExitInvalid;
+    } catch (const MailException& e) {
+        PrintError(MailFailureText(e));
+        return kExitUnavailable;
+    } catch (const std::exception& e) {
+        PrintError(std::string("internal error: ") + e.what());
+        return 70;  // EX_SOFTWARE
+    }
+}
+
 int Main(int argc, char** argv) {
     if (argc < 2) {
         PrintOverview(stderr);
@@ -92,11 +125,4 @@ int Main(int argc, char** argv) {
 }  // namespace
 }  // namespace quendal::cli
 
-int main(int argc, char** argv) {
-    try {
-        return quendal::cli::Main(argc, argv);
-    } catch (const std::exception& e) {
-        quendal::cli::PrintError(std::string("internal error: ") + e.what());
-        return 70;  // EX_SOFTWARE
-    }
-}
+int main(int argc, char** argv) { return quendal::cli::Reported(quendal::cli::Main, argc, argv); }

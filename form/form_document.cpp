@@ -27,17 +27,14 @@ void FormDocument::New() {
 }
 
 void FormDocument::Open(const std::string& path) {
-    FormVersionBlock version{};
-    FormRecord read;
-    std::string error;
-    if (!ReadFormFile(path, version, read, &error)) throw FileError(path, error);
+    const StoredForm stored = ReadFormFile(path);
     path_ = path;
-    if (!VersionAccepted(version, currentVersion_)) {
+    if (!VersionAccepted(stored.version, currentVersion_)) {
         state_ = DocState::None;
-        throw VersionRefused(currentVersion_, std::string(TextOf(version)));
+        throw VersionRefused(currentVersion_, std::string(TextOf(stored.version)));
     }
-    version_ = version;
-    record_ = read;
+    version_ = stored.version;
+    record_ = stored.record;
     state_ = DocState::Opened;
     modified_ = false;
 }

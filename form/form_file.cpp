@@ -64,17 +64,10 @@ void DecodeFormFile(std::string_view bytes, FormVersionBlock& version, FormRecor
     }
 }
 
-bool ReadFormFile(const std::string& path, FormVersionBlock& version, FormRecord& record,
-                  std::string* error) {
-    version.fill(0);
-    record.Clear();
-    try {
-        DecodeFormFile(ReadWholeFile(path, kFormFileSize), version, record);
-        return true;
-    } catch (const FileError& e) {
-        if (error) *error = e.reason();
-        return false;
-    }
+StoredForm ReadFormFile(const std::string& path) {
+    StoredForm stored;
+    DecodeFormFile(ReadWholeFile(path, kFormFileSize), stored.version, stored.record);
+    return stored;
 }
 
 void WriteFormFile(const std::string& path, std::string_view versionText,

@@ -17,11 +17,15 @@ std::string EncodeFormFile(std::string_view versionText, const FormRecord& recor
 // The fields of a file's bytes; a short input reads as zeros at its end, a long one is cut.
 void DecodeFormFile(std::string_view bytes, FormVersionBlock& version, FormRecord& record);
 
-// Both receivers are zeroed first. Returns false, the receivers left zero and the system's
-// reason in `error`, when the file could not be opened or read or is no regular file (a FIFO
-// or a device is refused at once, never waited on).
-bool ReadFormFile(const std::string& path, FormVersionBlock& version, FormRecord& record,
-                  std::string* error = nullptr);
+// What a form file holds.
+struct StoredForm {
+    FormVersionBlock version{};
+    FormRecord record;
+};
+
+// Throws FileError when the file cannot be opened or read or is no regular file (a FIFO or a
+// device is refused at once, never waited on).
+StoredForm ReadFormFile(const std::string& path);
 
 // Saved as SaveFile saves (platform/atomic_file.h). Throws FileError on any failure.
 void WriteFormFile(const std::string& path, std::string_view versionText, const FormRecord& record);

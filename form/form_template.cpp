@@ -25,19 +25,18 @@ void FormTemplate::Load() {
         path.clear();
         return;
     }
-    LoadFrom(found);
+    try {
+        LoadFrom(found);
+    } catch (const FileError&) {
+        // No template is no error here: the form then has no version and no text.
+    }
 }
 
-bool FormTemplate::LoadFrom(const std::string& file) {
+void FormTemplate::LoadFrom(const std::string& file) {
     lines.clear();
     versionText.clear();
     path.clear();
-    int fd = -1;
-    try {
-        fd = OpenRegularFile(file);  // a FIFO or a device is refused, never waited on
-    } catch (const FileError&) {
-        return false;
-    }
+    const int fd = OpenRegularFile(file);  // a FIFO or a device is refused, never waited on
     path = file;
 
     // The whole file in large reads, straight into place; a read error keeps what came before.
@@ -45,13 +44,13 @@ bool FormTemplate::LoadFrom(const std::string& file) {
     size_t size = fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
     std::string bytes(size + 1 < 65536 ? 65536 : size + 1, '\0');
     size_t used = 0;
-    bool ok = true;
+    int error = 0;
     for (;;) {
         if (used == bytes.size()) bytes.resize(2 * bytes.size());
         ssize_t n = read(fd, bytes.data() + used, bytes.size() - used);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            ok = n == 0;
+            if (n < 0) error = errno;
             break;
         }
         used += static_cast<size_t>(n);
@@ -65,7 +64,7 @@ bool FormTemplate::LoadFrom(const std::string& file) {
         return true;
     });
     versionText = DeriveVersionText(lines);
-    return ok;
+    if (error != 0) throw FileError(FileError::Action::Read, path, std::strerror(error));
 }
 
 std::string DeriveVersionText(const std::vector<std::string>& lines) {

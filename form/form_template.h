@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file_error.h"
+
 namespace quendal {
 
 inline constexpr const char* kTemplateFileName = "form_au.def";
@@ -19,9 +21,9 @@ struct FormTemplate {
     // Reads the first form_au.def that the search finds (FindTemplate: the current folder,
     // the user's data folder, the installed data folder). Without one, every member is empty.
     void Load();
-    // The same from a given path; returns false when the file could not be opened or read
-    // to its end (the lines read before a read error are kept).
-    bool LoadFrom(const std::string& file);
+    // The same from a given path; throws FileError when the file cannot be opened or read to
+    // its end (the lines read before a read error are then kept) or is no regular file.
+    void LoadFrom(const std::string& file);
 };
 
 // The last 11 bytes of the first line, less their last byte; bytes, not characters. A first

@@ -96,7 +96,8 @@ std::string FindTemplate(const TemplatePlaces& places) {
 
 std::string InstallUserTemplate(const std::string& source, const TemplatePlaces& places) {
     const std::string folder = UserDataFolder(places);
-    if (folder.empty()) throw FileError(kTemplateFileName, "no home folder is known");
+    if (folder.empty())
+        throw FileError(FileError::Action::Write, kTemplateFileName, "no home folder is known");
     const std::string bytes = ReadWholeFile(source);
     bool hasLine = false;
     ForEachTemplateLine(bytes, [&](std::string_view) {
@@ -104,8 +105,11 @@ std::string InstallUserTemplate(const std::string& source, const TemplatePlaces&
         return false;
     });
     // Kept, an empty file would stand in the way of a real one found later in the search.
-    if (!hasLine) throw FileError(source, "holds no template line (only comments, or nothing)");
-    if (!MakeFolders(folder)) throw FileError(folder, std::strerror(errno));
+    if (!hasLine)
+        throw FileError(FileError::Action::Read, source,
+                        "holds no template line (only comments, or nothing)");
+    if (!MakeFolders(folder))
+        throw FileError(FileError::Action::Write, folder, std::strerror(errno));
     const std::string target = Join(folder, kTemplateFileName);
     SaveFile(target, bytes);
     return target;

@@ -22,7 +22,6 @@ TemplateSource& TemplateSource::operator=(TemplateSource&& other) noexcept {
         if (fd_ >= 0) close(fd_);
         fd_ = std::exchange(other.fd_, -1);
         error_ = std::exchange(other.error_, 0);
-        special_ = std::exchange(other.special_, false);
         blockBytes_ = other.blockBytes_;
         buffer_ = std::move(other.buffer_);
         capacity_ = std::exchange(other.capacity_, 0);
@@ -59,16 +58,10 @@ bool TemplateSource::ReadMore() {
     }
 }
 
-bool TemplateSource::Open(const std::string& path, std::string* reason, size_t blockBytes) {
+void TemplateSource::Open(const std::string& path, size_t blockBytes) {
     *this = TemplateSource();
     blockBytes_ = std::max<size_t>(blockBytes, 1);
-    try {
-        fd_ = OpenRegularFile(path);  // a FIFO or a device is refused, never waited on
-    } catch (const FileError& e) {
-        special_ = IsSpecialFileReason(e.reason());
-        if (reason) *reason = e.reason();
-        return false;
-    }
+    fd_ = OpenRegularFile(path);  // a FIFO or a device is refused, never waited on
     // Read on until the first line that is no comment is complete (or the file ends).
     size_t lineStart = 0;
     size_t searched = 0;  // no LF from lineStart up to here
@@ -85,11 +78,9 @@ bool TemplateSource::Open(const std::string& path, std::string* reason, size_t b
     }
     if (error_ != 0) {
         // Reported once here; the text is then built from what could be read.
-        if (reason) *reason = std::strerror(error_);
-        error_ = 0;
-        return false;
+        const int error = std::exchange(error_, 0);
+        throw FileError(FileError::Action::Read, path, std::strerror(error));
     }
-    return true;
 }
 
 bool TemplateSource::ForEachPiece(const std::function<bool(std::string_view)>& take) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_error.h"
+
 namespace quendal {
 
 // A template's read size: a block stays in the processor's cache while it is worked on.
@@ -22,12 +24,10 @@ class TemplateSource {
     TemplateSource& operator=(TemplateSource&& other) noexcept;
     ~TemplateSource();
 
-    // False, with the system's reason, when the file cannot be opened or read; what was read
-    // before a read error is kept. The file is read `blockBytes` at a time.
-    bool Open(const std::string& path, std::string* reason,
-              size_t blockBytes = kTemplateBlockBytes);
-    // After a failed Open: the path is a FIFO, a device or a folder, not a missing file.
-    bool special() const { return special_; }
+    // Throws FileError when the file cannot be opened or read; what was read before a read
+    // error is kept, and the text is then built from it. The file is read `blockBytes` at a
+    // time.
+    void Open(const std::string& path, size_t blockBytes = kTemplateBlockBytes);
     // The bytes read so far by Open: the whole first kept line, if the file has one.
     std::string_view head() const { return {buffer_.get(), used_}; }
     // The version text of the template, from head().
@@ -41,7 +41,6 @@ class TemplateSource {
     bool ReadMore();  // appends a block; false at the end of the file or on an error
     int fd_ = -1;
     int error_ = 0;
-    bool special_ = false;
     size_t blockBytes_ = kTemplateBlockBytes;
     // The bytes read and not yet handed on, [0, used_) of capacity_; never zero-filled.
     std::unique_ptr<char[]> buffer_;

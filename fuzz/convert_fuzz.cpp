@@ -46,7 +46,7 @@ void Check(const std::string& path, const FormRecord& record, const std::string&
            size_t blockBytes, size_t chunkBytes) {
     cli::Converted converted;
     converted.record = record;
-    if (!converted.templateSource.Open(path, nullptr, blockBytes)) std::abort();
+    converted.templateSource.Open(path, blockBytes);  // a FileError ends the run
     std::string text;
     const bool done = cli::ForEachSubmissionChunk(
         converted,
@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     quendal::testing::WriteBytes(path, bytes);
 
     FormTemplate t;
-    if (!t.LoadFrom(path)) std::abort();
+    t.LoadFrom(path);
     SubmissionLines lines;
     BuildSubmission(t.lines, record, lines);
     std::string expected;

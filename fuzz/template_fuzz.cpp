@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     quendal::testing::WriteBytes(path, std::string_view(reinterpret_cast<const char*>(data), size));
 
     FormTemplate t;
-    if (!t.LoadFrom(path)) std::abort();
+    t.LoadFrom(path);  // a FileError ends the run
     if (t.versionText.size() > 10) std::abort();
     size_t kept = 0;
     for (const auto& line : t.lines) {

@@ -17,8 +17,9 @@
 namespace quendal {
 namespace {
 
-[[noreturn]] void Fail(const std::string& path, int err) {
-    throw FileError(path, std::strerror(err));
+[[noreturn]] void Fail(const std::string& path, int err,
+                       FileError::Action action = FileError::Action::Write) {
+    throw FileError(action, path, std::strerror(err));
 }
 
 std::string FolderOf(const std::string& path) {
@@ -194,7 +195,7 @@ void SaveFile(const std::string& path, std::string_view bytes) {
         return;
     }
     if (S_ISDIR(st.st_mode)) Fail(path, EISDIR);
-    if (!S_ISREG(st.st_mode)) throw FileError(path, kNotARegularFile);
+    if (!S_ISREG(st.st_mode)) throw FileError(FileError::Action::Write, path, kNotARegularFile);
     // Opening for writing asks the system whether we may write it, and gives its reason
     // when not; nothing is changed by it.
     int fd = open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -246,17 +247,17 @@ int OpenRegularFile(const std::string& path) {
     // O_NONBLOCK: opening a FIFO must not wait for a writer; O_NOCTTY: a terminal never
     // becomes ours.
     int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) Fail(path, errno);
+    if (fd < 0) Fail(path, errno, FileError::Action::Read);
     struct stat st {};
     if (fstat(fd, &st) != 0) {
         int err = errno;
         close(fd);
-        Fail(path, err);
+        Fail(path, err, FileError::Action::Read);
     }
     if (!S_ISREG(st.st_mode)) {
         close(fd);
-        if (S_ISDIR(st.st_mode)) Fail(path, EISDIR);
-        throw FileError(path, kNotARegularFile);
+        if (S_ISDIR(st.st_mode)) Fail(path, EISDIR, FileError::Action::Read);
+        throw FileError(FileError::Action::Read, path, kNotARegularFile);
     }
     return fd;
 }
@@ -271,7 +272,7 @@ std::string ReadWholeFile(const std::string& path, size_t limit) {
     bool ok = ReadAll(fd, out, limit);
     int err = errno;
     close(fd);
-    if (!ok) Fail(path, err);
+    if (!ok) Fail(path, err, FileError::Action::Read);
     return out;
 }
 

@@ -45,7 +45,7 @@ class HandOverTest : public ::testing::Test {
         fs::copy_file(fs::path(QUENDAL_SOURCE_DIR) / "res" / "form_au.def",
                       dir_ / "work/form_au.def");
         FormTemplate sample;
-        ASSERT_TRUE(sample.LoadFrom(dir_ / "work/form_au.def"));
+        ASSERT_NO_THROW(sample.LoadFrom(dir_ / "work/form_au.def"));
         FormRecord record;
         record.kind = FormKind::New;
         StoreText(record.name, "Handed");

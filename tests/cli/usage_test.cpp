@@ -44,22 +44,30 @@ TEST_F(ZrgtoolTest, UsageErrorsExit64) {
 TEST_F(ZrgtoolTest, FilesThatCannotBeReadOrWrittenExit74) {
     Put("form.json", "{}");
     std::filesystem::create_directory(At("folder.zrg"));
-    const std::vector<std::vector<std::string>> cases = {
-        {"show", "missing.zrg"},
-        {"show", "folder.zrg"},
-        {"validate", "missing.zrg"},
-        {"convert", "missing.zrg"},
-        {"convert", "folder.zrg", "--utf8"},
-        {"create", "missing.json", "-o", "out.zrg"},
-        {"create", "form.json", "-o", "no-such-folder/out.zrg"},
-        {"create", "form.json", "-o", "folder.zrg"},
+    const std::string absent = ": No such file or directory\n";
+    const std::string folder = ": Is a directory\n";
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"show", "missing.zrg"}, "zrgtool: cannot read missing.zrg" + absent},
+        {{"show", "folder.zrg"}, "zrgtool: cannot read folder.zrg" + folder},
+        {{"validate", "missing.zrg"}, "zrgtool: cannot read missing.zrg" + absent},
+        {{"convert", "missing.zrg"}, "zrgtool: cannot read missing.zrg" + absent},
+        {{"convert", "folder.zrg", "--utf8"}, "zrgtool: cannot read folder.zrg" + folder},
+        {{"send", "missing.zrg", "--server", "mail.invalid"},
+         "zrgtool: cannot read missing.zrg" + absent},
+        {{"create", "missing.json", "-o", "out.zrg"}, "zrgtool: cannot read missing.json" + absent},
+        {{"create", "form.json", "-o", "no-such-folder/out.zrg"},
+         "zrgtool: cannot write no-such-folder/out.zrg" + absent},
+        {{"create", "form.json", "-o", "folder.zrg"}, "zrgtool: cannot write folder.zrg" + folder},
     };
-    for (const auto& args : cases) {
-        SCOPED_TRACE(args[0] + " " + args[1]);
-        RunResult r = Run(args);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        RunResult r = Run(c.args);
         EXPECT_EQ(r.status, 74);
         EXPECT_EQ(r.out, "");
-        EXPECT_NE(r.err.find("zrgtool: cannot"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err, c.err);
     }
 }
 

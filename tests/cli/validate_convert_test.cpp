@@ -2,6 +2,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string_view>
 
@@ -239,15 +241,11 @@ TEST_F(ConvertTest, WithoutATemplateOnlyAnEmptyVersionIsAcceptedAndTheTextIsEmpt
 
 TEST_F(ConvertTest, AnUnreadableTemplatePathIsTreatedAsMissingWithAWarning) {
     PutForm("blank.zrg", "", CompleteForm());
-    for (const char* path : {"no-such.def"}) {
-        SCOPED_TRACE(path);
-        RunResult r = Run({"convert", "blank.zrg", "--template", path});
-        EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.out, "");
-        EXPECT_NE(r.err.find("warning"), std::string::npos) << r.err;
-        EXPECT_NE(r.err.find(path), std::string::npos) << r.err;
-        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-    }
+    RunResult r = Run({"convert", "blank.zrg", "--template", "no-such.def"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, std::string("zrgtool: warning: cannot read template no-such.def: ") +
+                         std::strerror(ENOENT) + "\n");
     PutForm("versioned.zrg", kSmallVersion, CompleteForm());
     RunResult refused = Run({"convert", "versioned.zrg", "--template", "no-such.def"});
     EXPECT_EQ(refused.status, 65);
@@ -425,7 +423,7 @@ TEST_F(ConvertTest, ConvertGivesTheExpectedTextOfAnyTemplate) {
         const std::string expected = ExpectedText(c.bytes);
 
         FormTemplate t;
-        ASSERT_TRUE(t.LoadFrom(At("case.def")));
+        ASSERT_NO_THROW(t.LoadFrom(At("case.def")));
         PutForm("form.zrg", t.versionText, record);
         RunResult r = Run({"convert", "form.zrg", "--template", "case.def"});
         ASSERT_EQ(r.status, 0) << r.err;
@@ -449,7 +447,7 @@ TEST_F(ConvertTest, StreamedTextIsTheSameWhateverTheBlockAndChunkSizes) {
                              ", chunks of " + std::to_string(chunk));
                 cli::Converted converted;
                 converted.record = record;
-                ASSERT_TRUE(converted.templateSource.Open(At(name), nullptr, block));
+                ASSERT_NO_THROW(converted.templateSource.Open(At(name), block));
                 std::string text;
                 bool wholeLines = true;
                 ASSERT_TRUE(cli::ForEachSubmissionChunk(
@@ -472,7 +470,7 @@ TEST_F(ConvertTest, StreamedTextIsTheSameWhateverTheBlockAndChunkSizes) {
 TEST_F(ConvertTest, StreamingStopsWhenTheTakerSaysSo) {
     Put("awkward.def", AwkwardLines());
     cli::Converted converted;
-    ASSERT_TRUE(converted.templateSource.Open(At("awkward.def"), nullptr, 100));
+    ASSERT_NO_THROW(converted.templateSource.Open(At("awkward.def"), 100));
     int chunks = 0;
     EXPECT_FALSE(cli::ForEachSubmissionChunk(
         converted,

@@ -90,11 +90,9 @@ TEST(KilledSave, OldFileWholeAndTheLeftoverCleanedAtTheNextSave) {
     EXPECT_EQ(EntriesIn(dir.path()), 2u) << "the killed save leaves its temporary file";
     WriteFormFile(path, "v3", Sample("next"));
     EXPECT_EQ(EntriesIn(dir.path()), 1u) << "the next save removes it";
-    FormVersionBlock version;
-    FormRecord r;
-    ASSERT_TRUE(ReadFormFile(path, version, r));
-    EXPECT_EQ(TextOf(version), "v3");
-    EXPECT_EQ(TextOf(r.name), "next");
+    const StoredForm stored = ReadFormFile(path);
+    EXPECT_EQ(TextOf(stored.version), "v3");
+    EXPECT_EQ(TextOf(stored.record.name), "next");
 }
 
 // A FIFO that nobody writes to would hold an open or a read for ever, /dev/zero would be read
@@ -107,12 +105,18 @@ TEST(SpecialFiles, FormFileAndTemplateAreRefusedNeverWaitedOn) {
         std::string out;
         for (const std::string& path :
              std::vector<std::string>{dir / "fifo", "/dev/zero", dir.path()}) {
-            FormVersionBlock version;
-            FormRecord record;
-            std::string why;
-            out += ReadFormFile(path, version, record, &why) ? "read" : why;
-            FormTemplate t;
-            out += t.LoadFrom(path) ? ",loaded;" : ",refused;";
+            try {
+                ReadFormFile(path);
+                out += "read";
+            } catch (const FileError& e) {
+                out += e.reason();
+            }
+            try {
+                FormTemplate().LoadFrom(path);
+                out += ",loaded;";
+            } catch (const FileError&) {
+                out += ",refused;";
+            }
         }
         return out;
     });

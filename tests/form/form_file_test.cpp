@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "res/string_table.h"
@@ -136,11 +138,9 @@ TEST_F(FormFile, LayoutOfEveryField) {
 TEST_F(FormFile, RoundTrip) {
     FormRecord r = Filled();
     WriteFormFile(Path("f.zrg"), "v1", r);
-    FormVersionBlock version;
-    FormRecord back;
-    ASSERT_TRUE(ReadFormFile(Path("f.zrg"), version, back));
-    EXPECT_EQ(TextOf(version), "v1");
-    ExpectSameFields(r, back);
+    const StoredForm back = ReadFormFile(Path("f.zrg"));
+    EXPECT_EQ(TextOf(back.version), "v1");
+    ExpectSameFields(r, back.record);
 }
 
 TEST_F(FormFile, GarbageBehindNulsIsIgnoredAndWrittenBackAsZero) {
@@ -152,12 +152,10 @@ TEST_F(FormFile, GarbageBehindNulsIsIgnoredAndWrittenBackAsZero) {
         dirty.replace(f.offset, kept, clean, f.offset, kept);
     }
     std::string path = FileWith("dirty.zrg", dirty);
-    FormVersionBlock version;
-    FormRecord back;
-    ASSERT_TRUE(ReadFormFile(path, version, back));
-    EXPECT_EQ(TextOf(version), Sj("01.02.27版"));
-    ExpectSameFields(back, r);
-    WriteFormFile(path, TextOf(version), back);
+    const StoredForm back = ReadFormFile(path);
+    EXPECT_EQ(TextOf(back.version), Sj("01.02.27版"));
+    ExpectSameFields(back.record, r);
+    WriteFormFile(path, TextOf(back.version), back.record);
     EXPECT_EQ(testing::ReadBytes(path), clean);
 }
 
@@ -178,12 +176,8 @@ std::string WithInt(std::string bytes, size_t offset, int32_t value) {
 class CraftedFile : public FormFile, public ::testing::WithParamInterface<Crafted> {};
 
 TEST_P(CraftedFile, Reads) {
-    FormVersionBlock version;
-    version.fill('x');
-    FormRecord r;
-    std::memset(static_cast<void*>(&r), 'x', sizeof r);
-    EXPECT_TRUE(ReadFormFile(FileWith("c.zrg", GetParam().bytes), version, r));
-    GetParam().check(version, r);
+    const StoredForm stored = ReadFormFile(FileWith("c.zrg", GetParam().bytes));
+    GetParam().check(stored.version, stored.record);
 }
 
 const std::string kZero(2164, '\0');
@@ -259,12 +253,10 @@ TEST_F(FormFile, DamagedTextThatFillsItsFieldIsWrittenBackWithoutItsLastByte) {
     std::string damaged(kFormFileSize, '\0');
     for (const auto& f : fields) damaged.replace(f.offset, f.width, f.width, 'N');
     const std::string path = FileWith("damaged.zrg", damaged);
-    FormVersionBlock version;
-    FormRecord back;
-    ASSERT_TRUE(ReadFormFile(path, version, back));
-    EXPECT_EQ(TextOf(version), std::string(104, 'N'));
-    EXPECT_EQ(TextOf(back.name), std::string(101, 'N'));
-    WriteFormFile(path, TextOf(version), back);
+    const StoredForm back = ReadFormFile(path);
+    EXPECT_EQ(TextOf(back.version), std::string(104, 'N'));
+    EXPECT_EQ(TextOf(back.record.name), std::string(101, 'N'));
+    WriteFormFile(path, TextOf(back.version), back.record);
     const std::string written = testing::ReadBytes(path);
     ASSERT_EQ(written.size(), kFormFileSize);
     for (const auto& f : fields) {
@@ -273,16 +265,24 @@ TEST_F(FormFile, DamagedTextThatFillsItsFieldIsWrittenBackWithoutItsLastByte) {
     }
 }
 
-TEST_F(FormFile, UnreadableFileReadsAsZeroAndSaysWhy) {
-    FormVersionBlock version;
-    version.fill('x');
-    FormRecord r = Filled();
-    std::string why;
-    EXPECT_FALSE(ReadFormFile(Path("absent.zrg"), version, r, &why));
-    EXPECT_EQ(TextOf(version), "");
-    ExpectSameFields(r, FormRecord());
-    EXPECT_FALSE(why.empty());
-    EXPECT_FALSE(ReadFormFile(dir_.string(), version, r, &why));  // a folder
+TEST_F(FormFile, UnreadableFileThrowsWithTheSystemsReason) {
+    const struct {
+        const char* what;
+        std::string path;
+        std::string reason;
+    } cases[] = {{"absent", Path("absent.zrg"), std::strerror(ENOENT)},
+                 {"a folder", dir_.string(), std::strerror(EISDIR)}};
+    for (const auto& c : cases) {
+        try {
+            ReadFormFile(c.path);
+            ADD_FAILURE() << c.what << ": expected FileError";
+        } catch (const FileError& e) {
+            EXPECT_EQ(e.action(), FileError::Action::Read) << c.what;
+            EXPECT_EQ(e.path(), c.path) << c.what;
+            EXPECT_EQ(e.reason(), c.reason) << c.what;
+            EXPECT_EQ(std::string(e.what()), "cannot read " + c.path + ": " + c.reason) << c.what;
+        }
+    }
 }
 
 TEST_F(FormFile, WriteReplacesALongerFileWith2164Bytes) {

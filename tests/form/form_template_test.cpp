@@ -24,7 +24,7 @@ class TemplateFile : public ::testing::Test {
     }
     FormTemplate LoadBytes(const std::string& bytes) {
         FormTemplate t;
-        EXPECT_TRUE(t.LoadFrom(Write(bytes)));
+        EXPECT_NO_THROW(t.LoadFrom(Write(bytes)));
         return t;
     }
 
@@ -79,7 +79,7 @@ TEST_F(TemplateFile, MissingFileGivesNothing) {
     FormTemplate t;
     t.lines = {"stale"};
     t.versionText = "stale";
-    EXPECT_FALSE(t.LoadFrom((dir_ / "absent.def").string()));
+    EXPECT_THROW(t.LoadFrom((dir_ / "absent.def").string()), FileError);
     EXPECT_TRUE(t.lines.empty());
     EXPECT_TRUE(t.versionText.empty());
 }
@@ -152,7 +152,7 @@ TEST_F(TemplateFile, AFormSavedUnderAVersionWithANulOpensAgain) {
 
 TEST_F(TemplateFile, SampleTemplateGivesItsEdition) {
     FormTemplate t;
-    ASSERT_TRUE(t.LoadFrom(QUENDAL_SOURCE_DIR "/res/form_au.def"));
+    ASSERT_NO_THROW(t.LoadFrom(QUENDAL_SOURCE_DIR "/res/form_au.def"));
     EXPECT_EQ(t.versionText, Sj("01.02.27版"));
 }
 

@@ -304,7 +304,7 @@ TEST(TextFileBytes, EveryLfBecomesCrLf) {
 
 TEST(BuildSubmission, SampleTemplateHoldsEveryHeader) {
     FormTemplate t;
-    ASSERT_TRUE(t.LoadFrom(QUENDAL_SOURCE_DIR "/res/form_au.def"));
+    ASSERT_NO_THROW(t.LoadFrom(QUENDAL_SOURCE_DIR "/res/form_au.def"));
     for (const auto& h : SubmissionHeaders())
         EXPECT_NE(std::find(t.lines.begin(), t.lines.end(), h), t.lines.end()) << DecodeCp932(h);
 }

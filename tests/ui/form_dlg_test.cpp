@@ -477,10 +477,7 @@ TEST_F(FormDlgTest, SaveOfANewFormAsksForANameAndAddsTheExtension) {
     SetWidgetText(Line(dlg, kFormName), U("別名"));
     dlg.OnSaveForm();
     EXPECT_EQ(seams_.fileDialogs.size(), 1u);
-    FormVersionBlock version;
-    FormRecord read;
-    ASSERT_TRUE(ReadFormFile((dir_ / "myform.zrg").string(), version, read));
-    EXPECT_EQ(TextOf(read.name), Sjis("別名"));
+    EXPECT_EQ(TextOf(ReadFormFile((dir_ / "myform.zrg").string()).record.name), Sjis("別名"));
     seams_.fileAnswers = {QString()};
     dlg.OnSaveFormAs();
     EXPECT_EQ(seams_.fileDialogs.back().request.initialName, Path("myform.zrg"));

@@ -48,8 +48,10 @@ int main(int argc, char** argv) {
     }
 
     FormTemplate form;
-    if (!form.LoadFrom(QUENDAL_SOURCE_DIR "/res/form_au.def")) {
-        std::fprintf(stderr, "ui_screenshot: cannot read res/form_au.def\n");
+    try {
+        form.LoadFrom(QUENDAL_SOURCE_DIR "/res/form_au.def");
+    } catch (const FileError& e) {
+        std::fprintf(stderr, "ui_screenshot: %s\n", e.what());
         return 1;
     }
     FormRecord record;
