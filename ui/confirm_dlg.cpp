@@ -85,8 +85,9 @@ void CConfirmDlg::OnSaveAsText() {
 
 void CConfirmDlg::OnSend() {
     std::optional<BusyCursor> busy(std::in_place);
-    const MailRequest request = MailRequest::ForSubmission(senderAddress, SubmissionSubject(kind),
-                                                           JoinLines(lines, "\r\n"), {});
+    MailRequest request = MailRequest::ForSubmission(senderAddress, SubmissionSubject(kind),
+                                                     JoinLines(lines, "\r\n"), {});
+    request.deadline = mailDeadline;
     // Security and user are read afresh, as the server was when the window opened.
     const MailSettings settings = ReadMailSettings(iniPath.empty() ? IniFilePath() : iniPath);
     busy.reset();

@@ -1,10 +1,12 @@
 // The confirmation window (dialog 130): the submission text, shown, copied, saved or mailed.
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include "form/form_record.h"
 #include "form/submission_text.h"
+#include "mail/mail_request.h"
 #include "ui/template_dialog.h"
 
 class QPlainTextEdit;
@@ -26,6 +28,8 @@ class CConfirmDlg : public CTemplateDialog {
     std::string mailServer;     // set when the window initialises
     FormKind kind = FormKind::New;
     std::string iniPath;  // where the mail server is kept; empty: IniFilePath()
+    // The whole delivery, connect through QUIT, ends within this.
+    std::chrono::milliseconds mailDeadline = kDefaultMailDeadline;
 
     void OnCopyToClipboard();
     void OnSaveAsText();

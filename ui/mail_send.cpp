@@ -42,13 +42,13 @@ std::optional<MailPassword> ObtainPassword(QWidget* owner, const QString& host,
 namespace {
 
 // Runs `work` behind the progress window with a cancel of its own; the failure, if any.
-std::optional<MailException> RunMail(QWidget* owner, const QString& text,
+std::optional<MailException> RunMail(QWidget* owner, const QString& title, const QString& text,
                                      const std::function<void(const MailCancel&)>& work) {
     MailCancel cancel;
     std::optional<MailException> failure;
     std::optional<BusyCursor> busy(std::in_place);
     RunWithProgress(
-        owner, QStringLiteral("Zovaroへ送信"), text,
+        owner, title, text,
         [&] {
             try {
                 work(cancel);
@@ -80,36 +80,55 @@ std::optional<MailAccount> AccountWithPassword(QWidget* owner, const MailSetting
 }
 
 // Keeps a password that worked when the person asked for it; forgets a stored one the server
-// refused.
-void SettlePassword(const MailAccount& account, const std::optional<MailPassword>& password,
+// refused. False when the keyring did not take a password it was given.
+bool SettlePassword(const MailAccount& account, const std::optional<MailPassword>& password,
                     const std::optional<MailException>& failure) {
-    if (!password) return;
+    if (!password) return true;
     const QString host = HostOf(account.server);
     const QString user = FromCp932(account.user);
     if (failure && failure->kind() == MailFailure::SignInFailed && password->fromKeyring) {
         PasswordKeyring().Forget(host, user);
     } else if (!failure && password->save) {
-        PasswordKeyring().Store(host, user, password->password);
+        return PasswordKeyring().Store(host, user, password->password);
     }
+    return true;
 }
 
+struct ReportTexts {
+    QString failed;     // the first line of a failure's box
+    QString cancelled;  // the whole text after ｷｬﾝｾﾙ
+    QString cancelledCaption;
+    QString done;
+    QString doneCaption;
+};
+
 SendOutcome Report(QWidget* owner, const std::optional<MailException>& failure,
-                   const QString& failedText, const QString& doneText, const QString& doneCaption) {
+                   const ReportTexts& texts, bool kept) {
     if (failure && failure->kind() == MailFailure::Cancelled) {
-        ShowMessage(owner, Cp932FromUtf8("送信を中止しました。ﾒｰﾙは送信されていません。"),
-                    Cp932FromUtf8("送信中止"), MessageIcon::Information);
+        CurrentSeams().ShowMessageBox(owner, texts.cancelled, texts.cancelledCaption,
+                                      MessageIcon::Information, MessageButtons::Ok);
         return SendOutcome::Cancelled;
     }
     if (failure) {
         // UTF-8 throughout: a server's words may hold U+FFFD, which CP932 cannot.
         CurrentSeams().ShowMessageBox(
-            owner, failedText + QString::fromStdString(MailFailureText(*failure)),
+            owner, texts.failed + QString::fromStdString(MailFailureText(*failure)),
             FromCp932(ErrorCaption()), MessageIcon::Warning, MessageButtons::Ok);
         return SendOutcome::Failed;
     }
-    CurrentSeams().ShowMessageBox(owner, doneText, doneCaption, MessageIcon::Information,
+    QString done = texts.done;
+    if (!kept) done += QStringLiteral("\nﾊﾟｽﾜｰﾄﾞはｷｰﾘﾝｸﾞに保存できませんでした。");
+    CurrentSeams().ShowMessageBox(owner, done, texts.doneCaption, MessageIcon::Information,
                                   MessageButtons::Ok);
     return SendOutcome::Sent;
+}
+
+// host:port as the failures name a server.
+QString Where(const MailAccount& account) {
+    const std::optional<ServerAddress> address = ParseServerAddress(account.server);
+    if (!address) return FromCp932(account.server);
+    const uint16_t port = address->port ? address->port : DefaultPort(account.security);
+    return FromCp932(address->host) + QLatin1Char(':') + QString::number(port);
 }
 
 }  // namespace
@@ -124,11 +143,15 @@ SendOutcome SendSubmission(QWidget* owner, const MailRequest& base, const MailSe
     MailRequest request = base;
     request.account = *account;
     std::optional<MailException> failure =
-        RunMail(owner, QStringLiteral("送信中…"),
+        RunMail(owner, QStringLiteral("Zovaroへ送信"), QStringLiteral("送信中…"),
                 [&request](const MailCancel& cancel) { request.Send(&cancel); });
-    SettlePassword(*account, password, failure);
-    return Report(owner, failure, QStringLiteral("送信に失敗しました。\n"),
-                  QStringLiteral("送信が完了しました。"), QStringLiteral("送信完了"));
+    const bool kept = SettlePassword(*account, password, failure);
+    return Report(owner, failure,
+                  {QStringLiteral("送信に失敗しました。\n"),
+                   QStringLiteral("送信を中止しました。ﾒｰﾙは送信されていません。"),
+                   QStringLiteral("送信中止"), QStringLiteral("送信が完了しました。"),
+                   QStringLiteral("送信完了")},
+                  kept);
 }
 
 SendOutcome RunConnectionTest(QWidget* owner, const MailSettings& settings) {
@@ -136,12 +159,22 @@ SendOutcome RunConnectionTest(QWidget* owner, const MailSettings& settings) {
     std::optional<MailAccount> account = AccountWithPassword(owner, settings, password);
     if (!account) return SendOutcome::NotStarted;
     std::optional<MailException> failure =
-        RunMail(owner, QStringLiteral("接続ﾃｽﾄ中…"), [&account](const MailCancel& cancel) {
-            TestMailConnection(*account, kDefaultMailDeadline, &cancel);
-        });
-    SettlePassword(*account, password, failure);
-    return Report(owner, failure, QStringLiteral("接続ﾃｽﾄに失敗しました。\n"),
-                  QStringLiteral("接続ﾃｽﾄに成功しました。"), QStringLiteral("接続ﾃｽﾄ"));
+        RunMail(owner, QStringLiteral("接続ﾃｽﾄ"), QStringLiteral("接続しています…"),
+                [&account](const MailCancel& cancel) {
+                    TestMailConnection(*account, kDefaultMailDeadline, &cancel);
+                });
+    const bool kept = SettlePassword(*account, password, failure);
+    const QString done =
+        account->user.empty()
+            ? QStringLiteral("接続ﾃｽﾄに成功しました。\n「%1」に接続できました。")
+                  .arg(Where(*account))
+            : QStringLiteral("接続ﾃｽﾄに成功しました。\n「%1」に接続し、ｻｲﾝｲﾝできました。")
+                  .arg(Where(*account));
+    return Report(
+        owner, failure,
+        {QStringLiteral("接続ﾃｽﾄに失敗しました。\n"), QStringLiteral("接続ﾃｽﾄを中止しました。"),
+         QStringLiteral("接続ﾃｽﾄ"), done, QStringLiteral("接続ﾃｽﾄ")},
+        kept);
 }
 
 }  // namespace quendal

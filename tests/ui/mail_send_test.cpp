@@ -1,0 +1,315 @@
+// Send and the connection test as a person meets them in the windows: the password prompt,
+// ｷｬﾝｾﾙ on the progress window, and the box each outcome brings, against real servers on
+// loopback (aiosmtpd with the tests' own CA) and scripted ones where a server must misbehave.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <chrono>
+#include <deque>
+#include <functional>
+
+#include "mail/mail_request.h"
+#include "mail/mail_server_setting.h"
+#include "platform/cp932.h"
+#include "res/resource_ids.h"
+#include "scripted_seams.h"
+#include "scripted_smtp_server.h"
+#include "smtp_sink_server.h"
+#include "test_certificates.h"
+#include "tests/support/temp_folder.h"
+#include "ui/confirm_dlg.h"
+#include "ui/mail_settings_dlg.h"
+
+namespace quendal {
+namespace {
+
+using testing::MessageCall;
+using testing::ScriptedSeams;
+using testing::SmtpSinkServer;
+using testing::TempFolder;
+using testing::TestCertificates;
+
+const QString kSendFailed = QStringLiteral("送信に失敗しました。\n");
+
+// Presses ｷｬﾝｾﾙ on the progress window once it is up; `pressed` tells whether it was.
+void CancelWhenProgressShows(bool& pressed) {
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, &pressed] {
+        QWidget* modal = QApplication::activeModalWidget();
+        auto* button = modal ? modal->findChild<QPushButton*>("sendCancelButton") : nullptr;
+        if (!button) return;
+        poll->stop();
+        poll->deleteLater();
+        QTest::mouseClick(button, Qt::LeftButton);
+        pressed = true;
+    });
+    poll->start(20);
+}
+
+class MailSendTest : public ::testing::Test {
+  protected:
+    // The settings a provider's account would have, for a server on `port`.
+    void Settings(uint16_t port, const char* security, const std::string& user = {},
+                  const std::string& caFile = TestCertificates::Get().ca()) {
+        MailSettings settings;
+        settings.server = "localhost:" + std::to_string(port);
+        settings.security = security;
+        settings.user = user;
+        settings.caFile = caFile;
+        ASSERT_TRUE(WriteMailSettings(ini, settings));
+    }
+
+    // The confirmation window on one line, its Send pressed; the box that followed.
+    MessageCall Send(std::chrono::milliseconds deadline = kDefaultMailDeadline) {
+        CConfirmDlg dialog(lines);
+        dialog.iniPath = ini;
+        dialog.senderAddress = "author@example.jp";
+        dialog.mailDeadline = deadline;
+        dialog.show();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        seams.messages.clear();
+        seams.messageAnswers.push_back(MessageResult::Ok);
+        QTest::mouseClick(dialog.item(kConfirmSend), Qt::LeftButton);
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_TRUE(dialog.sendButton->isEnabled());
+        EXPECT_EQ(seams.messages.size(), 1u);
+        return seams.messages.empty() ? MessageCall{} : seams.messages.back();
+    }
+
+    static SmtpSinkServer::Options Sink(const char* mode, const std::string& certificate,
+                                        bool signIn = true) {
+        SmtpSinkServer::Options options;
+        options.mode = mode;
+        options.certificate = TestCertificates::Get().cert(certificate);
+        options.key = TestCertificates::Get().key(certificate);
+        if (signIn) {
+            options.user = "taro";
+            options.password = "correct horse";
+        }
+        return options;
+    }
+
+    void AnswerPassword(const char* password) {
+        seams.passwordAnswers.push_back(PasswordAnswer{QString::fromUtf8(password), false});
+    }
+
+    SubmissionLines lines = {Cp932FromUtf8("[作者名]"), Cp932FromUtf8("見本 太郎")};
+    TempFolder folder;
+    std::string ini = folder / "quendal.ini";
+    ScriptedSeams seams;
+};
+
+TEST_F(MailSendTest, StartTlsWithSignInAsksThePasswordAndDelivers) {
+    SmtpSinkServer sink(Sink("starttls", "localhost"));
+    Settings(sink.port(), "starttls", "taro");
+    AnswerPassword("correct horse");
+    const MessageCall box = Send();
+
+    EXPECT_EQ(box.text, QStringLiteral("送信が完了しました。"));
+    EXPECT_EQ(box.caption, QStringLiteral("送信完了"));
+    EXPECT_EQ(box.icon, MessageIcon::Information);
+    ASSERT_EQ(seams.passwordPrompts.size(), 1u);
+    EXPECT_EQ(seams.passwordPrompts[0].server, QStringLiteral("localhost"));
+    EXPECT_EQ(seams.passwordPrompts[0].user, QStringLiteral("taro"));
+    // These tests run without any keyring, so keeping the password is not offered.
+    EXPECT_FALSE(seams.passwordPrompts[0].offerSave);
+    const auto mails = sink.Mails();
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_EQ(mails[0].from, "author@example.jp");
+    const std::string& data = mails[0].data;
+    EXPECT_NE(data.find("\r\nSubject: " + Cp932FromUtf8("作者登録申請")), std::string::npos);
+    EXPECT_NE(data.find("\r\n\r\n" + Cp932FromUtf8("[作者名]\r\n見本 太郎\r\n")),
+              std::string::npos);
+    seams.ExpectAllAnswersUsed();
+}
+
+TEST_F(MailSendTest, WithoutAUserNobodyIsAskedAndTlsFromTheFirstByteDelivers) {
+    SmtpSinkServer sink(Sink("tls", "localhost", false));
+    Settings(sink.port(), "tls");
+    EXPECT_EQ(Send().text, QStringLiteral("送信が完了しました。"));
+    EXPECT_TRUE(seams.passwordPrompts.empty());
+    EXPECT_EQ(sink.Mails().size(), 1u);
+}
+
+TEST_F(MailSendTest, ACancelledPasswordPromptSendsNothingAndSaysNothing) {
+    SmtpSinkServer sink(Sink("starttls", "localhost"));
+    Settings(sink.port(), "starttls", "taro");
+    seams.passwordAnswers.push_back(std::nullopt);
+    CConfirmDlg dialog(lines);
+    dialog.iniPath = ini;
+    dialog.show();
+    QTest::mouseClick(dialog.item(kConfirmSend), Qt::LeftButton);
+    EXPECT_TRUE(seams.messages.empty());
+    EXPECT_TRUE(sink.Mails().empty());
+    EXPECT_TRUE(dialog.sendButton->isEnabled());
+}
+
+// Every failure says, in Japanese, what went wrong at which server and what to change.
+TEST_F(MailSendTest, EachFailureIsShownWithWhatToChange) {
+    const TestCertificates& certificates = TestCertificates::Get();
+    const struct {
+        const char* what;
+        const char* sinkMode;
+        const char* certificate;
+        bool signIn;
+        const char* security;  // the settings'
+        const char* user;
+        const char* password;  // typed at the prompt; nullptr: none asked
+        std::string caFile;
+        QString says;
+    } cases[] = {
+        {"wrong password", "starttls", "localhost", true, "starttls", "taro", "wrong",
+         certificates.ca(), QStringLiteral("ユーザー名またはパスワードが違います")},
+        {"untrusted certificate", "starttls", "stranger", false, "starttls", "", nullptr,
+         certificates.ca(), QStringLiteral("証明書が信頼できない")},
+        {"certificate for another host", "starttls", "other", false, "starttls", "", nullptr,
+         certificates.ca(), QStringLiteral("mail.other.test")},
+        {"TLS to a STARTTLS port", "starttls", "localhost", false, "tls", "", nullptr,
+         certificates.ca(), QStringLiteral("ポート587")},
+        // The server waits for TLS, the client for a greeting: the time-out's hint says it.
+        {"STARTTLS to a TLS port", "tls", "localhost", false, "starttls", "", nullptr,
+         certificates.ca(), QStringLiteral("ポート465を使うときは、接続の保護を「SSL/TLS」")},
+        {"sign-in required", "starttls", "localhost", true, "starttls", "", nullptr,
+         certificates.ca(), QStringLiteral("ﾒｰﾙ設定でユーザー名を設定してください")},
+    };
+    for (const auto& c : cases) {
+        SmtpSinkServer sink(Sink(c.sinkMode, c.certificate, c.signIn));
+        Settings(sink.port(), c.security, c.user, c.caFile);
+        if (c.password) AnswerPassword(c.password);
+        const MessageCall box = Send(std::chrono::seconds(3));
+        EXPECT_TRUE(box.text.startsWith(kSendFailed)) << c.what << ": " << box.text.toStdString();
+        EXPECT_TRUE(box.text.contains(c.says)) << c.what << ": " << box.text.toStdString();
+        EXPECT_TRUE(box.text.contains(QStringLiteral("localhost:%1").arg(sink.port())))
+            << c.what << ": " << box.text.toStdString();
+        EXPECT_EQ(box.caption, QStringLiteral("ｴﾗｰﾒｯｾｰｼﾞ")) << c.what;
+        EXPECT_EQ(box.icon, MessageIcon::Warning) << c.what;
+        EXPECT_TRUE(sink.Mails().empty()) << c.what;
+    }
+    seams.ExpectAllAnswersUsed();
+}
+
+TEST_F(MailSendTest, ARefusalShowsTheServersLineCleanedAndASilentServerItsTimeOut) {
+    {
+        testing::SmtpScript script;
+        script.replies["RCPT"] = {"554 no \x1b[31mmailbox\x07 here\r\n"};
+        testing::ScriptedSmtpServer server(script);
+        Settings(server.port(), "none");
+        const MessageCall box = Send();
+        EXPECT_TRUE(box.text.startsWith(kSendFailed)) << box.text.toStdString();
+        EXPECT_TRUE(box.text.contains(QStringLiteral("554 no \uFFFD[31mmailbox\uFFFD here")))
+            << box.text.toStdString();
+        EXPECT_FALSE(box.text.contains(QChar(0x1b)));
+    }
+    {
+        testing::SmtpScript script;
+        script.silentAt = testing::kGreeting;
+        testing::ScriptedSmtpServer server(script);
+        Settings(server.port(), "none");
+        const MessageCall box = Send(std::chrono::milliseconds(700));
+        EXPECT_TRUE(box.text.startsWith(kSendFailed)) << box.text.toStdString();
+        EXPECT_TRUE(box.text.contains(QStringLiteral("SSL/TLS"))) << box.text.toStdString();
+    }
+}
+
+TEST_F(MailSendTest, CancelStopsTheDeliveryAtOnceAndSaysItWasNotSent) {
+    // A server that never answers the mail's end: only ｷｬﾝｾﾙ ends the wait.
+    testing::SmtpScript script;
+    script.silentAt = testing::kEndOfData;
+    testing::ScriptedSmtpServer server(script);
+    Settings(server.port(), "none");
+    bool pressed = false;
+    CancelWhenProgressShows(pressed);
+    const auto start = std::chrono::steady_clock::now();
+    const MessageCall box = Send();
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_TRUE(pressed);
+    EXPECT_EQ(box.text, QStringLiteral("送信を中止しました。ﾒｰﾙは送信されていません。"));
+    EXPECT_EQ(box.caption, QStringLiteral("送信中止"));
+    EXPECT_EQ(box.icon, MessageIcon::Information);
+    // Far inside the minute the deadline would have taken.
+    EXPECT_LT(took, std::chrono::seconds(30));
+}
+
+// ---- the settings window's connection test ---------------------------------------------------
+
+class ConnectionTestTest : public MailSendTest {
+  protected:
+    // The settings window over the ini, 接続ﾃｽﾄ pressed; the box that followed.
+    MessageCall Test(bool cancel = false) {
+        CMailSettingsDlg dialog;
+        dialog.iniPath = ini;
+        dialog.show();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        seams.messages.clear();
+        seams.messageAnswers.push_back(MessageResult::Ok);
+        bool pressed = false;
+        if (cancel) CancelWhenProgressShows(pressed);
+        QTest::mouseClick(dialog.item(kMailSettingsTest), Qt::LeftButton);
+        EXPECT_EQ(pressed, cancel);
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(seams.messages.size(), 1u);
+        return seams.messages.empty() ? MessageCall{} : seams.messages.back();
+    }
+};
+
+TEST_F(ConnectionTestTest, SignsInAndSendsNoMail) {
+    SmtpSinkServer sink(Sink("starttls", "localhost"));
+    Settings(sink.port(), "starttls", "taro");
+    AnswerPassword("correct horse");
+    const MessageCall box = Test();
+    EXPECT_EQ(box.text,
+              QStringLiteral("接続ﾃｽﾄに成功しました。\n「localhost:%1」に接続し、ｻｲﾝｲﾝできました。")
+                  .arg(sink.port()));
+    EXPECT_EQ(box.caption, QStringLiteral("接続ﾃｽﾄ"));
+    EXPECT_EQ(box.icon, MessageIcon::Information);
+    EXPECT_TRUE(sink.Mails().empty());
+    ASSERT_EQ(seams.passwordPrompts.size(), 1u);
+}
+
+TEST_F(ConnectionTestTest, AWrongPasswordAndACancelAreReported) {
+    {
+        SmtpSinkServer sink(Sink("starttls", "localhost"));
+        Settings(sink.port(), "starttls", "taro");
+        AnswerPassword("wrong");
+        const MessageCall box = Test();
+        EXPECT_TRUE(box.text.startsWith(QStringLiteral("接続ﾃｽﾄに失敗しました。\n")))
+            << box.text.toStdString();
+        EXPECT_TRUE(box.text.contains(QStringLiteral("パスワードが違います")))
+            << box.text.toStdString();
+        EXPECT_EQ(box.icon, MessageIcon::Warning);
+    }
+    {
+        testing::SmtpScript script;
+        script.silentAt = "NOOP";
+        testing::ScriptedSmtpServer server(script);
+        Settings(server.port(), "none");
+        const MessageCall box = Test(true);
+        EXPECT_EQ(box.text, QStringLiteral("接続ﾃｽﾄを中止しました。"));
+        EXPECT_EQ(box.icon, MessageIcon::Information);
+    }
+    seams.ExpectAllAnswersUsed();
+}
+
+TEST_F(ConnectionTestTest, TheFieldsAsTheyStandAreTestedNotTheStoredOnes) {
+    SmtpSinkServer sink(Sink("tls", "localhost", false));
+    // The ini names a port nobody listens on; the window's port field is what counts.
+    Settings(1, "tls");
+    CMailSettingsDlg dialog;
+    dialog.iniPath = ini;
+    dialog.show();
+    dialog.portEdit->setText(QString::number(sink.port()));
+    seams.messageAnswers.push_back(MessageResult::Ok);
+    QTest::mouseClick(dialog.item(kMailSettingsTest), Qt::LeftButton);
+    ASSERT_EQ(seams.messages.size(), 1u);
+    EXPECT_TRUE(seams.messages[0].text.startsWith(QStringLiteral("接続ﾃｽﾄに成功しました。")))
+        << seams.messages[0].text.toStdString();
+    EXPECT_EQ(ReadMailServer(ini), "localhost:1") << "a test stores nothing";
+}
+
+}  // namespace
+}  // namespace quendal
