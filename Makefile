@@ -2,7 +2,7 @@
 BUILD := build/default
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all bootstrap configure build run demo test test-default test-asan fuzz bench clean
+.PHONY: all bootstrap configure build run demo package test test-default test-asan fuzz bench clean
 
 all: build
 
@@ -22,6 +22,10 @@ run: build
 # The form core without a window: the sample form through zrgtool into submission text.
 demo: build
 	@scripts/demo $(BUILD)
+
+# The .deb of the normal build, left in build/default/.
+package: build
+	@cd $(BUILD) && cpack -G DEB
 
 # The suite runs twice: in the normal build, and built by clang with ASan, UBSan and the fuzz
 # harnesses (each fuzzed for a few seconds).
