@@ -140,9 +140,15 @@ void CFormDlg::OnPickTemplate() {
         return;
     }
     FormTemplate picked;
-    if (!picked.LoadFrom(installed) || picked.lines.empty()) {
+    bool read = true;
+    try {
+        picked.LoadFrom(installed);
+    } catch (const FileError&) {
+        read = false;
+    }
+    if (!read || picked.lines.empty()) {
         ShowFileError(QStringLiteral("ﾃﾝﾌﾟﾚｰﾄを読めませんでした。"), ShownPath(installed),
-                      FileError(installed, "cannot be read"));
+                      FileError(FileError::Action::Read, installed, "cannot be read"));
         return;
     }
     formTemplate_ = std::move(picked);
