@@ -84,7 +84,7 @@ void CTemplateDialog::fitToScreen() {
     const int top = menuBar_ ? menuBar_->height() : 0;
     // The window manager's frame and a panel are not known before the first show.
     const QSize room =
-        where->availableGeometry().size() - QSize(kFrameAllowance, kFrameAllowance + top);
+        where->availableGeometry().size() - QSize(kFrameAllowanceX, kFrameAllowanceY + top);
     const QSize need = client_->size();
     if (need.width() <= room.width() && need.height() <= room.height()) return;
 

@@ -64,8 +64,9 @@ class DropDownList : public QComboBox {
     int droppedHeight_ = 0;
 };
 
-// What a window frame and a desktop panel may take beyond the available screen area.
-inline constexpr int kFrameAllowance = 48;
+// What a window frame may take beyond the available screen area: its sides, and its title.
+inline constexpr int kFrameAllowanceX = 16;
+inline constexpr int kFrameAllowanceY = 48;
 
 class CTemplateDialog : public QDialog {
     Q_OBJECT

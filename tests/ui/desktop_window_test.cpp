@@ -1,0 +1,407 @@
+// The form window as a desktop program: where its template comes from, its title, files
+// dropped on it, and the looks a person meets first (lists, focus, cursor, scroll bars).
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDropEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QUrl>
+#include <QWindow>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "form/form_file.h"
+#include "form/form_template.h"
+#include "platform/cp932.h"
+#include "res/resource_ids.h"
+#include "scripted_seams.h"
+#include "tests/support/temp_folder.h"
+#include "ui/app_resources.h"
+#include "ui/confirm_dlg.h"
+#include "ui/form_dlg.h"
+#include "ui/widget_text.h"
+
+namespace quendal {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ScriptedSeams;
+
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+const QString kCaption = U("Zovaro 作者登録申請ﾌｫｰﾑ作成ﾂｰﾙ");
+
+// Convert's confirmation window only counted, not run.
+class CountingFormDlg : public CFormDlg {
+  public:
+    int confirmations = 0;
+
+  protected:
+    void RunConfirmation(const SubmissionLines&, const std::string&, FormKind) override {
+        ++confirmations;
+    }
+};
+
+class DesktopWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        fs::create_directories(dir_ / "work");
+        saved_ = fs::current_path();
+        fs::current_path(dir_ / "work");
+        // The user's data folder of this test alone.
+        const char* data = std::getenv("XDG_DATA_HOME");
+        savedData_ = data ? data : "";
+        setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
+    }
+    void TearDown() override {
+        dlg_.reset();
+        fs::current_path(saved_);
+        setenv("XDG_DATA_HOME", savedData_.c_str(), 1);
+        seams_.ExpectAllAnswersUsed();
+    }
+
+    fs::path UserTemplate() const { return dir_ / "data/quendal/form_au.def"; }
+    void PutTemplate(const fs::path& path, const std::string& firstLine) {
+        fs::create_directories(path.parent_path());
+        testing::WriteBytes(path, Cp932FromUtf8(firstLine + "\r\n[お名前]\r\n"));
+    }
+    void PutSampleTemplate(const fs::path& path) {
+        fs::create_directories(path.parent_path());
+        fs::copy_file(fs::path(QUENDAL_SOURCE_DIR) / "res/form_au.def", path,
+                      fs::copy_options::overwrite_existing);
+    }
+    CountingFormDlg& Start(bool active = false) {
+        dlg_ = std::make_unique<CountingFormDlg>();
+        dlg_->show();
+        if (active) {
+            EXPECT_TRUE(QTest::qWaitForWindowActive(dlg_.get()));
+        }
+        // The start's own boxes come once the window stands.
+        QApplication::processEvents();
+        return *dlg_;
+    }
+    QLabel* VersionLabel() { return dlg_->itemAs<QLabel>(kFormVersionLabel); }
+    // The title as the window system shows it, modified mark and all.
+    QString ShownTitle() { return dlg_->windowHandle()->title(); }
+    void FillValid() {
+        SetWidgetText(dlg_->item(kFormName), U("見本 太郎"));
+        SetWidgetText(dlg_->item(kFormNameReading), U("みほん たろう"));
+        SetWidgetText(dlg_->item(kFormHandle1), U("mihon"));
+        SetWidgetText(dlg_->item(kFormMail1), U("taro@example.jp"));
+        SetWidgetText(dlg_->item(kFormUrl1), U("https://example.jp/~mihon/"));
+        SetWidgetText(dlg_->item(kFormPostalCode), U("1000001"));
+        dlg_->itemAs<QComboBox>(kFormPrefecture)->setCurrentIndex(13);
+        SetWidgetText(dlg_->item(kFormCity), U("千代田区"));
+        SetWidgetText(dlg_->item(kFormStreet), U("千代田1-1"));
+        SetWidgetText(dlg_->item(kFormPhone), U("03-0000-0000"));
+    }
+    // A form saved under the sample template's version.
+    fs::path SampleForm(const std::string& name) {
+        FormTemplate sample;
+        EXPECT_TRUE(sample.LoadFrom(fs::path(QUENDAL_SOURCE_DIR) / "res/form_au.def"));
+        FormRecord record;
+        record.kind = FormKind::New;
+        StoreText(record.name, "Dropped");
+        const fs::path path = dir_ / name;
+        testing::WriteBytes(path, EncodeFormFile(sample.versionText, record));
+        return path;
+    }
+
+    testing::TempFolder folder_;
+    const fs::path dir_ = folder_.path();
+    fs::path saved_;
+    std::string savedData_;
+    ScriptedSeams seams_;
+    std::unique_ptr<CountingFormDlg> dlg_;
+};
+
+// ---- the template ---------------------------------------------------------------------------
+
+TEST_F(DesktopWindowTest, TheFirstTemplateFoundIsUsedAndNamedOnTheVersionLabel) {
+    PutTemplate(UserTemplate(), "[Form 2023.09.09]");
+    Start();
+    EXPECT_EQ(VersionLabel()->text(), U("2023.09.09"));
+    EXPECT_TRUE(VersionLabel()->toolTip().contains(QString::fromStdString(UserTemplate())))
+        << VersionLabel()->toolTip().toStdString();
+    EXPECT_TRUE(seams_.messages.empty());
+
+    // One in the current folder comes first.
+    PutTemplate(dir_ / "work/form_au.def", "[Form 2024.01.01]");
+    Start();
+    EXPECT_EQ(VersionLabel()->text(), U("2024.01.01"));
+    EXPECT_TRUE(VersionLabel()->toolTip().contains(QString::fromStdString(dir_ / "work")));
+}
+
+TEST_F(DesktopWindowTest, WithoutATemplateTheStartSaysWhereToPutItAndConvertRefuses) {
+    seams_.messageAnswers = {MessageResult::Ok};
+    CountingFormDlg& dlg = Start();
+    ASSERT_EQ(seams_.messages.size(), 1u);
+    const QString told = seams_.messages[0].text;
+    EXPECT_TRUE(told.contains(U("form_au.def"))) << told.toStdString();
+    EXPECT_TRUE(told.contains(U("ﾃﾝﾌﾟﾚｰﾄの指定")));
+    EXPECT_TRUE(told.contains(QString::fromStdString(dir_ / "data/quendal"))) << told.toStdString();
+    EXPECT_EQ(seams_.messages[0].icon, MessageIcon::Information);
+    EXPECT_EQ(VersionLabel()->text(), QString());
+    EXPECT_TRUE(VersionLabel()->toolTip().contains(U("ありません")));
+
+    dlg.OnNewForm();
+    FillValid();
+    seams_.messageAnswers = {MessageResult::Ok};
+    dlg.OnConvert();
+    ASSERT_EQ(seams_.messages.size(), 2u);
+    EXPECT_TRUE(seams_.messages[1].text.contains(U("変換できません")))
+        << seams_.messages[1].text.toStdString();
+    EXPECT_EQ(seams_.messages[1].icon, MessageIcon::Warning);
+    EXPECT_EQ(dlg.confirmations, 0);
+}
+
+TEST_F(DesktopWindowTest, APickedTemplateIsCopiedToTheUserFolderAndUsedAtOnce) {
+    seams_.messageAnswers = {MessageResult::Ok};
+    CountingFormDlg& dlg = Start();
+    PutSampleTemplate(dir_ / "downloads/form_au(1).def");
+    seams_.fileAnswers = {QString::fromStdString(dir_ / "downloads/form_au(1).def")};
+    dlg.OnCommand(kCmdPickTemplate);
+    EXPECT_EQ(testing::ReadBytes(UserTemplate()),
+              testing::ReadBytes(dir_ / "downloads/form_au(1).def"));
+    EXPECT_EQ(VersionLabel()->text(), U("01.02.27版"));
+    EXPECT_TRUE(VersionLabel()->toolTip().contains(QString::fromStdString(UserTemplate())));
+
+    // Used at once: a form of its version opens, and Convert builds the text.
+    dlg.OpenFormFile(QString::fromStdString(SampleForm("sample.zrg")));
+    EXPECT_EQ(dlg.document().state(), DocState::Opened);
+    FillValid();
+    dlg.OnConvert();
+    EXPECT_EQ(dlg.confirmations, 1);
+    EXPECT_EQ(seams_.messages.size(), 1u);
+    // The next start finds it without a word.
+    Start();
+    EXPECT_EQ(VersionLabel()->text(), U("01.02.27版"));
+}
+
+TEST_F(DesktopWindowTest, APickThatIsNoTemplateIsRefusedAndChangesNothing) {
+    PutTemplate(UserTemplate(), "[Form 2023.09.09]");
+    CountingFormDlg& dlg = Start();
+    testing::WriteBytes(dir_ / "comments.def", "# only a comment\n");
+    seams_.fileAnswers = {QString::fromStdString(dir_ / "comments.def")};
+    seams_.messageAnswers = {MessageResult::Ok};
+    dlg.OnPickTemplate();
+    ASSERT_EQ(seams_.messages.size(), 1u);
+    EXPECT_TRUE(seams_.messages[0].text.contains(QString::fromStdString(dir_ / "comments.def")));
+    EXPECT_EQ(VersionLabel()->text(), U("2023.09.09"));
+    EXPECT_EQ(testing::ReadBytes(UserTemplate()),
+              Cp932FromUtf8("[Form 2023.09.09]\r\n[お名前]\r\n"));
+}
+
+// ---- the title ------------------------------------------------------------------------------
+
+TEST_F(DesktopWindowTest, TheTitleNamesTheFormAndMarksUnsavedEdits) {
+    PutSampleTemplate(dir_ / "work/form_au.def");
+    CountingFormDlg& dlg = Start(true);
+    EXPECT_EQ(ShownTitle(), kCaption);
+    dlg.OnNewForm();
+    EXPECT_EQ(ShownTitle(), U("新規申請ﾌｫｰﾑ - ") + kCaption);
+    // The name field loses the focus: an edit, as the program counts them.
+    dlg.item(kFormNameReading)->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(ShownTitle(), U("新規申請ﾌｫｰﾑ* - ") + kCaption);
+    FillValid();
+    seams_.fileAnswers = {QString::fromStdString(dir_ / "mine")};
+    dlg.OnSaveFormAs();
+    EXPECT_EQ(ShownTitle(), U("mine.zrg - ") + kCaption);
+    dlg.item(kFormNameHidden)->setFocus();
+    QTest::mouseClick(dlg.item(kFormNameHidden), Qt::LeftButton);
+    EXPECT_EQ(ShownTitle(), U("mine.zrg* - ") + kCaption);
+    dlg.OnSaveForm();
+    EXPECT_EQ(ShownTitle(), U("mine.zrg - ") + kCaption);
+
+    // A refused file leaves no form open: the caption alone.
+    testing::WriteBytes(dir_ / "old.zrg", EncodeFormFile("old", FormRecord()));
+    seams_.messageAnswers = {MessageResult::Ok};
+    dlg.OpenFormFile(QString::fromStdString(dir_ / "old.zrg"));
+    EXPECT_EQ(ShownTitle(), kCaption);
+    // The save prompt keeps the caption whatever the title says.
+    dlg.OpenFormFile(QString::fromStdString(SampleForm("sample.zrg")));
+    EXPECT_EQ(ShownTitle(), U("sample.zrg - ") + kCaption);
+    dlg.document().SetModified();
+    seams_.messageAnswers = {MessageResult::Cancel};
+    dlg.OnNewForm();
+    ASSERT_EQ(seams_.messages.size(), 2u);
+    EXPECT_EQ(seams_.messages[1].caption, kCaption);
+}
+
+// ---- drag and drop --------------------------------------------------------------------------
+
+// Drags `urls` onto `target` at its centre and drops them there; whether the drop was taken.
+bool DropOn(QWidget* target, const QList<QUrl>& urls) {
+    QMimeData data;
+    data.setUrls(urls);
+    // File managers also offer the path as text, which an edit would take.
+    if (!urls.isEmpty()) data.setText(urls.front().toLocalFile());
+    const QPointF at = QPointF(target->rect().center());
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    QApplication::processEvents();
+    return drop.isAccepted();
+}
+
+TEST_F(DesktopWindowTest, AZrgFileDroppedOnTheWindowOrAFieldIsOpened) {
+    PutSampleTemplate(dir_ / "work/form_au.def");
+    CountingFormDlg& dlg = Start();
+    const QUrl sample = QUrl::fromLocalFile(QString::fromStdString(SampleForm("sample.zrg")));
+    EXPECT_TRUE(DropOn(&dlg, {sample}));
+    EXPECT_EQ(dlg.document().state(), DocState::Opened);
+    EXPECT_EQ(dlg.document().path(), dir_ / "sample.zrg");
+    EXPECT_EQ(WidgetText(dlg.item(kFormName)), U("Dropped"));
+
+    // Onto an edit: the form opens, and the path does not land in the field as text.
+    dlg.OnNewForm();
+    auto* name = dlg.itemAs<QLineEdit>(kFormName);
+    EXPECT_TRUE(DropOn(name, {sample}));
+    EXPECT_EQ(dlg.document().state(), DocState::Opened);
+    EXPECT_EQ(name->text(), U("Dropped"));
+    auto* comment = dlg.itemAs<QPlainTextEdit>(kFormComment);
+    dlg.OnNewForm();
+    EXPECT_TRUE(DropOn(comment->viewport(), {sample}));
+    EXPECT_EQ(dlg.document().state(), DocState::Opened);
+    EXPECT_EQ(comment->toPlainText(), QString());
+}
+
+TEST_F(DesktopWindowTest, OtherDropsAreNotTaken) {
+    PutSampleTemplate(dir_ / "work/form_au.def");
+    CountingFormDlg& dlg = Start();
+    testing::WriteBytes(dir_ / "notes.txt", "text");
+    const QUrl sample = QUrl::fromLocalFile(QString::fromStdString(SampleForm("sample.zrg")));
+    const QList<QUrl> refused[] = {
+        {QUrl::fromLocalFile(QString::fromStdString(dir_ / "notes.txt"))},
+        {sample, sample},
+        {QUrl(QStringLiteral("https://example.jp/form.zrg"))},
+    };
+    for (const auto& urls : refused) {
+        EXPECT_FALSE(DropOn(&dlg, urls)) << urls.front().toString().toStdString();
+        EXPECT_EQ(dlg.document().state(), DocState::None);
+    }
+}
+
+// ---- looks ----------------------------------------------------------------------------------
+
+TEST_F(DesktopWindowTest, ThePrefectureListDropsBelowToTheTemplatesHeightAndScrolls) {
+    PutSampleTemplate(dir_ / "work/form_au.def");
+    CountingFormDlg& dlg = Start(true);
+    dlg.OnNewForm();
+    auto* list = dlg.itemAs<DropDownList>(kFormPrefecture);
+    ASSERT_NE(list, nullptr);
+    // The template's 273 units hold the closed box and the dropped list.
+    const int dropped = dlg.mapDialogRect(QRect(0, 0, 48, 273)).height() - list->height();
+    EXPECT_EQ(list->droppedHeight(), dropped);
+    list->showPopup();
+    QWidget* popup = list->view()->window();
+    ASSERT_TRUE(popup->isVisible());
+    const int row = list->view()->sizeHintForRow(0);
+    EXPECT_LE(popup->height(), dropped);
+    EXPECT_GT(popup->height(), dropped - 2 * row);
+    EXPECT_GE(popup->mapToGlobal(QPoint(0, 0)).y(),
+              list->mapToGlobal(QPoint(0, list->height())).y() - 1);
+    EXPECT_TRUE(list->view()->verticalScrollBar()->isVisible());
+    list->hidePopup();
+}
+
+TEST_F(DesktopWindowTest, NewPutsTheFocusOnTheName) {
+    PutSampleTemplate(dir_ / "work/form_au.def");
+    CountingFormDlg& dlg = Start(true);
+    dlg.OnNewForm();
+    EXPECT_EQ(QApplication::focusWidget(), dlg.item(kFormName));
+}
+
+TEST_F(DesktopWindowTest, AFailedCheckShowsTheFocusFrameEvenOnACheckBox) {
+    PutSampleTemplate(dir_ / "work/form_au.def");
+    CountingFormDlg& dlg = Start(true);
+    dlg.OnNewForm();
+    FillValid();
+    // The name and the only handle both private: the check puts the focus on the name's box.
+    dlg.itemAs<QCheckBox>(kFormNameHidden)->setChecked(true);
+    dlg.itemAs<QCheckBox>(kFormHandle1Hidden)->setChecked(true);
+    seams_.messageAnswers = {MessageResult::Ok};
+    dlg.OnConvert();
+    QWidget* box = dlg.item(kFormNameHidden);
+    ASSERT_EQ(QApplication::focusWidget(), box);
+    const QImage focused = box->grab().toImage();
+    dlg.item(kFormPhone)->setFocus(Qt::OtherFocusReason);
+    EXPECT_NE(box->grab().toImage(), focused) << "no focus frame drawn";
+}
+
+TEST_F(DesktopWindowTest, ACharacterWithoutShiftJisFormIsNamedByItsCodePoint) {
+    PutSampleTemplate(dir_ / "work/form_au.def");
+    CountingFormDlg& dlg = Start();
+    dlg.OnNewForm();
+    FillValid();
+    SetWidgetText(dlg.item(kFormCity), U("\U00020BB7野市"));
+    seams_.messageAnswers = {MessageResult::Ok};
+    dlg.OnConvert();
+    ASSERT_EQ(seams_.messages.size(), 1u);
+    EXPECT_TRUE(seams_.messages[0].text.contains(U("\U00020BB7」(U+20BB7)")))
+        << seams_.messages[0].text.toStdString();
+    EXPECT_EQ(CodePoints(U("a\U00020BB7")), U("U+0061 U+20BB7"));
+}
+
+TEST_F(DesktopWindowTest, TheVersionLabelKeepsOffTheWindowsEdge) {
+    PutSampleTemplate(dir_ / "work/form_au.def");
+    CountingFormDlg& dlg = Start();
+    QLabel* label = VersionLabel();
+    const int right = label->x() + label->width();
+    EXPECT_LE(right, dlg.clientArea()->width() - dlg.mapDialogRect(QRect(0, 0, 4, 0)).width());
+    EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()));
+}
+
+TEST(DesktopLooks, TheConfirmationTextScrollsAndIsReachedWithTab) {
+    SubmissionLines lines;
+    for (int i = 0; i < 200; ++i) lines.push_back("line " + std::to_string(i));
+    ScriptedSeams seams;
+    seams.promptAnswers = {{false, ""}};
+    testing::TempFolder folder;
+    CConfirmDlg confirm(lines);
+    confirm.iniPath = folder / "quendal.ini";
+    confirm.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&confirm));
+    auto* text = confirm.itemAs<QPlainTextEdit>(kConfirmText);
+    EXPECT_TRUE(text->verticalScrollBar()->isVisible());
+    bool reached = false;
+    for (int i = 0; i < 6 && !reached; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached = QApplication::focusWidget() == text;
+    }
+    EXPECT_TRUE(reached);
+    confirm.close();
+}
+
+TEST(DesktopLooks, TheHandCursorsOutlineIsClosed) {
+    const QImage hand = HandCursor().pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+    // No white pixel of the hand touches the transparent outside: the outline has no gap.
+    int white = 0;
+    for (int y = 0; y < hand.height(); ++y) {
+        for (int x = 0; x < hand.width(); ++x) {
+            if (hand.pixelColor(x, y) != QColor(Qt::white)) continue;
+            ++white;
+            for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+                const QPoint next(x + dx, y + dy);
+                EXPECT_TRUE(hand.valid(next) && qAlpha(hand.pixel(next)) == 255)
+                    << "gap beside " << x << "," << y;
+            }
+        }
+    }
+    EXPECT_GT(white, 100);
+    EXPECT_EQ(hand.pixelColor(kHandCursorHotSpot), QColor(Qt::black));
+}
+
+}  // namespace
+}  // namespace quendal

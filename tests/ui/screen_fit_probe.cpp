@@ -1,0 +1,87 @@
+// The windows on one screen, as ctest sets it up (the offscreen platform's screen size and
+// QT_SCALE_FACTOR): each fits, or the form scrolls inside a window that fits.
+// screen_fit_probe fits|scrolls
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <cstring>
+#include <memory>
+
+#include "res/resource_ids.h"
+#include "scripted_seams.h"
+#include "tests/support/temp_folder.h"
+#include "ui/about_dlg.h"
+#include "ui/confirm_dlg.h"
+#include "ui/form_dlg.h"
+#include "ui/mail_settings_dlg.h"
+
+namespace quendal {
+namespace {
+
+bool gExpectScrolling = false;
+
+// The window with its frame's allowance inside the screen's free area.
+void ExpectOnScreen(QWidget& window) {
+    const QRect free = window.screen()->availableGeometry();
+    const QSize outer = window.size() + QSize(kFrameAllowanceX, kFrameAllowanceY);
+    EXPECT_LE(outer.width(), free.width()) << window.metaObject()->className();
+    EXPECT_LE(outer.height(), free.height()) << window.metaObject()->className();
+}
+
+TEST(ScreenFit, TheFormWindow) {
+    testing::ScriptedSeams seams;
+    seams.messageAnswers = {MessageResult::Ok};  // no template here
+    CFormDlg dlg;
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    ExpectOnScreen(dlg);
+    auto* scroll = dlg.findChild<QScrollArea*>(QStringLiteral("screenFit"));
+    EXPECT_EQ(scroll != nullptr, gExpectScrolling);
+    if (scroll) {
+        // Scrolled to the end, the last control, the comment, is in view.
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        scroll->horizontalScrollBar()->setValue(scroll->horizontalScrollBar()->maximum());
+        QWidget* comment = dlg.item(kFormComment);
+        const QRect shown(comment->mapTo(scroll->viewport(), QPoint(0, 0)), comment->size());
+        EXPECT_TRUE(scroll->viewport()->rect().contains(shown.bottomRight()))
+            << "viewport " << scroll->viewport()->width() << "x" << scroll->viewport()->height()
+            << ", comment at " << shown.x() << "," << shown.y();
+    }
+}
+
+TEST(ScreenFit, TheOtherWindows) {
+    if (gExpectScrolling) GTEST_SKIP() << "the form window is the one that must scroll here";
+    testing::ScriptedSeams seams;
+    seams.promptAnswers = {{false, ""}};
+    testing::TempFolder folder;
+    SubmissionLines lines(80, "line");
+    CConfirmDlg confirm(lines);
+    confirm.iniPath = folder / "quendal.ini";
+    CAboutDlg about;
+    CMailSettingsDlg settings;
+    settings.iniPath = folder / "quendal.ini";
+    for (QWidget* window : {static_cast<QWidget*>(&confirm), static_cast<QWidget*>(&about),
+                            static_cast<QWidget*>(&settings)}) {
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ExpectOnScreen(*window);
+        EXPECT_EQ(window->findChild<QScrollArea*>(QStringLiteral("screenFit")), nullptr)
+            << window->metaObject()->className();
+        window->hide();
+    }
+}
+
+}  // namespace
+}  // namespace quendal
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    quendal::gExpectScrolling = argc > 1 && std::strcmp(argv[1], "scrolls") == 0;
+    return RUN_ALL_TESTS();
+}
