@@ -107,7 +107,7 @@ class DesktopWindowTest : public ::testing::Test {
     // A form saved under the sample template's version.
     fs::path SampleForm(const std::string& name) {
         FormTemplate sample;
-        EXPECT_TRUE(sample.LoadFrom(fs::path(QUENDAL_SOURCE_DIR) / "res/form_au.def"));
+        EXPECT_NO_THROW(sample.LoadFrom(fs::path(QUENDAL_SOURCE_DIR) / "res/form_au.def"));
         FormRecord record;
         record.kind = FormKind::New;
         StoreText(record.name, "Dropped");
