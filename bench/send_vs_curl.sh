@@ -52,23 +52,16 @@ start_server() {
     exit 1
 }
 
-# curl sends the file as the mail data; zrgtool puts the Subject line in front (a blank
-# before its CR LF) and ends the data with one more CR LF. curl ends a file that ends in
-# CR LF with ".\r\n" alone, so the file gets that CR LF too and the stored mails are equal.
-python3 - "$work/body.txt" "$work/mail.txt" <<'PY'
-import sys
-body = open(sys.argv[1], "rb").read()
-subject = "作者変更申請".encode("cp932")  # the subject of a change form (kind 2)
-open(sys.argv[2], "wb").write(b"Subject: " + subject + b" \r\n\r\n" + body + b"\r\n")
-PY
 send_cmd="$zrgtool send $work/form.zrg --template $work/form_au.def --server 127.0.0.1:$port"
 curl_cmd="curl -s smtp://127.0.0.1:$port --mail-from taro@example.jp --mail-rcpt author@zovaro.jp -T $work/mail.txt"
 
-# First both mails are kept (tests/mail/smtp_sink.py) and compared; the timed runs then go
-# to a server that discards them, so that no disk write joins the measurement.
+# zrgtool's mail as the server stored it (tests/mail/smtp_sink.py) becomes curl's upload: the
+# same bytes, Date and Message-ID included, so the two stored mails compare whole. The timed
+# runs then go to a server that discards them, so that no disk write joins the measurement.
 mkdir "$work/mails"
 start_server smtp_sink.Sink "$work/mails"
 $send_cmd
+cp "$work/mails/1.data" "$work/mail.txt"
 $curl_cmd
 stop_server
 if ! cmp -s "$work/mails/1.data" "$work/mails/2.data"; then

@@ -175,9 +175,7 @@ struct Transcript {
     std::string lastReply;
     int lastCode = 0;
     bool gotReply = false;
-    bool dataStarted = false;  // the 354 after DATA came
-    bool accepted = false;     // a 2xx reply after the data: the mail is the server's now
-    bool quitting = false;     // QUIT went out; its reply says nothing about the mail
+    bool quitting = false;  // QUIT went out; its reply says nothing about the mail
 };
 
 int CodeOf(std::string_view line) {
@@ -199,10 +197,6 @@ int OnDebug(CURL*, curl_infotype type, char* data, size_t size, void* context) {
     t->gotReply = true;
     t->lastReply.assign(line.substr(0, 511));
     t->lastCode = CodeOf(line);
-    // A line "ddd-" announces more lines of the same reply.
-    const bool final = line.size() < 4 || line[3] != '-';
-    if (final && t->lastCode == 354) t->dataStarted = true;
-    if (final && t->dataStarted && t->lastCode / 100 == 2) t->accepted = true;
     return 0;
 }
 
@@ -310,16 +304,14 @@ std::string UrlFor(const QuendalSmtpJob& job, CURL* easy) {
 
 int Classify(const QuendalSmtpJob& job, CURLcode code, const std::string& words,
              const Transcript& t, Watchdog::Reason stop, CURL* easy, QuendalSmtpOutcome& out) {
-    const bool deliver = job.mode == kQuendalSmtpDeliver;
-    if (deliver && t.accepted) return kDelivered;
-    if (!deliver && code == CURLE_OK && stop == Watchdog::kNone) return kDelivered;
+    // libcurl says OK only once the server took the mail (or answered NOOP); what comes
+    // after that, QUIT and a late cancel, cannot undo it.
+    if (code == CURLE_OK) return kDelivered;
     const bool silentTlsPort = !t.gotReply && job.security != kSecurityTls && job.port == kTlsPort;
     if (stop == Watchdog::kCancel) return kCancelled;
     if (stop == Watchdog::kDeadline) return silentTlsPort ? kPlainOnTlsPort : kTimeout;
     const bool hasUser = job.user[0] != '\0';
     switch (code) {
-        case CURLE_OK:
-            return kConnectionLost;  // ended without the server's acceptance
         case CURLE_URL_MALFORMAT:
             return kBadSetting;
         case CURLE_COULDNT_RESOLVE_HOST:
@@ -357,7 +349,8 @@ int Classify(const QuendalSmtpJob& job, CURLcode code, const std::string& words,
         HoldsNoCase(t.lastReply, "starttls")) {
         return kTlsRequired;
     }
-    if (t.lastCode == 530 && !hasUser) return kSignInRequired;
+    // A 530 with a user set: the server did not offer sign-in on this route.
+    if (t.lastCode == 530) return hasUser ? kSignInUnavailable : kSignInRequired;
     if (t.lastCode >= 400) return kRefused;
     if (silentTlsPort) return kPlainOnTlsPort;
     return kConnectionLost;
@@ -407,8 +400,16 @@ int Run(const QuendalSmtpJob& job, QuendalSmtpOutcome& out) {
         curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
         curl_easy_setopt(e, CURLOPT_CERTINFO, 1L);
         if (job.caFile[0] != '\0') {
-            curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, OnSslContext);
-            curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, job.caFile);
+            // The system's store stays through the hashed folder, which is searched only for
+            // the issuer at hand; without one, the file joins the loaded bundle instead.
+            char* systemFolder = nullptr;
+            curl_easy_getinfo(e, CURLINFO_CAPATH, &systemFolder);
+            if (systemFolder != nullptr && systemFolder[0] != '\0') {
+                curl_easy_setopt(e, CURLOPT_CAINFO, job.caFile);
+            } else {
+                curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, OnSslContext);
+                curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, job.caFile);
+            }
         }
     }
     if (job.user[0] != '\0') {

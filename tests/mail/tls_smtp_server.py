@@ -3,13 +3,15 @@
 usage: tls_smtp_server.py HOST PORT FOLDER MODE [CERT KEY] [USER PASSWORD]
 MODE: plain (no TLS at all), starttls (STARTTLS offered and required before MAIL),
 tls (TLS from the first byte). With USER and PASSWORD, sign-in (PLAIN, LOGIN) is required
-before MAIL. Mails are kept in FOLDER as smtp_sink.Sink keeps them.
+before MAIL. Mails are kept in FOLDER as smtp_sink.Sink keeps them; FOLDER "-" discards them
+(for the benchmarks).
 """
 
 import asyncio
 import ssl
 import sys
 
+from aiosmtpd.handlers import Sink as Discard
 from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
 
 from smtp_sink import Sink
@@ -32,7 +34,7 @@ def main():
               and auth_data.password == password)
         return AuthResult(success=ok, handled=False)
 
-    sink = Sink(folder)
+    sink = Discard() if folder == "-" else Sink(folder)
 
     def factory():
         kwargs = {"hostname": "test.invalid"}

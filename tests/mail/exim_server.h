@@ -1,0 +1,259 @@
+// A second real mail server: Debian's exim4 with a private configuration in a temporary
+// folder, listening on loopback with a STARTTLS port and a TLS port, sign-in required (PLAIN on
+// the STARTTLS port, LOGIN on the TLS port). Delivered mails go to one file.
+//
+// Exim drops its privileges for a configuration of its own (-C) and then runs as Debian-exim,
+// so the folders it writes are open to it. It can only be started as root; Available() says
+// why not otherwise.
+#pragma once
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/temp_folder.h"
+
+extern char** environ;
+
+namespace quendal::testing {
+
+class EximServer {
+  public:
+    static constexpr const char* kProgram = "/usr/sbin/exim4";
+    static constexpr const char* kUser = "taro";
+    static constexpr const char* kPassword = "s3cret pass";
+
+    EximServer(const std::string& certificate, const std::string& key) {
+        if (geteuid() != 0) {
+            problem_ = "exim4 starts only as root (the tests run as root in CI)";
+            return;
+        }
+        if (access(kProgram, X_OK) != 0) {
+            problem_ = std::string(kProgram) + " is not installed (exim4-daemon-light)";
+            return;
+        }
+        const std::string dir = folder_.path();
+        chmod(dir.c_str(), 0755);
+        for (const char* sub : {"spool", "log", "mail"}) {
+            const std::string path = folder_ / sub;
+            mkdir(path.c_str(), 0777);
+            chmod(path.c_str(), 0777);
+        }
+        std::filesystem::copy_file(certificate, folder_ / "server.pem");
+        std::filesystem::copy_file(key, folder_ / "server.key");
+        chmod((folder_ / "server.key").c_str(), 0644);
+        startTlsPort_ = FreePort();
+        tlsPort_ = FreePort();
+        WriteBytes(folder_ / "exim.conf", Configuration(dir));
+
+        std::vector<std::string> args = {kProgram, "-C", folder_ / "exim.conf", "-bdf"};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        const std::string errors = folder_ / "log/stderr";
+        posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        const int spawned = posix_spawn(&pid_, kProgram, &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0) {
+            problem_ = "cannot start exim4";
+            pid_ = -1;
+            return;
+        }
+        if (!WaitUntilListening()) {
+            problem_ = "exim4 did not start: " + ReadBytes(folder_ / "log/paniclog") +
+                       ReadBytes(folder_ / "log/mainlog");
+        }
+    }
+
+    ~EximServer() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            int status = 0;
+            for (int i = 0; i < 100 && waitpid(pid_, &status, WNOHANG) == 0; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            if (waitpid(pid_, &status, WNOHANG) == 0) {
+                kill(pid_, SIGKILL);
+                waitpid(pid_, &status, 0);
+            }
+        }
+    }
+    EximServer(const EximServer&) = delete;
+    EximServer& operator=(const EximServer&) = delete;
+
+    // Empty when the server runs; else why it does not (for GTEST_SKIP).
+    const std::string& problem() const { return problem_; }
+    std::string startTlsServer() const { return "localhost:" + std::to_string(startTlsPort_); }
+    std::string tlsServer() const { return "localhost:" + std::to_string(tlsPort_); }
+
+    // exim's main log: who signed in how ("A=plain:taro").
+    std::string Log() const { return ReadBytes(folder_ / "log/mainlog"); }
+
+    // Every mail delivered so far, as exim stored them (LF line ends), waiting up to `wait`
+    // for the file to grow to `atLeast` mails.
+    std::string Delivered(size_t atLeast = 1,
+                          std::chrono::milliseconds wait = std::chrono::seconds(10)) const {
+        const auto until = std::chrono::steady_clock::now() + wait;
+        for (;;) {
+            std::string bytes = ReadBytes(folder_ / "mail/received");
+            // Each mail begins with the Received line exim puts in front.
+            size_t count = bytes.rfind("Received: ", 0) == 0 ? 1 : 0;
+            for (size_t at = bytes.find("\nReceived: "); at != std::string::npos;
+                 at = bytes.find("\nReceived: ", at + 1)) {
+                ++count;
+            }
+            if (count >= atLeast || std::chrono::steady_clock::now() > until) return bytes;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+
+  private:
+    std::string Configuration(const std::string& dir) const {
+        const std::string p1 = std::to_string(startTlsPort_), p2 = std::to_string(tlsPort_);
+        return "primary_hostname = localhost\n"
+               "spool_directory = " +
+               dir +
+               "/spool\n"
+               "log_file_path = " +
+               dir +
+               "/log/%slog\n"
+               "pid_file_path = " +
+               dir +
+               "/exim.pid\n"
+               "daemon_smtp_ports = " +
+               p1 + " : " + p2 +
+               "\n"
+               "tls_on_connect_ports = " +
+               p2 +
+               "\n"
+               "local_interfaces = <; 127.0.0.1." +
+               p1 + " ; 127.0.0.1." + p2 +
+               "\n"
+               "tls_certificate = " +
+               dir +
+               "/server.pem\n"
+               "tls_privatekey = " +
+               dir +
+               "/server.key\n"
+               "tls_advertise_hosts = *\n"
+               "auth_advertise_hosts = ${if eq{$tls_in_cipher}{}{}{*}}\n"
+               "host_lookup =\n"
+               "rfc1413_hosts =\n"
+               "keep_environment =\n"
+               "acl_smtp_mail = acl_check_mail\n"
+               "acl_smtp_rcpt = acl_check_rcpt\n"
+               "begin acl\n"
+               "acl_check_mail:\n"
+               "  deny message = 530 5.7.0 Authentication required\n"
+               "       !authenticated = *\n"
+               "  accept\n"
+               "acl_check_rcpt:\n"
+               "  accept\n"
+               "begin routers\n"
+               "all:\n"
+               "  driver = accept\n"
+               "  transport = store\n"
+               "begin transports\n"
+               "store:\n"
+               "  driver = appendfile\n"
+               "  file = " +
+               dir +
+               "/mail/received\n"
+               "  user = Debian-exim\n"
+               "  delivery_date_add = false\n"
+               "  envelope_to_add = false\n"
+               "  return_path_add = false\n"
+               "  message_prefix =\n"
+               "  message_suffix =\n"
+               "  check_string =\n"
+               "  escape_string =\n"
+               "begin authenticators\n"
+               "plain:\n"
+               "  driver = plaintext\n"
+               "  public_name = PLAIN\n"
+               "  server_advertise_condition = ${if eq{$received_port}{" +
+               p1 +
+               "}}\n"
+               "  server_prompts = :\n"
+               "  server_condition = ${if and {{eq{$auth2}{" +
+               std::string(kUser) + "}}{eq{$auth3}{" + kPassword +
+               "}}}}\n"
+               "  server_set_id = $auth2\n"
+               "login:\n"
+               "  driver = plaintext\n"
+               "  public_name = LOGIN\n"
+               "  server_advertise_condition = ${if eq{$received_port}{" +
+               p2 +
+               "}}\n"
+               "  server_prompts = Username:: : Password::\n"
+               "  server_condition = ${if and {{eq{$auth1}{" +
+               std::string(kUser) + "}}{eq{$auth2}{" + kPassword +
+               "}}}}\n"
+               "  server_set_id = $auth1\n";
+    }
+
+    static uint16_t FreePort() {
+        int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&a), len) != 0 ||
+            getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+            if (fd >= 0) close(fd);
+            throw std::runtime_error("no free port");
+        }
+        close(fd);
+        return ntohs(a.sin_port);
+    }
+
+    bool Listening(uint16_t port) const {
+        int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(port);
+        bool up = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        close(fd);
+        return up;
+    }
+
+    bool WaitUntilListening() {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < until) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return false;
+            }
+            if (Listening(startTlsPort_) && Listening(tlsPort_)) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+    TempFolder folder_;
+    uint16_t startTlsPort_ = 0;
+    uint16_t tlsPort_ = 0;
+    pid_t pid_ = -1;
+    std::string problem_;
+};
+
+}  // namespace quendal::testing
