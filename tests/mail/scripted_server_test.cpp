@@ -1,6 +1,7 @@
 // The delivery against a scripted server that misbehaves on cue: every byte the client sends,
 // refusals at each step, closes, silence, trickling, injected bytes, cancel at each step.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 
 #include <unistd.h>
@@ -381,6 +382,39 @@ TEST(ScriptedServer, BytesAfterTheStartTlsReplyAreNotTakenAsAReply) {
     const std::string transcript = server.Transcript();
     const std::string afterStartTls = transcript.substr(transcript.find("STARTTLS\r\n") + 10);
     EXPECT_TRUE(afterStartTls.empty() || afterStartTls == "QUIT\r\n") << transcript;
+}
+
+// A TLS port says nothing until the client's TLS hello comes: a listener that never speaks,
+// on port 465 of a loopback address of this test's own.
+TEST(ScriptedServer, PlainSpokenToTheTlsPort) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(465);
+    std::string host;
+    for (unsigned tries = 0; tries < 50 && host.empty(); ++tries) {
+        const unsigned last = 2 + (static_cast<unsigned>(getpid()) + tries * 37) % 250;
+        address.sin_addr.s_addr = htonl(0x7f000000u | (9u << 8) | last);
+        if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            listen(fd, 4) == 0) {
+            host = "127.0.9." + std::to_string(last);
+        }
+    }
+    if (host.empty()) {
+        close(fd);
+        GTEST_SKIP() << "no loopback address free for port 465";
+    }
+    for (MailSecurity security : {MailSecurity::None, MailSecurity::StartTls}) {
+        MailRequest request = Request(host);
+        request.account.security = security;
+        request.account.server = host + ":465";
+        request.deadline = kShortDeadline;
+        auto failure = FailureOf(request);
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->kind(), MailFailure::PlainOnTlsPort) << failure->what();
+    }
+    close(fd);
 }
 
 TEST(ScriptedServer, TlsSpokenToAPlainPort) {
