@@ -11,8 +11,13 @@
 #include <cstring>
 #include <functional>
 
+#include "mail/mail_server_setting.h"
 #include "res/resource_ids.h"
 #include "scripted_seams.h"
+#include "smtp_sink_server.h"
+#include "test_certificates.h"
+#include "tests/support/temp_folder.h"
+#include "ui/confirm_dlg.h"
 #include "ui/mail_send.h"
 #include "ui/password_dlg.h"
 #include "ui/password_keyring.h"
@@ -99,6 +104,77 @@ TEST(KeyringUnlocked, WithNothingStoredThePromptOffersToKeepIt) {
     EXPECT_EQ(
         PasswordKeyring().Lookup(QStringLiteral("new.example.jp"), QStringLiteral("taro")).answer,
         KeyringAnswer::NotFound);
+}
+
+// The whole road through the confirmation window, to a server that wants sign-in.
+class KeyringSend : public ::testing::Test {
+  protected:
+    KeyringSend() : sink(Options()) {
+        MailSettings settings;
+        settings.server = "localhost:" + std::to_string(sink.port());
+        settings.security = "starttls";
+        settings.user = "taro";
+        settings.caFile = testing::TestCertificates::Get().ca();
+        EXPECT_TRUE(WriteMailSettings(ini, settings));
+    }
+    static testing::SmtpSinkServer::Options Options() {
+        testing::SmtpSinkServer::Options options;
+        options.mode = "starttls";
+        options.certificate = testing::TestCertificates::Get().cert("localhost");
+        options.key = testing::TestCertificates::Get().key("localhost");
+        options.user = "taro";
+        options.password = "correct horse";
+        return options;
+    }
+    // Send pressed once; the box's text.
+    QString Send() {
+        CConfirmDlg dialog(lines);
+        dialog.iniPath = ini;
+        dialog.senderAddress = "author@example.jp";
+        dialog.show();
+        seams.messages.clear();
+        seams.messageAnswers.push_back(MessageResult::Ok);
+        QTest::mouseClick(dialog.item(kConfirmSend), Qt::LeftButton);
+        return seams.messages.empty() ? QString() : seams.messages.back().text;
+    }
+    KeyringLookup Stored() const {
+        return PasswordKeyring().Lookup(QStringLiteral("localhost"), QStringLiteral("taro"));
+    }
+
+    testing::TempFolder folder;
+    std::string ini = folder / "quendal.ini";
+    SubmissionLines lines = {"A"};
+    testing::SmtpSinkServer sink;
+    ScriptedSeams seams;
+};
+
+TEST_F(KeyringSend, APasswordThatWorkedIsKeptWhenAskedAndTheNextSendAsksNothing) {
+    ASSERT_TRUE(PasswordKeyring().Forget(QStringLiteral("localhost"), QStringLiteral("taro")));
+    seams.passwordAnswers.push_back(PasswordAnswer{QStringLiteral("correct horse"), true});
+    EXPECT_EQ(Send(), QStringLiteral("送信が完了しました。"));
+    ASSERT_EQ(seams.passwordPrompts.size(), 1u);
+    EXPECT_TRUE(seams.passwordPrompts[0].offerSave);
+    EXPECT_EQ(Stored().password, QStringLiteral("correct horse"));
+
+    EXPECT_EQ(Send(), QStringLiteral("送信が完了しました。"));
+    EXPECT_EQ(seams.passwordPrompts.size(), 1u) << "the kept password serves";
+    EXPECT_EQ(sink.Mails().size(), 2u);
+}
+
+TEST_F(KeyringSend, AWrongPasswordIsNotKeptAndAStoredOneTheServerRefusesIsForgotten) {
+    ASSERT_TRUE(PasswordKeyring().Forget(QStringLiteral("localhost"), QStringLiteral("taro")));
+    seams.passwordAnswers.push_back(PasswordAnswer{QStringLiteral("wrong"), true});
+    EXPECT_TRUE(Send().contains(QStringLiteral("パスワードが違います")));
+    EXPECT_EQ(Stored().answer, KeyringAnswer::NotFound);
+
+    // A password changed at the provider since it was kept.
+    ASSERT_TRUE(PasswordKeyring().Store(QStringLiteral("localhost"), QStringLiteral("taro"),
+                                        QStringLiteral("old")));
+    EXPECT_TRUE(Send().contains(QStringLiteral("パスワードが違います")));
+    EXPECT_EQ(seams.passwordPrompts.size(), 1u) << "the kept one was tried without asking";
+    EXPECT_EQ(Stored().answer, KeyringAnswer::NotFound);
+    EXPECT_TRUE(sink.Mails().empty());
+    seams.ExpectAllAnswersUsed();
 }
 
 // No keyring on the bus, or no bus: the person is asked, and keeping is not offered.
