@@ -81,6 +81,8 @@ enum MailSettingsControl : int {
     kMailSettingsSecurity = 1042,
     kMailSettingsUser = 1043,
     kMailSettingsTest = 1044,
+    kMailSettingsCaFile = 1045,
+    kMailSettingsCaBrowse = 1046,
 };
 
 // Dialog 133, the password prompt.

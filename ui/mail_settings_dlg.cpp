@@ -1,6 +1,8 @@
 #include "ui/mail_settings_dlg.h"
 
 #include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 
 #include "mail/server_address.h"
@@ -37,12 +39,15 @@ CMailSettingsDlg::CMailSettingsDlg(QWidget* parent)
     portEdit = itemAs<QLineEdit>(kMailSettingsPort);
     securityList = itemAs<QComboBox>(kMailSettingsSecurity);
     userEdit = itemAs<QLineEdit>(kMailSettingsUser);
+    caFileEdit = itemAs<QLineEdit>(kMailSettingsCaFile);
     portEdit->setMaxLength(5);
     securityList->addItems(
         {QStringLiteral("なし"), QStringLiteral("STARTTLS"), QStringLiteral("SSL/TLS")});
     connect(securityList, &QComboBox::activated, this, &CMailSettingsDlg::OnSecurityChosen);
     connect(this, &CTemplateDialog::notified, this, [this](int id, ItemNotification code) {
-        if (id == kMailSettingsTest && code == ItemNotification::Clicked) OnConnectionTest();
+        if (code != ItemNotification::Clicked) return;
+        if (id == kMailSettingsTest) OnConnectionTest();
+        if (id == kMailSettingsCaBrowse) OnBrowseCaFile();
     });
 }
 
@@ -63,6 +68,16 @@ void CMailSettingsDlg::OnInitDialog() {
     if (port == 0 && security) port = DefaultPort(*security);
     portEdit->setText(port ? QString::number(port) : QString());
     SetWidgetTextCp932(userEdit, settings.user);
+    // A path is the file system's bytes, not CP932 text.
+    caFileEdit->setText(QFile::decodeName(QByteArray::fromStdString(settings.caFile)));
+}
+
+void CMailSettingsDlg::OnBrowseCaFile() {
+    FileDialogRequest request;
+    request.filter = QStringLiteral("証明書(*.pem;*.crt)|*.pem;*.crt|全てのﾌｧｲﾙ(*.*)|*.*|");
+    request.initialName = caFileEdit->text();
+    const QString chosen = CurrentSeams().OpenFileName(this, request);
+    if (!chosen.isEmpty()) caFileEdit->setText(chosen);
 }
 
 void CMailSettingsDlg::OnSecurityChosen() {
@@ -98,6 +113,13 @@ std::optional<MailSettings> CMailSettingsDlg::FieldsToSettings() {
         }
         *field.value = *text;
     }
+
+    const QString caFile = caFileEdit->text();
+    if (!caFile.isEmpty() && !QFileInfo(caFile).isFile()) {
+        Complain(caFileEdit, QStringLiteral("CA証明書のﾌｧｲﾙ「%1」が見つかりません。").arg(caFile));
+        return std::nullopt;
+    }
+    result.caFile = QFile::encodeName(caFile).toStdString();
 
     const int index = securityList->currentIndex();
     if (index < 0) {

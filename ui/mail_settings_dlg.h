@@ -23,6 +23,7 @@ class CMailSettingsDlg : public CTemplateDialog {
     QLineEdit* portEdit = nullptr;      // kMailSettingsPort
     QComboBox* securityList = nullptr;  // kMailSettingsSecurity, entries in MailSecurity's order
     QLineEdit* userEdit = nullptr;      // kMailSettingsUser
+    QLineEdit* caFileEdit = nullptr;    // kMailSettingsCaFile
 
     std::string iniPath;                // empty: IniFilePath()
     std::optional<std::string> server;  // set before showing: the server field starts with it
@@ -32,6 +33,7 @@ class CMailSettingsDlg : public CTemplateDialog {
     // A choice in the list: the port follows unless it was set to an unusual one.
     void OnSecurityChosen();
     void OnConnectionTest();
+    void OnBrowseCaFile();
 
     // The fields as settings, or nothing after telling the person what is wrong.
     std::optional<MailSettings> FieldsToSettings();

@@ -208,6 +208,8 @@ TEST_F(MailSettingsTest, AWrongFieldIsNamedTheWindowStaysAndNothingIsWritten) {
          QStringLiteral("ﾕｰｻﾞｰ名に使えない文字")},
         {kMailSettingsServer, QStringLiteral("smtp.example.jp"), -1,
          QStringLiteral("接続の保護を選んで")},
+        {kMailSettingsCaFile, QStringLiteral("/nonexistent/ca.pem"), 0,
+         QStringLiteral("CA証明書のﾌｧｲﾙ「/nonexistent/ca.pem」が見つかりません")},
     };
     for (const auto& c : cases) {
         fs::remove(ini);
@@ -231,6 +233,29 @@ TEST_F(MailSettingsTest, AWrongFieldIsNamedTheWindowStaysAndNothingIsWritten) {
         EXPECT_EQ(ReadMailServer(ini), "");
         EXPECT_EQ(ReadMailSettings(ini).security, c.security < 0 ? "ssl" : "");
     }
+    seams.ExpectAllAnswersUsed();
+}
+
+TEST_F(MailSettingsTest, TheCaFileIsShownChosenAndStored) {
+    const std::string first = folder / "first.pem";
+    const std::string second = folder / "second ca.pem";
+    WriteBytes(first, "pem");
+    WriteBytes(second, "pem");
+    auto dialog =
+        Open("[Server Section]\r\nMailServer=smtp.example.jp\r\nMailCaFile=" + first + "\r\n");
+    EXPECT_EQ(dialog->caFileEdit->text(), QString::fromStdString(first));
+
+    seams.fileAnswers.push_back(QString::fromStdString(second));
+    QTest::mouseClick(dialog->item(kMailSettingsCaBrowse), Qt::LeftButton);
+    ASSERT_EQ(seams.fileDialogs.size(), 1u);
+    EXPECT_FALSE(seams.fileDialogs[0].save);
+    EXPECT_EQ(seams.fileDialogs[0].request.filter,
+              QStringLiteral("証明書(*.pem;*.crt)|*.pem;*.crt|全てのﾌｧｲﾙ(*.*)|*.*|"));
+    EXPECT_EQ(seams.fileDialogs[0].request.initialName, QString::fromStdString(first));
+    EXPECT_EQ(dialog->caFileEdit->text(), QString::fromStdString(second));
+
+    QTest::mouseClick(dialog->item(kOkButton), Qt::LeftButton);
+    EXPECT_EQ(ReadMailSettings(ini).caFile, second);
     seams.ExpectAllAnswersUsed();
 }
 
