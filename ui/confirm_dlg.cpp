@@ -14,6 +14,7 @@
 #include "res/resource_ids.h"
 #include "res/string_table.h"
 #include "ui/busy_cursor.h"
+#include "ui/error_box.h"
 #include "ui/mail_send.h"
 #include "ui/seams.h"
 #include "ui/widget_text.h"
@@ -70,11 +71,7 @@ void CConfirmDlg::OnSaveAsText() {
     } catch (const FileError& error) {
         busy.reset();
         // The path is the system's, not necessarily CP932-safe, so the text stays Unicode.
-        CurrentSeams().ShowMessageBox(
-            this,
-            QString::fromUtf8("「%1」に保存できませんでした。\n%2")
-                .arg(path, QString::fromLocal8Bit(error.reason().c_str())),
-            FromCp932(ErrorCaption()), MessageIcon::Warning, MessageButtons::Ok);
+        ShowErrorBox(this, QString::fromUtf8("「%1」に保存できませんでした。").arg(path), error);
         return;
     }
     busy.reset();

@@ -34,6 +34,7 @@
 #include "ui/app_resources.h"
 #include "ui/busy_cursor.h"
 #include "ui/confirm_dlg.h"
+#include "ui/error_box.h"
 #include "ui/help_dlg.h"
 #include "ui/mail_settings_dlg.h"
 #include "ui/menu_bar.h"
@@ -414,7 +415,7 @@ void CFormDlg::OpenChosen(const QString& chosen) {
         return;
     } catch (const VersionRefused& e) {
         UpdateTitle();
-        ShowMessage(this, e.Message(), ErrorCaption(), MessageIcon::Warning);
+        ShowErrorBox(this, {}, e);
         return;
     }
     UpdateTitle();
@@ -452,9 +453,7 @@ bool CFormDlg::GatherForCommand() {
 }
 
 void CFormDlg::ShowFileError(const QString& what, const QString& path, const FileError& e) {
-    CurrentSeams().ShowMessageBox(
-        this, QStringLiteral("%1\n%2\n%3").arg(what, path, QString::fromLocal8Bit(e.reason())),
-        FromCp932(ErrorCaption()), MessageIcon::Warning, MessageButtons::Ok);
+    ShowErrorBox(this, what + '\n' + path, e);
 }
 
 template <class F>

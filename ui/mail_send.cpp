@@ -7,6 +7,7 @@
 #include "platform/cp932.h"
 #include "res/string_table.h"
 #include "ui/busy_cursor.h"
+#include "ui/error_box.h"
 #include "ui/mail_progress.h"
 #include "ui/password_keyring.h"
 #include "ui/seams.h"
@@ -72,9 +73,7 @@ std::optional<MailAccount> AccountWithPassword(QWidget* owner, const MailSetting
         }
         return account;
     } catch (const MailException& error) {
-        CurrentSeams().ShowMessageBox(owner, QString::fromStdString(MailFailureText(error)),
-                                      FromCp932(ErrorCaption()), MessageIcon::Warning,
-                                      MessageButtons::Ok);
+        ShowErrorBox(owner, {}, error);
         return std::nullopt;
     }
 }
@@ -110,10 +109,7 @@ SendOutcome Report(QWidget* owner, const std::optional<MailException>& failure,
         return SendOutcome::Cancelled;
     }
     if (failure) {
-        // UTF-8 throughout: a server's words may hold U+FFFD, which CP932 cannot.
-        CurrentSeams().ShowMessageBox(
-            owner, texts.failed + QString::fromStdString(MailFailureText(*failure)),
-            FromCp932(ErrorCaption()), MessageIcon::Warning, MessageButtons::Ok);
+        ShowErrorBox(owner, texts.failed, *failure);
         return SendOutcome::Failed;
     }
     QString done = texts.done;
@@ -147,7 +143,7 @@ SendOutcome SendSubmission(QWidget* owner, const MailRequest& base, const MailSe
                 [&request](const MailCancel& cancel) { request.Send(&cancel); });
     const bool kept = SettlePassword(*account, password, failure);
     return Report(owner, failure,
-                  {QStringLiteral("送信に失敗しました。\n"),
+                  {QStringLiteral("送信に失敗しました。"),
                    QStringLiteral("送信を中止しました。ﾒｰﾙは送信されていません。"),
                    QStringLiteral("送信中止"), QStringLiteral("送信が完了しました。"),
                    QStringLiteral("送信完了")},
@@ -172,7 +168,7 @@ SendOutcome RunConnectionTest(QWidget* owner, const MailSettings& settings) {
                   .arg(Where(*account));
     return Report(
         owner, failure,
-        {QStringLiteral("接続ﾃｽﾄに失敗しました。\n"), QStringLiteral("接続ﾃｽﾄを中止しました。"),
+        {QStringLiteral("接続ﾃｽﾄに失敗しました。"), QStringLiteral("接続ﾃｽﾄを中止しました。"),
          QStringLiteral("接続ﾃｽﾄ"), done, QStringLiteral("接続ﾃｽﾄ")},
         kept);
 }

@@ -1,0 +1,33 @@
+#include "ui/error_box.h"
+
+#include "form/form_document.h"
+#include "mail/mail_request.h"
+#include "platform/file_error.h"
+#include "res/string_table.h"
+#include "ui/seams.h"
+#include "ui/widget_text.h"
+
+namespace quendal {
+
+QString ErrorDetail(const std::exception& error) {
+    if (const auto* file = dynamic_cast<const FileError*>(&error)) {
+        return QString::fromLocal8Bit(file->reason());
+    }
+    if (const auto* refused = dynamic_cast<const VersionRefused*>(&error)) {
+        return FromCp932(refused->Message());
+    }
+    // UTF-8 throughout: a server's words may hold U+FFFD, which CP932 cannot.
+    if (const auto* mail = dynamic_cast<const MailException*>(&error)) {
+        return QString::fromStdString(MailFailureText(*mail));
+    }
+    return QString::fromLocal8Bit(error.what());
+}
+
+void ShowErrorBox(QWidget* owner, const QString& headline, const std::exception& error) {
+    const QString detail = ErrorDetail(error);
+    CurrentSeams().ShowMessageBox(owner, headline.isEmpty() ? detail : headline + '\n' + detail,
+                                  FromCp932(ErrorCaption()), MessageIcon::Warning,
+                                  MessageButtons::Ok);
+}
+
+}  // namespace quendal

@@ -1,0 +1,20 @@
+// The windows' one place where what the core throws becomes a box for the person (the error
+// convention is written down in platform/file_error.h).
+#pragma once
+
+#include <QString>
+#include <exception>
+
+class QWidget;
+
+namespace quendal {
+
+// The exception's own words: a FileError's reason, a refused form file's message, a mail
+// failure's text, else what().
+QString ErrorDetail(const std::exception& error);
+
+// A warning box with the error caption: `headline` (what could not be done; may be empty),
+// then ErrorDetail on the next line.
+void ShowErrorBox(QWidget* owner, const QString& headline, const std::exception& error);
+
+}  // namespace quendal
