@@ -17,9 +17,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -127,10 +125,7 @@ class SmtpSinkServer {
             Mail mail;
             std::getline(envelope, mail.from);
             for (std::string line; std::getline(envelope, line);) mail.to.push_back(line);
-            std::ifstream data(base + ".data", std::ios::binary);
-            std::ostringstream bytes;
-            bytes << data.rdbuf();
-            mail.data = bytes.str();
+            mail.data = ReadBytes(base + ".data");
             mails.push_back(std::move(mail));
         }
         return mails;

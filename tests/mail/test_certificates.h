@@ -3,9 +3,10 @@
 #pragma once
 
 #include <cstdlib>
-#include <filesystem>
 #include <stdexcept>
 #include <string>
+
+#include "tests/support/temp_folder.h"
 
 namespace quendal::testing {
 
@@ -15,24 +16,17 @@ class TestCertificates {
         static const TestCertificates made;
         return made;
     }
-    std::string ca() const { return folder_ + "/ca.pem"; }
-    std::string cert(const std::string& name) const { return folder_ + "/" + name + ".pem"; }
-    std::string key(const std::string& name) const { return folder_ + "/" + name + ".key"; }
+    std::string ca() const { return folder_ / "ca.pem"; }
+    std::string cert(const std::string& name) const { return folder_ / (name + ".pem"); }
+    std::string key(const std::string& name) const { return folder_ / (name + ".key"); }
 
   private:
     TestCertificates() {
-        char pattern[] = "/tmp/quendal-certs-XXXXXX";
-        if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp");
-        folder_ = pattern;
         const std::string command =
-            "'" QUENDAL_SOURCE_DIR "/tests/mail/make_certs.sh' '" + folder_ + "'";
+            "'" QUENDAL_SOURCE_DIR "/tests/mail/make_certs.sh' '" + folder_.path() + "'";
         if (std::system(command.c_str()) != 0) throw std::runtime_error("make_certs.sh failed");
     }
-    ~TestCertificates() {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
-    std::string folder_;
+    TempFolder folder_;
 };
 
 }  // namespace quendal::testing
