@@ -1,0 +1,55 @@
+#include "ui/password_dlg.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include "res/resource_ids.h"
+
+namespace quendal {
+namespace {
+
+TEST(PasswordDlg, AsksForTheUsersPasswordMaskedAndOffersToKeepItOnlyWhenItCan) {
+    for (bool offer : {false, true}) {
+        CPasswordDlg dialog(QStringLiteral("smtp.example.jp"), QStringLiteral("taro"), offer);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("ﾊﾟｽﾜｰﾄﾞ入力"));
+        EXPECT_TRUE(dialog.promptLabel->text().contains(QStringLiteral("smtp.example.jp")));
+        EXPECT_TRUE(dialog.promptLabel->text().contains(QStringLiteral("「taro」")));
+        EXPECT_EQ(dialog.passwordEdit->echoMode(), QLineEdit::Password);
+        EXPECT_EQ(QApplication::focusWidget(), dialog.passwordEdit);
+        EXPECT_EQ(dialog.saveCheck->isVisible(), offer);
+        EXPECT_EQ(dialog.saveCheck->text(), QStringLiteral("パスワードを保存する"));
+        EXPECT_FALSE(dialog.saveCheck->isChecked());
+
+        QTest::keyClicks(dialog.passwordEdit, QStringLiteral("p@ss word!"));
+        // As the other dialogs, Enter and Esc do not end it.
+        QTest::keyClick(dialog.passwordEdit, Qt::Key_Return);
+        QTest::keyClick(dialog.passwordEdit, Qt::Key_Escape);
+        EXPECT_TRUE(dialog.isVisible());
+        if (offer) QTest::mouseClick(dialog.saveCheck, Qt::LeftButton);
+        QTest::mouseClick(dialog.item(kOkButton), Qt::LeftButton);
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(dialog.password, QStringLiteral("p@ss word!"));
+        EXPECT_EQ(dialog.save, offer);
+    }
+}
+
+TEST(PasswordDlg, CancelGivesNothing) {
+    CPasswordDlg dialog(QStringLiteral("smtp.example.jp"), QStringLiteral("taro"), true);
+    dialog.show();
+    QTest::keyClicks(dialog.passwordEdit, QStringLiteral("secret"));
+    QTest::mouseClick(dialog.saveCheck, Qt::LeftButton);
+    QTest::mouseClick(dialog.item(kCancelButton), Qt::LeftButton);
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_TRUE(dialog.password.isEmpty());
+    EXPECT_FALSE(dialog.save);
+}
+
+}  // namespace
+}  // namespace quendal
