@@ -1,0 +1,139 @@
+#!/usr/bin/env bash
+# Typing Japanese through a real input method: Xvfb, a private D-Bus session, ibus-daemon with
+# Debian's Anthy engine. Romaji typed into the name field become kanji, committed with Enter;
+# the same in a window that swallows Enter (the mail settings). Exits 77 (skipped) with the
+# reason where the engine cannot start.
+# input_method_test.sh QUENDAL ZRGTOOL TEMPLATE
+set -euo pipefail
+
+skip() {
+    echo "SKIP: $*"
+    exit 77
+}
+
+if [ "${1:-}" = "--inside" ]; then
+    [ -n "${QUENDAL_IME_TRACE:-}" ] && set -x
+    shift
+    work=$1 quendal=$2 zrgtool=$3
+    # Anthy starts in its latin mode unless told otherwise.
+    gsettings set org.freedesktop.ibus.engine.anthy.common input-mode 0 2>/dev/null ||
+        skip "the anthy engine's settings cannot be written"
+    # The engine must be found before anything is typed.
+    ibus-daemon --panel=disable --replace --daemonize
+    listed() { [[ $(ibus list-engine 2>/dev/null || true) == *"anthy - "* ]]; }
+    for _ in $(seq 1 100); do
+        listed && break
+        sleep 0.1
+    done
+    listed || skip "ibus lists no anthy engine"
+    IBUS_ADDRESS=$(ibus address)
+    export IBUS_ADDRESS QT_IM_MODULE=ibus
+
+    # The engine is chosen before the window asks for an input context.
+    ibus engine anthy >/dev/null 2>&1 || true
+    [ "$(ibus engine 2>/dev/null)" = anthy ] || skip "ibus does not take the anthy engine"
+    cd "$work/form"
+    "$quendal" >"$work/quendal.log" 2>&1 &
+    program=$!
+    win=$(timeout 30 xdotool search --sync --onlyvisible --name 'Zovaro' | head -1)
+    xdotool windowactivate --sync "$win" 2>/dev/null || xdotool windowfocus --sync "$win"
+    sleep 0.5
+
+    # ﾌｧｲﾙ → 新規作成 puts the focus on 名前; "nihon", Space, Enter commits the kanji.
+    xdotool key --delay 150 alt+f n
+    sleep 0.5
+    xdotool type --delay 120 nihon
+    sleep 0.5
+    xdotool key space
+    sleep 0.5
+    xdotool key Return
+    sleep 0.5
+    ibus engine xkb:us::eng >/dev/null 2>&1 || true
+    sleep 0.3
+    # Saved through the Save As dialog, then read back by zrgtool.
+    xdotool key --delay 150 alt+f a
+    sleep 1.5
+    xdotool type --delay 40 "$work/form/typed.zrg"
+    xdotool key Return
+    for _ in $(seq 1 50); do [ -s "$work/form/typed.zrg" ] && break; sleep 0.1; done
+    [ -s "$work/form/typed.zrg" ] || {
+        import -window root "$work/no-save.png" 2>/dev/null || true
+        echo "FAIL: the form was not saved"
+        exit 1
+    }
+    name=$("$zrgtool" show "$work/form/typed.zrg" | python3 -c 'import json,sys; print(json.load(sys.stdin)["name"])')
+    echo "name field: $name"
+
+    # The mail settings window swallows Enter: composing in its user field (three Tabs from
+    # the server field) must still commit there. Then Tab to OK, Space: the ini file says.
+    xdotool key --delay 150 alt+t m
+    sleep 1
+    xdotool key --delay 100 Tab Tab Tab
+    ibus engine anthy >/dev/null 2>&1 || true
+    sleep 0.3
+    xdotool type --delay 120 nihon
+    sleep 0.5
+    xdotool key space
+    sleep 0.5
+    xdotool key Return
+    sleep 0.5
+    ibus engine xkb:us::eng >/dev/null 2>&1 || true
+    xdotool key --delay 150 Tab space
+    for _ in $(seq 1 50); do [ -s "$work/bin/quendal.ini" ] && break; sleep 0.1; done
+    user=$(iconv -f CP932 -t UTF-8 "$work/bin/quendal.ini" 2>/dev/null | sed -n 's/^MailUser=//p' | tr -d '\r')
+    echo "mail settings user field: $user"
+    kill "$program" 2>/dev/null || true
+    wait "$program" 2>/dev/null || true
+    python3 - "$name" "$user" <<'PY'
+import sys, unicodedata
+failed = False
+for what, text in zip(("name field", "mail settings user field"), sys.argv[1:]):
+    if not text or not all("CJK UNIFIED IDEOGRAPH" in unicodedata.name(c, "") for c in text):
+        print("FAIL: the %s holds %r, not kanji" % (what, text))
+        failed = True
+print("1 passed, 0 failed" if not failed else "0 passed, 1 failed")
+sys.exit(1 if failed else 0)
+PY
+    exit $?
+fi
+
+quendal=$(realpath "$1") zrgtool=$(realpath "$2") template=$(realpath "$3")
+export PATH=/usr/bin:/bin:$PATH  # Debian's python3 runs the engine, whatever else is installed
+for tool in Xvfb ibus-daemon ibus dbus-run-session xdotool python3; do
+    command -v "$tool" >/dev/null || skip "$tool is not installed"
+done
+[ -x /usr/libexec/ibus-engine-anthy ] || skip "ibus-anthy is not installed"
+engines=$(/usr/libexec/ibus-engine-anthy --xml 2>/dev/null || true)
+[[ $engines == *"<name>anthy</name>"* ]] || skip "the anthy engine does not start (python3-gi missing?)"
+
+work=$(mktemp -d /tmp/quendal-ime-XXXXXX)
+cleanup() {
+    [ -n "${wm:-}" ] && kill "$wm" 2>/dev/null
+    [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+mkdir -p "$work/home" "$work/run" "$work/form" "$work/bin"
+chmod 700 "$work/run"
+export HOME=$work/home XDG_RUNTIME_DIR=$work/run XDG_DATA_HOME=$work/data
+export XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache
+# A copy of its own: the ini file beside the executable stays in the test's folder.
+cp "$quendal" "$work/bin/quendal"
+cp "$template" "$work/form/form_au.def"
+
+Xvfb -displayfd 3 -screen 0 1366x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb=$!
+for _ in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+[ -s "$work/display" ] || skip "Xvfb did not start"
+export DISPLAY=:$(cat "$work/display")
+if command -v openbox >/dev/null; then
+    openbox >"$work/openbox.log" 2>&1 &
+    wm=$!
+    sleep 0.5
+fi
+set +e
+dbus-run-session -- "$0" --inside "$work" "$work/bin/quendal" "$zrgtool"
+status=$?
+set -e
+if [ $status -ne 0 ] && [ $status -ne 77 ]; then cat "$work/quendal.log" 2>/dev/null; fi
+exit $status
