@@ -83,11 +83,18 @@ QPixmap DrawHand() {
 
 }  // namespace
 
-// Drawn afresh on each call: a cached pixmap would outlive the application object.
+// Read afresh on each call: a cached icon would outlive the application object. The drawn
+// one stands in where the compiled-in images are missing.
 QIcon AppIcon() {
     QIcon icon;
-    icon.addPixmap(DrawIcon(32));
-    icon.addPixmap(DrawIcon(16));
+    for (int size : {16, 32, 48, 128, 256}) {
+        const QPixmap image(QStringLiteral(":/icons/quendal-%1.png").arg(size));
+        if (!image.isNull()) icon.addPixmap(image);
+    }
+    if (icon.isNull()) {
+        icon.addPixmap(DrawIcon(32));
+        icon.addPixmap(DrawIcon(16));
+    }
     return icon;
 }
 

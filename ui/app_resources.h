@@ -11,7 +11,7 @@ inline constexpr int kAppIconId = 128;
 inline constexpr int kHandCursorId = 130;
 inline constexpr QPoint kHandCursorHotSpot{12, 1};  // the fingertip
 
-// The application icon, 32×32 and 16×16.
+// The application icon (packaging/quendal.svg, rendered from 16 to 256 pixels).
 QIcon AppIcon();
 
 // A 32×32 hand with a pointing index finger.

@@ -65,7 +65,8 @@ if [ "${1:-}" = "--inside" ]; then
     echo "name field: $name"
 
     # The mail settings window swallows Enter: composing in its user field (three Tabs from
-    # the server field) must still commit there. Then Tab to OK, Space: the ini file says.
+    # the server field, in the order of dialog 132) must still commit there. Then past the CA
+    # file to OK, Space: the ini file says what the field held.
     xdotool key --delay 150 alt+t m
     sleep 1
     xdotool key --delay 100 Tab Tab Tab
@@ -78,9 +79,10 @@ if [ "${1:-}" = "--inside" ]; then
     xdotool key Return
     sleep 0.5
     ibus engine xkb:us::eng >/dev/null 2>&1 || true
-    xdotool key --delay 150 Tab space
+    xdotool key --delay 150 Tab Tab space
     for _ in $(seq 1 50); do [ -s "$work/bin/quendal.ini" ] && break; sleep 0.1; done
-    user=$(iconv -f CP932 -t UTF-8 "$work/bin/quendal.ini" 2>/dev/null | sed -n 's/^MailUser=//p' | tr -d '\r')
+    user=$( (iconv -f CP932 -t UTF-8 "$work/bin/quendal.ini" 2>/dev/null || true) |
+        sed -n 's/^MailUser=//p' | tr -d '\r')
     echo "mail settings user field: $user"
     kill "$program" 2>/dev/null || true
     wait "$program" 2>/dev/null || true
