@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <utility>
@@ -87,6 +92,56 @@ TEST_F(SendTest, StartTlsWithSignInFromAPasswordFile) {
     EXPECT_EQ(r.status, 69);
     EXPECT_NE(r.err.find("パスワードが違います"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(sink.named()), std::string::npos) << r.err;
+    EXPECT_EQ(sink.Mails().size(), 1u);
+}
+
+// Without --password-file the password is asked on the terminal, and the terminal does not
+// show it.
+TEST_F(SendTest, PasswordAskedOnTheTerminalWithoutEcho) {
+    const TestCertificates& certs = TestCertificates::Get();
+    SinkOptions options;
+    options.mode = "starttls";
+    options.certificate = certs.cert("localhost");
+    options.key = certs.key("localhost");
+    options.user = "taro";
+    options.password = "pass word";
+    SmtpSinkServer sink(options);
+    std::vector<std::string> args = {ZRGTOOL_PATH, "send",     At("sample.zrg"), "--template",
+                                     tmpl_,        "--server", sink.named(),     "--security",
+                                     "starttls",   "--user",   "taro",           "--ca-file",
+                                     certs.ca()};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int terminal = -1;
+    pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        execv(ZRGTOOL_PATH, argv.data());
+        _exit(127);
+    }
+    std::string shown;
+    bool answered = false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < until) {
+        pollfd p{terminal, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) continue;
+        char buffer[256];
+        ssize_t n = read(terminal, buffer, sizeof buffer);
+        if (n <= 0) break;  // the tool has ended
+        shown.append(buffer, static_cast<size_t>(n));
+        if (!answered &&
+            shown.find("Password for taro at " + sink.named() + ": ") != std::string::npos) {
+            ASSERT_EQ(write(terminal, "pass word\n", 10), 10);
+            answered = true;
+        }
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(terminal);
+    EXPECT_TRUE(answered) << shown;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << shown;
+    EXPECT_EQ(shown.find("pass word"), std::string::npos) << shown;
     EXPECT_EQ(sink.Mails().size(), 1u);
 }
 
