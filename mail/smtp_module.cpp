@@ -138,7 +138,10 @@ class Watchdog {
             if (left.count() <= 0) return Stop(kDeadline);
             pollfd fds[2] = {{stopPipe_[0], POLLIN, 0}, {job_.cancelFd, POLLIN, 0}};
             int wait = static_cast<int>(std::min<long long>(left.count(), 1000));
-            if (job_.cancelFd < 0 && job_.isCancelled != nullptr) wait = std::min(wait, 50);
+            // Without a pipe to wake it, the watchdog looks often instead.
+            if ((job_.cancelFd < 0 && job_.isCancelled != nullptr) || stopPipe_[0] < 0) {
+                wait = std::min(wait, 50);
+            }
             int n = poll(fds, 2, wait);
             {
                 std::lock_guard<std::mutex> lock(mutex_);
@@ -377,9 +380,11 @@ int Run(const QuendalSmtpJob& job, QuendalSmtpOutcome& out) {
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, words);
-    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(job.deadlineMs));
+    // 0 would mean no limit to libcurl.
+    const long deadlineMs = static_cast<long>(std::max(1LL, job.deadlineMs));
+    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, deadlineMs);
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS,
-                     static_cast<long>(std::min(job.connectTimeoutMs, job.deadlineMs)));
+                     std::min(static_cast<long>(std::max(1LL, job.connectTimeoutMs)), deadlineMs));
     curl_easy_setopt(e, CURLOPT_SERVER_RESPONSE_TIMEOUT, std::max(1L, deadlineSeconds));
     // The connection ends with this exchange, so QUIT goes while the watchdog still looks on.
     curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);

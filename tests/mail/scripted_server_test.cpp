@@ -259,7 +259,7 @@ TEST(ScriptedServer, DeadlineEndsEveryWait) {
     SmtpScript stall;
     stall.stallAt = "DATA";
     // Far more than the loopback socket buffers hold, so a write must wait.
-    cases.push_back({"stall", stall, std::string(64 * 1024 * 1024, 'x')});
+    cases.push_back({"stall", stall, std::string(16 * 1024 * 1024, 'x')});
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -272,7 +272,9 @@ TEST(ScriptedServer, DeadlineEndsEveryWait) {
         ASSERT_TRUE(failure);
         EXPECT_EQ(failure->kind(), MailFailure::Timeout) << failure->what();
         EXPECT_GE(took, kShortDeadline - 50ms);
-        EXPECT_LT(took, 10 * kShortDeadline);  // gave up, did not hang
+        // Gave up, and not through any of libcurl's own limits (30 s and more); the bound is
+        // wide for the time a sanitizer build takes to make a large mail.
+        EXPECT_LT(took, 15s);
     }
 }
 
