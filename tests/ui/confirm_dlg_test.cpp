@@ -260,6 +260,7 @@ TEST_F(ConfirmTest, WithoutAServerTheWindowAsksBeforeItShows) {
     dialog->iniPath = ini;
     dialog->show();
     EXPECT_EQ(seams.prompts, 1);
+    EXPECT_EQ(seams.promptIniPath, ini) << "its ﾒｰﾙ設定... button keeps them in the same file";
     EXPECT_FALSE(visibleAtPrompt);
     EXPECT_EQ(dialog->mailServer, "smtp.example.jp");
     EXPECT_TRUE(dialog->sendButton->isEnabled());
