@@ -7,14 +7,8 @@
 // why not otherwise.
 #pragma once
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -25,9 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/server_process.h"
 #include "tests/support/temp_folder.h"
-
-extern char** environ;
 
 namespace quendal::testing {
 
@@ -56,45 +49,21 @@ class EximServer {
         std::filesystem::copy_file(certificate, folder_ / "server.pem");
         std::filesystem::copy_file(key, folder_ / "server.key");
         chmod((folder_ / "server.key").c_str(), 0644);
-        startTlsPort_ = FreePort();
-        tlsPort_ = FreePort();
+        startTlsPort_ = FreeLoopbackPort();
+        tlsPort_ = FreeLoopbackPort();
         WriteBytes(folder_ / "exim.conf", Configuration(dir));
 
-        std::vector<std::string> args = {kProgram, "-C", folder_ / "exim.conf", "-bdf"};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        const std::string errors = folder_ / "log/stderr";
-        posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        const int spawned = posix_spawn(&pid_, kProgram, &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0) {
+        if (!process_.Start({kProgram, "-C", folder_ / "exim.conf", "-bdf"}, {},
+                            folder_ / "log/stderr")) {
             problem_ = "cannot start exim4";
-            pid_ = -1;
             return;
         }
-        if (!WaitUntilListening()) {
+        if (!process_.WaitUntilListening({startTlsPort_, tlsPort_})) {
             problem_ = "exim4 did not start: " + ReadBytes(folder_ / "log/paniclog") +
                        ReadBytes(folder_ / "log/mainlog");
         }
     }
 
-    ~EximServer() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            int status = 0;
-            for (int i = 0; i < 100 && waitpid(pid_, &status, WNOHANG) == 0; ++i) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            }
-            if (waitpid(pid_, &status, WNOHANG) == 0) {
-                kill(pid_, SIGKILL);
-                waitpid(pid_, &status, 0);
-            }
-        }
-    }
     EximServer(const EximServer&) = delete;
     EximServer& operator=(const EximServer&) = delete;
 
@@ -209,50 +178,10 @@ class EximServer {
                "  server_set_id = $auth1\n";
     }
 
-    static uint16_t FreePort() {
-        int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&a), len) != 0 ||
-            getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
-            if (fd >= 0) close(fd);
-            throw std::runtime_error("no free port");
-        }
-        close(fd);
-        return ntohs(a.sin_port);
-    }
-
-    bool Listening(uint16_t port) const {
-        int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons(port);
-        bool up = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-        close(fd);
-        return up;
-    }
-
-    bool WaitUntilListening() {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < until) {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                return false;
-            }
-            if (Listening(startTlsPort_) && Listening(tlsPort_)) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
-    }
-
     TempFolder folder_;
     uint16_t startTlsPort_ = 0;
     uint16_t tlsPort_ = 0;
-    pid_t pid_ = -1;
+    ServerProcess process_{SIGTERM};  // stopped before the folder goes
     std::string problem_;
 };
 

@@ -5,27 +5,16 @@
 
 #include "tests/mail/built_smtp_module.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "tests/support/server_process.h"
 #include "tests/support/temp_folder.h"
-
-extern char** environ;
 
 namespace quendal::testing {
 
@@ -55,7 +44,7 @@ class SmtpSinkServer {
     using Options = SinkOptions;
 
     explicit SmtpSinkServer(const Options& options = {}) {
-        port_ = FreePort();
+        port_ = FreeLoopbackPort();
         const std::string pythonPath =
             std::string("PYTHONPATH=") + QUENDAL_SOURCE_DIR "/tests/mail";
         std::vector<std::string> args = {
@@ -72,38 +61,13 @@ class SmtpSinkServer {
         }
         std::vector<std::string> env = {pythonPath, "PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8",
                                         "PYTHONDONTWRITEBYTECODE=1"};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        std::vector<char*> envp;
-        for (auto& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
         // The server's complaints about clients the tests make misbehave go to a file.
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        const std::string log = folder_ / "server.log";
-        posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        const int spawned =
-            posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0) {
+        if (!process_.Start(args, env, folder_ / "server.log")) {
             throw std::runtime_error("cannot start /usr/bin/python3 tls_smtp_server.py");
         }
-        WaitUntilListening();
-    }
-
-    ~SmtpSinkServer() {
-        if (pid_ > 0) {
-            kill(pid_, SIGINT);
-            int status = 0;
-            for (int i = 0; i < 100 && waitpid(pid_, &status, WNOHANG) == 0; ++i) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            }
-            if (waitpid(pid_, &status, WNOHANG) == 0) {
-                kill(pid_, SIGKILL);
-                waitpid(pid_, &status, 0);
-            }
+        if (!process_.WaitUntilListening({port_})) {
+            throw std::runtime_error("the SMTP test server did not start listening: " +
+                                     ReadBytes(folder_ / "server.log"));
         }
     }
 
@@ -132,45 +96,9 @@ class SmtpSinkServer {
     }
 
   private:
-    static uint16_t FreePort() {
-        int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&a), len) != 0 ||
-            getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
-            if (fd >= 0) close(fd);
-            throw std::runtime_error("no free port");
-        }
-        close(fd);
-        return ntohs(a.sin_port);
-    }
-
-    void WaitUntilListening() {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < deadline) {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                throw std::runtime_error("aiosmtpd ended at start-up");
-            }
-            int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            sockaddr_in a{};
-            a.sin_family = AF_INET;
-            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            a.sin_port = htons(port_);
-            bool up = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-            close(fd);
-            if (up) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        throw std::runtime_error("aiosmtpd did not start listening");
-    }
-
     testing::TempFolder folder_;  // the sink writes each mail into it
     uint16_t port_ = 0;
-    pid_t pid_ = -1;
+    ServerProcess process_{SIGINT};  // stopped before the folder goes
 };
 
 }  // namespace quendal::testing
