@@ -137,15 +137,21 @@ class SingleInstance : public ::testing::Test {
         while (program.Running() && std::chrono::steady_clock::now() < deadline) {
             std::ifstream maps("/proc/" + std::to_string(program.pid()) + "/maps");
             std::string line;
-            bool mapped = false;  // an ended process (a zombie) maps nothing
             while (std::getline(maps, line)) {
-                mapped = true;
                 if (line.find("libqoffscreen") != std::string::npos) return true;
             }
-            if (!mapped) return false;
+            // A process in the middle of exec maps nothing for a moment; only a zombie has ended.
+            if (Ended(program)) return false;
             std::this_thread::sleep_for(20ms);
         }
         return false;
+    }
+
+    static bool Ended(const Program& program) {
+        std::ifstream stat("/proc/" + std::to_string(program.pid()) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const auto paren = text.rfind(')');
+        return paren == std::string::npos || paren + 2 >= text.size() || text[paren + 2] == 'Z';
     }
 
     testing::TempFolder folder_;
