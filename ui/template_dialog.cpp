@@ -8,11 +8,11 @@
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMoveEvent>
 #include <QPlainTextEdit>
 #include <QProxyStyle>
 #include <QPushButton>
@@ -20,6 +20,9 @@
 #include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QScrollArea>
+#include <QStyle>
+#include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -61,6 +64,9 @@ class DropBelowStyle : public QProxyStyle {
     }
 };
 
+// What a window manager's frame may take, its title bar above all, until it says what it takes.
+constexpr QSize kFrameAllowance(16, 48);
+
 }  // namespace
 
 DropDownList::DropDownList(QWidget* parent) : QComboBox(parent) {
@@ -77,31 +83,68 @@ void DropDownList::showPopup() {
     QComboBox::showPopup();
 }
 
-// A form taller or wider than the screen scrolls inside a window that fits.
+// A window larger than its screen shows the client area in a scroll area that fits, below the
+// menu bar, which stays in view.
 void CTemplateDialog::fitToScreen() {
-    QScreen* where = screen() ? screen() : QGuiApplication::primaryScreen();
-    if (!where) return;
+    QScreen* where = screen();
+    if (!where || fitting_) return;
+    fitting_ = true;
     const int top = menuBar_ ? menuBar_->height() : 0;
-    // The window manager's frame and a panel are not known before the first show.
-    const QSize room =
-        where->availableGeometry().size() - QSize(kFrameAllowanceX, kFrameAllowanceY + top);
+    // Once the window is shown, the window manager has said what its frame takes.
+    const QSize frame = isVisible() ? frameGeometry().size() - size() : QSize();
+    frameKnown_ = frame.width() > 0 || frame.height() > 0;
+    const QSize extra = frameKnown_ ? frame : kFrameAllowance;
+    const QRect available = where->availableGeometry();
+    const QSize room = available.size() - extra - QSize(0, top);
     const QSize need = client_->size();
-    if (need.width() <= room.width() && need.height() <= room.height()) return;
 
-    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    QSize shown = need.boundedTo(room);
-    if (need.height() > room.height()) shown.setWidth(std::min(need.width() + bar, room.width()));
-    if (need.width() > room.width()) shown.setHeight(std::min(need.height() + bar, room.height()));
-
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("screenFit"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(false);
-    scroll->setWidget(client_);
-    scroll->setGeometry(0, top, shown.width(), shown.height());
-    scroll->show();
+    QSize shown = need;
+    if (need.width() > room.width() || need.height() > room.height()) {
+        // A scroll bar along one side takes its room from the other.
+        const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+        shown = need.boundedTo(room);
+        if (need.height() > room.height())
+            shown.setWidth(std::min(need.width() + bar, room.width()));
+        if (need.width() > room.width())
+            shown.setHeight(std::min(need.height() + bar, room.height()));
+        shown = shown.expandedTo(QSize(1, 1));
+        if (!scroll_) {
+            scroll_ = new QScrollArea(this);
+            scroll_->setObjectName(QStringLiteral("screenFit"));
+            scroll_->setFrameShape(QFrame::NoFrame);
+            // The items keep their tab order; the area itself is no stop on it.
+            scroll_->setFocusPolicy(Qt::NoFocus);
+            scroll_->setWidgetResizable(false);
+            scroll_->setWidget(client_);
+            scroll_->show();
+        }
+    }
+    if (scroll_ && shown == need) {
+        // The frame proved smaller than allowed for: the form shows whole, as laid out.
+        QWidget* focused = focusWidget();
+        client_ = scroll_->takeWidget();
+        client_->setParent(this);
+        client_->move(0, top);
+        client_->show();
+        delete scroll_;
+        scroll_ = nullptr;
+        if (focused && client_->isAncestorOf(focused)) focused->setFocus(Qt::OtherFocusReason);
+    }
+    if (scroll_) scroll_->setGeometry(0, top, shown.width(), shown.height());
     if (menuBar_) menuBar_->setGeometry(0, 0, shown.width(), top);
     setFixedSize(shown.width(), shown.height() + top);
+
+    // A window the manager placed partly off the screen comes back onto it, once.
+    if (frameKnown_) {
+        const QRect outer = frameGeometry();
+        const int x = std::clamp(outer.x(), available.left(),
+                                 std::max(available.left(), available.right() + 1 - outer.width()));
+        const int y =
+            std::clamp(outer.y(), available.top(),
+                       std::max(available.top(), available.bottom() + 1 - outer.height()));
+        if (x != outer.x() || y != outer.y()) move(x, y);
+    }
+    fitting_ = false;
 }
 
 QStringList DialogFontFamilies() {
@@ -368,9 +411,10 @@ void CTemplateDialog::setMenuBar(QMenuBar* bar) {
     menuBar_ = bar;
     bar->setParent(this);
     const int height = bar->sizeHint().height();
-    bar->setGeometry(0, 0, client_->width(), height);
-    client_->move(0, height);
-    setFixedSize(client_->width(), client_->height() + height);
+    QWidget* body = scroll_ ? static_cast<QWidget*>(scroll_) : client_;
+    bar->setGeometry(0, 0, body->width(), height);
+    body->move(0, height);
+    setFixedSize(body->width(), body->height() + height);
     bar->show();
 }
 
@@ -390,6 +434,19 @@ void CTemplateDialog::setVisible(bool visible) {
         }
     }
     QDialog::setVisible(visible);
+    if (visible && !frameKnown_) awaitFrame(40);
+}
+
+// A window manager frames a new window a moment after it is shown, and may place it so that the
+// client area, not the frame, keeps the position asked for: no move tells of the frame then.
+void CTemplateDialog::awaitFrame(int triesLeft) {
+    if (!isVisible() || frameKnown_) return;
+    if (frameGeometry().size() != size()) {
+        fitToScreen();
+        return;
+    }
+    if (triesLeft > 0)
+        QTimer::singleShot(50, this, [this, triesLeft] { awaitFrame(triesLeft - 1); });
 }
 
 bool CTemplateDialog::swallows(const QKeyEvent* event) const {
@@ -402,6 +459,16 @@ bool CTemplateDialog::swallows(const QKeyEvent* event) const {
 
 bool CTemplateDialog::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress && swallows(static_cast<QKeyEvent*>(event))) return true;
+    // A control that takes the focus, by Tab, a click or the code, scrolls into view.
+    if (event->type() == QEvent::FocusIn && scroll_ && watched->isWidgetType()) {
+        // The whole control, not only its text cursor as QScrollArea::ensureWidgetVisible would;
+        // one larger than the view shows its top left corner.
+        const auto* control = static_cast<QWidget*>(watched);
+        const QRect place(control->mapTo(client_, QPoint(0, 0)), control->size());
+        const int margin = base_.y / 2;
+        scroll_->ensureVisible(place.right(), place.bottom(), margin, margin);
+        scroll_->ensureVisible(place.left(), place.top(), margin, margin);
+    }
     if (event->type() == QEvent::FocusOut) {
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
         // A popup (a drop-down list's own list, a context menu) does not take the focus away.
@@ -412,6 +479,12 @@ bool CTemplateDialog::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void CTemplateDialog::moveEvent(QMoveEvent* event) {
+    QDialog::moveEvent(event);
+    // The first move after the frame is known; later moves are the person's.
+    if (initialised_ && !frameKnown_ && isVisible()) fitToScreen();
 }
 
 void CTemplateDialog::keyPressEvent(QKeyEvent* event) {

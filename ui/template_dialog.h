@@ -14,6 +14,8 @@
 #include "res/dialog_template.h"
 
 class QMenuBar;
+class QMoveEvent;
+class QScrollArea;
 
 namespace quendal {
 
@@ -64,10 +66,6 @@ class DropDownList : public QComboBox {
     int droppedHeight_ = 0;
 };
 
-// What a window frame may take beyond the available screen area: its sides, and its title.
-inline constexpr int kFrameAllowanceX = 16;
-inline constexpr int kFrameAllowanceY = 48;
-
 class CTemplateDialog : public QDialog {
     Q_OBJECT
 
@@ -89,6 +87,8 @@ class CTemplateDialog : public QDialog {
 
     // The parent of every item; sized to the template's client area.
     QWidget* clientArea() const { return client_; }
+    // Where the client area scrolls when the screen cannot show it whole; nullptr while it can.
+    QScrollArea* screenFit() const { return scroll_; }
 
     // Puts a menu bar above the client area and grows the window by its height.
     void setMenuBar(QMenuBar* bar);
@@ -113,10 +113,12 @@ class CTemplateDialog : public QDialog {
 
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
   private:
     void build();
     void fitToScreen();
+    void awaitFrame(int triesLeft);
     QWidget* makeItem(const DialogItem& spec);
     void widenCutLabels();
     bool swallows(const QKeyEvent* event) const;
@@ -126,6 +128,9 @@ class CTemplateDialog : public QDialog {
     DialogBaseUnits base_;
     QWidget* client_ = nullptr;
     QMenuBar* menuBar_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
+    bool fitting_ = false;
+    bool frameKnown_ = false;
     QHash<int, QWidget*> items_;
     QHash<QObject*, int> idOf_;
     std::vector<std::pair<const DialogItem*, QWidget*>> built_;  // template order

@@ -25,12 +25,11 @@ namespace {
 
 bool gExpectScrolling = false;
 
-// The window with its frame's allowance inside the screen's free area.
+// The window with its frame inside the screen's free area, once the frame is known.
 void ExpectOnScreen(QWidget& window) {
+    QApplication::processEvents();
     const QRect free = window.screen()->availableGeometry();
-    const QSize outer = window.size() + QSize(kFrameAllowanceX, kFrameAllowanceY);
-    EXPECT_LE(outer.width(), free.width()) << window.metaObject()->className();
-    EXPECT_LE(outer.height(), free.height()) << window.metaObject()->className();
+    EXPECT_TRUE(free.contains(window.frameGeometry())) << window.metaObject()->className();
 }
 
 TEST(ScreenFit, TheFormWindow) {

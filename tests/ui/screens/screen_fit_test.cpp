@@ -1,0 +1,181 @@
+// The windows on the screen that ctest gives the run (an offscreen screen of a given size and
+// scale); QUENDAL_SCREEN_EXPECT says what the form window must do there:
+//   fits      shown whole, as the template lays it out
+//   vertical  taller than the screen: scrolls up and down, never sideways
+//   both      larger both ways: scrolls both ways
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMenuBar>
+#include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "res/dialog_template.h"
+#include "res/resource_ids.h"
+#include "tests/support/temp_folder.h"
+#include "tests/ui/scripted_seams.h"
+#include "ui/form_dlg.h"
+
+namespace quendal {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Expectation() {
+    const char* value = std::getenv("QUENDAL_SCREEN_EXPECT");
+    return value ? value : "";
+}
+
+QString Describe(const QRect& r) {
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+// The control is seen: whole where the viewport can hold it, else from its top left corner.
+::testing::AssertionResult InView(QWidget* control, QWidget* viewport) {
+    const QRect place(control->mapTo(viewport, QPoint(0, 0)), control->size());
+    const QRect seen = viewport->rect();
+    const bool fits = place.width() <= seen.width() && place.height() <= seen.height();
+    if (fits ? seen.contains(place) : seen.contains(place.topLeft()))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << Describe(place).toStdString() << " in " << Describe(seen).toStdString();
+}
+
+// The window as it stands once the window system has placed it and told it its frame.
+void ShowPlaced(QWidget& window) {
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QApplication::processEvents();
+}
+
+class FormWindowOnScreen : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_FALSE(Expectation().empty()) << "run through ctest, which names the screen";
+        saved_ = fs::current_path();
+        fs::current_path(folder_.path());
+        fs::copy_file(fs::path(QUENDAL_SOURCE_DIR) / "res" / "form_au.def", "form_au.def");
+        dlg_ = std::make_unique<CFormDlg>();
+        ShowPlaced(*dlg_);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dlg_.get()));
+        dlg_->EnableFields(1);
+    }
+    void TearDown() override {
+        dlg_.reset();
+        fs::current_path(saved_);
+    }
+
+    // The client area in pixels as the template lays it out.
+    QSize Natural() const { return dlg_->clientArea()->size(); }
+    QRect Available() const { return dlg_->screen()->availableGeometry(); }
+
+    testing::ScriptedSeams seams_;  // a box would fail the test
+    testing::TempFolder folder_;
+    fs::path saved_;
+    std::unique_ptr<CFormDlg> dlg_;
+};
+
+TEST_F(FormWindowOnScreen, StaysOnTheScreenWithTheMenuBarInView) {
+    const QRect frame = dlg_->frameGeometry();
+    EXPECT_TRUE(Available().contains(frame))
+        << Describe(frame).toStdString() << " on " << Describe(Available()).toStdString();
+    QMenuBar* bar = dlg_->menuBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->geometry(), QRect(0, 0, dlg_->width(), bar->sizeHint().height()));
+    // Every menu title fits the bar: none is pushed behind its overflow button.
+    for (QAction* menu : bar->actions()) {
+        const QRect title = bar->actionGeometry(menu);
+        EXPECT_TRUE(bar->rect().contains(title)) << menu->text().toStdString();
+    }
+}
+
+TEST_F(FormWindowOnScreen, ShowsTheWholeFormOrScrollsAsTheScreenNeeds) {
+    const std::string expect = Expectation();
+    QScrollArea* scroll = dlg_->screenFit();
+    const int menu = dlg_->menuBar()->height();
+    if (expect == "fits") {
+        EXPECT_EQ(scroll, nullptr);
+        EXPECT_EQ(dlg_->size(), Natural() + QSize(0, menu));
+        EXPECT_EQ(dlg_->clientArea()->pos(), QPoint(0, menu));
+        return;
+    }
+    ASSERT_NE(scroll, nullptr) << expect;
+    EXPECT_EQ(scroll->geometry().top(), menu);
+    EXPECT_EQ(scroll->geometry().bottom(), dlg_->height() - 1);
+    EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
+    EXPECT_EQ(scroll->horizontalScrollBar()->isVisible(), expect == "both");
+    // The window takes the screen's height, not less: as much of the form as can be seen.
+    EXPECT_EQ(dlg_->frameGeometry().height(), Available().height());
+    if (expect == "vertical") {
+        // The scroll bar's width is added, so that no column of the form hides behind it.
+        EXPECT_EQ(scroll->viewport()->width(), Natural().width());
+    }
+}
+
+// Tab walks the template's tab stops in their order, each brought into view as it gets the
+// focus; the scroll area is no stop of its own.
+TEST_F(FormWindowOnScreen, TabReachesEveryControlAndShowsIt) {
+    std::vector<QWidget*> stops;
+    for (const DialogItem& spec : dlg_->dialogTemplate().items) {
+        QWidget* w = dlg_->item(spec.id);
+        if (w && (spec.style & ItemStyle::kTabStop) && w->isEnabled() && !w->isHidden() &&
+            w->focusPolicy() != Qt::NoFocus)
+            stops.push_back(w);
+    }
+    ASSERT_GT(stops.size(), 20u);
+    // Radios of one group are one stop: Tab enters the group at its checked button.
+    stops.erase(std::remove(stops.begin(), stops.end(), dlg_->item(kFormChangeKind)), stops.end());
+    stops.front()->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    QWidget* viewport =
+        dlg_->screenFit() ? dlg_->screenFit()->viewport() : static_cast<QWidget*>(dlg_.get());
+    for (size_t i = 0; i < stops.size(); ++i) {
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_EQ(focused, stops[i]) << "stop " << i;
+        EXPECT_TRUE(InView(focused, viewport)) << "stop " << i;
+        QTest::keyClick(focused, Qt::Key_Tab);
+    }
+    EXPECT_EQ(QApplication::focusWidget(), stops.front()) << "Tab after the last stop";
+}
+
+// The focus put by the code (a failed check names its control) also scrolls the control into
+// view.
+TEST_F(FormWindowOnScreen, FocusFromTheCodeShowsItsControl) {
+    dlg_->itemAs<QRadioButton>(kFormChangeKind)->click();  // the author number opens
+    for (int id : {kFormComment, kFormNewKind, kFormPhone, kFormAuthorNumber, kFormUrl2}) {
+        QWidget* control = dlg_->item(id);
+        control->setFocus(Qt::OtherFocusReason);
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), control) << id;
+        QWidget* viewport =
+            dlg_->screenFit() ? dlg_->screenFit()->viewport() : static_cast<QWidget*>(dlg_.get());
+        EXPECT_TRUE(InView(control, viewport)) << id;
+    }
+}
+
+// Every window built from a template keeps inside the screen, whatever its size.
+TEST(WindowsOnScreen, EveryTemplateWindowStaysOnTheScreen) {
+    for (int id : {kAboutDialogId, kFormDialogId, kConfirmDialogId, kMailServerDialogId,
+                   kMailSettingsDialogId, kPasswordDialogId}) {
+        ASSERT_NE(FindDialogTemplate(id), nullptr) << id;
+        CTemplateDialog dialog(id, KeyFilter::None);
+        ShowPlaced(dialog);
+        const QRect available = dialog.screen()->availableGeometry();
+        EXPECT_TRUE(available.contains(dialog.frameGeometry()))
+            << id << ": " << Describe(dialog.frameGeometry()).toStdString() << " on "
+            << Describe(available).toStdString();
+    }
+}
+
+}  // namespace
+}  // namespace quendal
