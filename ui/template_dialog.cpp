@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QMoveEvent>
 #include <QPlainTextEdit>
 #include <QProxyStyle>
 #include <QPushButton>
@@ -134,6 +133,15 @@ void CTemplateDialog::fitToScreen() {
     if (menuBar_) menuBar_->setGeometry(0, 0, shown.width(), top);
     setFixedSize(shown.width(), shown.height() + top);
 
+    // Qt centres a dialog as it is shown, reckoning with a frame it does not know yet, and puts
+    // one as tall as the screen with its title bar above the top. Placed here instead, before
+    // it exists, the window's frame goes where it is put.
+    if (!isVisible() && !testAttribute(Qt::WA_Moved) &&
+        height() + 2 * kFrameAllowance.height() > available.height()) {
+        const QSize outer = size() + kFrameAllowance;
+        move(available.x() + std::max(0, (available.width() - outer.width()) / 2),
+             available.y() + std::max(0, (available.height() - outer.height()) / 2));
+    }
     // A window the manager placed partly off the screen comes back onto it, once.
     if (frameKnown_) {
         const QRect outer = frameGeometry();
@@ -434,11 +442,13 @@ void CTemplateDialog::setVisible(bool visible) {
         }
     }
     QDialog::setVisible(visible);
-    if (visible && !frameKnown_) awaitFrame(40);
+    // Asked too early, the window system answers "no frame" and that answer sticks until the
+    // window is configured again.
+    if (visible && !frameKnown_) QTimer::singleShot(100, this, [this] { awaitFrame(20); });
 }
 
-// A window manager frames a new window a moment after it is shown, and may place it so that the
-// client area, not the frame, keeps the position asked for: no move tells of the frame then.
+// A window manager frames a new window a moment after it is shown; no event tells when Qt has
+// heard what the frame takes.
 void CTemplateDialog::awaitFrame(int triesLeft) {
     if (!isVisible() || frameKnown_) return;
     if (frameGeometry().size() != size()) {
@@ -446,7 +456,7 @@ void CTemplateDialog::awaitFrame(int triesLeft) {
         return;
     }
     if (triesLeft > 0)
-        QTimer::singleShot(50, this, [this, triesLeft] { awaitFrame(triesLeft - 1); });
+        QTimer::singleShot(100, this, [this, triesLeft] { awaitFrame(triesLeft - 1); });
 }
 
 bool CTemplateDialog::swallows(const QKeyEvent* event) const {
@@ -479,12 +489,6 @@ bool CTemplateDialog::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QDialog::eventFilter(watched, event);
-}
-
-void CTemplateDialog::moveEvent(QMoveEvent* event) {
-    QDialog::moveEvent(event);
-    // The first move after the frame is known; later moves are the person's.
-    if (initialised_ && !frameKnown_ && isVisible()) fitToScreen();
 }
 
 void CTemplateDialog::keyPressEvent(QKeyEvent* event) {

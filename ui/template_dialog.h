@@ -14,7 +14,6 @@
 #include "res/dialog_template.h"
 
 class QMenuBar;
-class QMoveEvent;
 class QScrollArea;
 
 namespace quendal {
@@ -113,7 +112,6 @@ class CTemplateDialog : public QDialog {
 
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
 
   private:
     void build();

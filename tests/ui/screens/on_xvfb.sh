@@ -17,9 +17,20 @@ done
 home=$(mktemp -d /tmp/quendal-xvfb-XXXXXX)
 xvfb=
 wm=
+# Ends a process this script started: politely, then for sure.
+stop() {
+    [ -n "$1" ] || return 0
+    kill "$1" 2>/dev/null || return 0
+    for _ in $(seq 40); do
+        kill -0 "$1" 2>/dev/null || break
+        sleep 0.05
+    done
+    kill -9 "$1" 2>/dev/null || true
+    wait "$1" 2>/dev/null || true
+}
 cleanup() {
-    [ -n "$wm" ] && kill "$wm" 2>/dev/null && wait "$wm" 2>/dev/null || true
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null || true
+    stop "$wm"
+    stop "$xvfb"
     rm -rf "$home"
 }
 trap 'rc=$?; cleanup; exit $rc' EXIT

@@ -11,8 +11,19 @@ quendal=$1 template=$2 scale=$3 expect=$4
 
 work=$(mktemp -d /tmp/quendal-fit-XXXXXX)
 pid=
+# Ends a process this script started: politely, then for sure.
+stop() {
+    [ -n "$1" ] || return 0
+    kill "$1" 2>/dev/null || return 0
+    for _ in $(seq 40); do
+        kill -0 "$1" 2>/dev/null || break
+        sleep 0.05
+    done
+    kill -9 "$1" 2>/dev/null || true
+    wait "$1" 2>/dev/null || true
+}
 cleanup() {
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null || true
+    stop "$pid"
     rm -rf "$work"
 }
 trap 'rc=$?; cleanup; exit $rc' EXIT
