@@ -50,11 +50,12 @@ QString Describe(const QRect& r) {
            << Describe(place).toStdString() << " in " << Describe(seen).toStdString();
 }
 
-// The window as it stands once the window system has placed it and told it its frame.
+// The window as it stands once the window system has placed it and the window has asked what
+// its frame takes (a moment after it is shown).
 void ShowPlaced(QWidget& window) {
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    QApplication::processEvents();
+    QTest::qWait(400);
 }
 
 class FormWindowOnScreen : public ::testing::Test {
