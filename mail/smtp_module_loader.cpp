@@ -19,12 +19,12 @@ void Load() {
         void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (handle == nullptr) {
             const char* why = dlerror();
-            problem += (why != nullptr ? why : path) + std::string("\n");
+            problem += (problem.empty() ? "" : "; ") + std::string(why != nullptr ? why : path);
             continue;
         }
         auto run = reinterpret_cast<QuendalSmtpRun>(dlsym(handle, "quendal_smtp_run"));
         if (run == nullptr) {
-            problem += path + ": no quendal_smtp_run\n";
+            problem += (problem.empty() ? "" : "; ") + path + ": no quendal_smtp_run";
             dlclose(handle);
             continue;
         }
@@ -32,7 +32,6 @@ void Load() {
         problem.clear();
         return;
     }
-    if (!problem.empty() && problem.back() == '\n') problem.pop_back();
 }
 
 }  // namespace
