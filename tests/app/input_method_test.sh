@@ -35,29 +35,51 @@ if [ "${1:-}" = "--inside" ]; then
     cd "$work/form"
     "$quendal" >"$work/quendal.log" 2>&1 &
     program=$!
+    # Waits until the program shows `count` windows (a dialog over the form makes two).
+    windows() {
+        local count=$1
+        for _ in $(seq 1 200); do
+            [ "$(xdotool search --onlyvisible --pid "$program" 2>/dev/null | wc -l)" -ge "$count" ] &&
+                return 0
+            sleep 0.1
+        done
+        echo "FAIL: no window number $count came up"
+        exit 1
+    }
+    # Waits until a window other than the form has the focus.
+    dialog_active() {
+        for _ in $(seq 1 200); do
+            active=$(xdotool getactivewindow 2>/dev/null || true)
+            [ -n "$active" ] && [ "$active" != "$win" ] && { sleep 0.5; return 0; }
+            sleep 0.1
+        done
+        echo "FAIL: the dialog did not get the focus"
+        exit 1
+    }
     win=$(timeout 30 xdotool search --sync --onlyvisible --name 'Zovaro' | head -1)
     xdotool windowactivate --sync "$win" 2>/dev/null || xdotool windowfocus --sync "$win"
     sleep 0.5
 
     # ﾌｧｲﾙ → 新規作成 puts the focus on 名前; "nihon", Space, Enter commits the kanji.
     xdotool key --delay 150 alt+f n
-    sleep 0.5
-    xdotool type --delay 120 nihon
-    sleep 0.5
+    sleep 1
+    xdotool type --delay 150 nihon
+    sleep 1
     xdotool key space
-    sleep 0.5
+    sleep 1
     xdotool key Return
-    sleep 0.5
+    sleep 1
     ibus engine xkb:us::eng >/dev/null 2>&1 || true
     sleep 0.3
     # Saved through the Save As dialog, then read back by zrgtool.
     xdotool key --delay 150 alt+f a
-    sleep 1.5
+    windows 2
+    dialog_active
     xdotool type --delay 40 "$work/form/typed.zrg"
     xdotool key Return
-    for _ in $(seq 1 50); do [ -s "$work/form/typed.zrg" ] && break; sleep 0.1; done
+    for _ in $(seq 1 200); do [ -s "$work/form/typed.zrg" ] && break; sleep 0.1; done
     [ -s "$work/form/typed.zrg" ] || {
-        import -window root "$work/no-save.png" 2>/dev/null || true
+        import -window root "${QUENDAL_IME_SHOT:-$work/no-save.png}" 2>/dev/null || true
         echo "FAIL: the form was not saved"
         exit 1
     }
@@ -67,20 +89,22 @@ if [ "${1:-}" = "--inside" ]; then
     # The mail settings window swallows Enter: composing in its user field (three Tabs from
     # the server field, in the order of dialog 132) must still commit there. Then past the CA
     # file to OK, Space: the ini file says what the field held.
+    windows_before=$(xdotool search --onlyvisible --pid "$program" 2>/dev/null | wc -l)
     xdotool key --delay 150 alt+t m
-    sleep 1
+    windows $((windows_before + 1))
+    dialog_active
     xdotool key --delay 100 Tab Tab Tab
     ibus engine anthy >/dev/null 2>&1 || true
     sleep 0.3
-    xdotool type --delay 120 nihon
-    sleep 0.5
+    xdotool type --delay 150 nihon
+    sleep 1
     xdotool key space
-    sleep 0.5
+    sleep 1
     xdotool key Return
-    sleep 0.5
+    sleep 1
     ibus engine xkb:us::eng >/dev/null 2>&1 || true
     xdotool key --delay 150 Tab Tab space
-    for _ in $(seq 1 50); do [ -s "$work/bin/quendal.ini" ] && break; sleep 0.1; done
+    for _ in $(seq 1 200); do [ -s "$work/bin/quendal.ini" ] && break; sleep 0.1; done
     user=$( (iconv -f CP932 -t UTF-8 "$work/bin/quendal.ini" 2>/dev/null || true) |
         sed -n 's/^MailUser=//p' | tr -d '\r')
     echo "mail settings user field: $user"
@@ -100,6 +124,9 @@ PY
 fi
 
 quendal=$(realpath "$1") zrgtool=$(realpath "$2") template=$(realpath "$3")
+# Under AddressSanitizer: libxkbcommon-x11 (not ours) hands strndup the X server's atom names,
+# which the interceptor then reads past their buffer while Qt connects to the display.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}intercept_strndup=0"
 export PATH=/usr/bin:/bin:$PATH  # Debian's python3 runs the engine, whatever else is installed
 for tool in Xvfb ibus-daemon ibus dbus-run-session xdotool python3; do
     command -v "$tool" >/dev/null || skip "$tool is not installed"
