@@ -7,6 +7,9 @@ set -euo pipefail
 
 size=$1
 shift
+# Under AddressSanitizer: libxkbcommon-x11 (not ours) hands strndup the X server's atom names,
+# which the strict interceptor then reads past their buffer while Qt connects to the display.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}intercept_strndup=0"
 for tool in Xvfb openbox xdotool xprop xwininfo; do
     if ! command -v "$tool" >/dev/null 2>&1; then
         echo "on_xvfb.sh: skipped: $tool is not installed (scripts/bootstrap installs it)" >&2
