@@ -28,11 +28,9 @@ void FormDocument::New() {
 
 void FormDocument::Open(const std::string& path) {
     const StoredForm stored = ReadFormFile(path);
-    path_ = path;
-    if (!VersionAccepted(stored.version, currentVersion_)) {
-        state_ = DocState::None;
+    if (!VersionAccepted(stored.version, currentVersion_))
         throw VersionRefused(currentVersion_, std::string(TextOf(stored.version)));
-    }
+    path_ = path;
     version_ = stored.version;
     record_ = stored.record;
     state_ = DocState::Opened;

@@ -53,9 +53,8 @@ class FormDocument {
     // A new form, not yet on disk, with nothing to save. The record keeps its bytes until the
     // controls are copied into it.
     void New();
-    // Reads the file aside, so that one that cannot be read changes nothing: FileError. A file
-    // of another version is refused with VersionRefused, after the path is taken and the state
-    // has fallen to None; the record and `modified` stay as they were.
+    // Reads the file aside, so that a refused file changes nothing (form, path, state,
+    // `modified`): FileError when it cannot be read, VersionRefused for another version.
     void Open(const std::string& path);
     // Writes the current version and the record atomically to the form's own path; FileError
     // on failure, and then nothing changes. False, with nothing written, without a form or

@@ -107,6 +107,9 @@ inline constexpr bool IsText(const FormField& f) {
     return f.kind == FieldKind::Text || f.kind == FieldKind::CommentSlot;
 }
 
+// The most bytes a text field holds: its width less the NUL. Longer text is refused, never cut.
+inline constexpr size_t TextLimit(const FormField& f) { return f.width - 1; }
+
 inline std::string_view TextOf(const FormRecord& record, const FormField& f) {
     return TextIn(reinterpret_cast<const char*>(&record) + f.offset, f.width);
 }

@@ -4,12 +4,6 @@
 
 namespace quendal {
 
-void StoreTypedText(char* field, size_t width, std::string_view text) {
-    std::string_view kept = Cp932Prefix(text, width - 2);
-    std::memcpy(field, kept.data(), kept.size());
-    field[kept.size()] = '\0';
-}
-
 bool StoreText(char* field, size_t width, std::string_view text) {
     if (text.size() > width - 1) return false;
     std::memset(field, 0, width);

@@ -94,15 +94,6 @@ inline std::string_view TextOf(const FormVersionBlock& block) {
     return TextIn(block.data(), block.size());
 }
 
-// Storing a text typed into the window: at most width - 2 bytes (the window's own limit),
-// never ending on the lead byte of a double-byte character, then a NUL. The bytes behind the
-// NUL stay as they were.
-void StoreTypedText(char* field, size_t width, std::string_view text);
-template <size_t N>
-void StoreTypedText(char (&field)[N], std::string_view text) {
-    StoreTypedText(field, N, text);
-}
-
 // Storing a text whole: fails (and leaves the field alone) when it needs more than width - 1
 // bytes. The rest of the field is zeroed.
 bool StoreText(char* field, size_t width, std::string_view text);

@@ -10,6 +10,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -175,6 +176,28 @@ void CFormDlg::Quietly(F change) {
     ++quiet_;
     change();
     --quiet_;
+    // What the code put there is no typing of the person's.
+    if (quiet_ == 0) RememberFocusedText();
+}
+
+bool CFormDlg::IsFieldControl(const QObject* object) const {
+    for (const FormField& f : FormFields()) {
+        if (IsText(f) && item(f.control) == object) return true;
+    }
+    return false;
+}
+
+void CFormDlg::RememberFocusedText() {
+    QWidget* focused = focusWidget();
+    rememberedControl_ = IsFieldControl(focused) ? focused : nullptr;
+    rememberedText_ = rememberedControl_ ? WidgetText(focused) : QString();
+}
+
+void CFormDlg::NoteTypingInFocusedField() {
+    if (document_.state() == DocState::None || document_.modified()) return;
+    QWidget* focused = focusWidget();
+    if (focused && focused == rememberedControl_ && WidgetText(focused) != rememberedText_)
+        document_.SetModified();
 }
 
 void CFormDlg::ClearFields() {
@@ -214,7 +237,23 @@ bool SharesItsControl(const FormField& f) {
 }
 }  // namespace
 
-bool CFormDlg::ControlsToRecord(UnencodableText* failure) {
+namespace {
+// Where the first `prefix` bytes of a control's CP932 text end, in the widget's characters
+// (a multi-line edit holds each CR LF as one LF).
+int WidgetPosition(std::string_view prefix) {
+    QString shown = ToWidgetLineBreaks(FromCp932(prefix));
+    if (shown.endsWith(QLatin1Char('\r'))) shown.chop(1);  // a line break cut after its CR
+    return static_cast<int>(shown.size());
+}
+
+int WidgetLength(const QWidget* control) {
+    auto* multiLine = qobject_cast<const QPlainTextEdit*>(control);
+    return static_cast<int>(multiLine ? multiLine->toPlainText().size()
+                                      : WidgetText(control).size());
+}
+}  // namespace
+
+bool CFormDlg::ControlsToRecord(UnstorableText* failure) {
     // Every text is converted before any is stored, so that a refusal leaves the record whole.
     const auto fields = FormFields();
     std::vector<std::string> texts(fields.size());
@@ -235,6 +274,18 @@ bool CFormDlg::ControlsToRecord(UnencodableText* failure) {
                 failure->field = QString::fromUtf8(f.label);
                 failure->character = QString::fromStdString(why.utf8);
                 failure->position = static_cast<int>(QString::fromUtf8(before).size());
+                failure->length = static_cast<int>(failure->character.size());
+            }
+            return false;
+        }
+        if (bytes->size() > TextLimit(f)) {
+            if (failure) {
+                failure->control = control;
+                failure->field = QString::fromUtf8(f.label);
+                failure->limit = TextLimit(f);
+                failure->size = bytes->size();
+                failure->position = WidgetPosition(Cp932Prefix(*bytes, TextLimit(f)));
+                failure->length = WidgetLength(control) - failure->position;
             }
             return false;
         }
@@ -261,9 +312,9 @@ bool CFormDlg::ControlsToRecord(UnencodableText* failure) {
             const std::string& entry = index >= 0 && index < static_cast<int>(kPrefectures.size())
                                            ? kPrefectures[static_cast<size_t>(index)]
                                            : kPrefectures[0];
-            StoreTypedText(FieldBytes(record, f), f.width, entry);
+            StoreText(FieldBytes(record, f), f.width, entry);
         } else {
-            StoreTypedText(FieldBytes(record, f), f.width, texts[i]);
+            StoreText(FieldBytes(record, f), f.width, texts[i]);
         }
     }
     return true;
@@ -365,6 +416,7 @@ void CFormDlg::OnCommand(int command) {
 }
 
 bool CFormDlg::AskSaveChanges() {
+    NoteTypingInFocusedField();
     if (!document_.modified()) return true;
     const std::string& path = document_.path();
     const QString text = path.empty()
@@ -414,8 +466,9 @@ void CFormDlg::OpenChosen(const QString& chosen) {
         ShowFileError(QStringLiteral("ﾌｧｲﾙを開けませんでした。"), ShownPath(chosen), e);
         return;
     } catch (const VersionRefused& e) {
-        UpdateTitle();
-        ShowErrorBox(this, {}, e);
+        // The window stays exactly as it was; the box says which file and why.
+        ShowErrorBox(this, QStringLiteral("ﾌｧｲﾙを開けませんでした。\n%1").arg(ShownPath(chosen)),
+                     e);
         return;
     }
     UpdateTitle();
@@ -429,25 +482,32 @@ void CFormDlg::OpenChosen(const QString& chosen) {
 }
 
 bool CFormDlg::GatherForCommand() {
-    UnencodableText failure;
+    UnstorableText failure;
     if (ControlsToRecord(&failure)) return true;
-    // The character has no CP932 form, so this text is built in Unicode.
-    CurrentSeams().ShowMessageBox(
-        this,
-        QStringLiteral("「%1」に Shift_JIS で表せない文字「%2」(%3)が含まれています。\n"
-                       "別の文字に置き換えてください。")
-            .arg(failure.field, failure.character, CodePoints(failure.character)),
-        FromCp932(ErrorCaption()), MessageIcon::Warning, MessageButtons::Ok);
+    // Built in Unicode: the character may have no CP932 form.
+    const QString text =
+        failure.character.isEmpty()
+            ? QStringLiteral(
+                  "「%1」に入るのは %2 バイトまでです（Shift_JIS で数え、全角文字は "
+                  "2 バイト）。\n今は %3 バイトあります。短くしてください。")
+                  .arg(failure.field)
+                  .arg(failure.limit)
+                  .arg(failure.size)
+            : QStringLiteral(
+                  "「%1」に Shift_JIS で表せない文字「%2」(%3)が含まれています。\n"
+                  "別の文字に置き換えてください。")
+                  .arg(failure.field, failure.character, CodePoints(failure.character));
+    CurrentSeams().ShowMessageBox(this, text, FromCp932(ErrorCaption()), MessageIcon::Warning,
+                                  MessageButtons::Ok);
     setAttribute(Qt::WA_KeyboardFocusChange);
     failure.control->setFocus(Qt::OtherFocusReason);
-    const int length = static_cast<int>(failure.character.size());
     if (auto* line = qobject_cast<QLineEdit*>(failure.control)) {
-        line->setSelection(failure.position, length);
-    } else if (auto* text = qobject_cast<QPlainTextEdit*>(failure.control)) {
-        QTextCursor cursor = text->textCursor();
+        line->setSelection(failure.position, failure.length);
+    } else if (auto* multiLine = qobject_cast<QPlainTextEdit*>(failure.control)) {
+        QTextCursor cursor = multiLine->textCursor();
         cursor.setPosition(failure.position);
-        cursor.setPosition(failure.position + length, QTextCursor::KeepAnchor);
-        text->setTextCursor(cursor);
+        cursor.setPosition(failure.position + failure.length, QTextCursor::KeepAnchor);
+        multiLine->setTextCursor(cursor);
     }
     return false;
 }
@@ -471,7 +531,9 @@ bool CFormDlg::SaveForm() {
     if (document_.path().empty()) return SaveFormAs();
     if (!GatherForCommand()) return false;
     const QString path = QFile::decodeName(QByteArray::fromStdString(document_.path()));
-    return Written(path, [this] { return document_.Save(); });
+    const bool written = Written(path, [this] { return document_.Save(); });
+    if (written) RememberFocusedText();
+    return written;
 }
 
 bool CFormDlg::SaveFormAs() {
@@ -485,7 +547,9 @@ bool CFormDlg::SaveFormAs() {
     request.overwritePrompt = true;
     const QString chosen = CurrentSeams().SaveFileName(this, request);
     if (chosen.isEmpty()) return false;
-    return Written(chosen, [&] { return document_.SaveAs(NativePath(chosen)); });
+    const bool written = Written(chosen, [&] { return document_.SaveAs(NativePath(chosen)); });
+    if (written) RememberFocusedText();
+    return written;
 }
 
 void CFormDlg::OnSaveForm() {
@@ -516,6 +580,13 @@ void CFormDlg::dropEvent(QDropEvent* event) {
 
 bool CFormDlg::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
+        case QEvent::FocusIn:
+            // Back from a popup (a menu, a drop-down list) the field has not been left: its
+            // typing is still to be noticed.
+            if (IsFieldControl(watched) &&
+                static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
+                RememberFocusedText();
+            break;
         case QEvent::DragEnter:
         case QEvent::DragMove:
         case QEvent::Drop: {

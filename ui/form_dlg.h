@@ -28,12 +28,16 @@ namespace quendal {
 
 class CHelpDlg;
 
-// A control whose text holds a character that CP932 cannot hold.
-struct UnencodableText {
+// A control whose text the record cannot take: a character CP932 cannot hold, or more bytes
+// than its field holds.
+struct UnstorableText {
     QWidget* control = nullptr;
     QString field;      // the item's name as its label gives it
-    QString character;  // the character itself
-    int position = 0;   // where it stands in the control's text
+    QString character;  // the character CP932 cannot hold; empty for a text too long
+    size_t limit = 0;   // for a text too long: the bytes its field holds, and the text's own
+    size_t size = 0;
+    int position = 0;  // the part to select, in the control's own characters
+    int length = 0;
 };
 
 class CFormDlg : public CTemplateDialog {
@@ -46,8 +50,9 @@ class CFormDlg : public CTemplateDialog {
     // The four operations the commands are built from.
     void ClearFields();
     void EnableFields(int mode);
-    // False, with nothing written, when a control holds a character CP932 cannot hold.
-    bool ControlsToRecord(UnencodableText* failure = nullptr);
+    // False, with nothing written, when a control holds a character CP932 cannot hold or a
+    // text longer than its field holds: nothing is ever cut.
+    bool ControlsToRecord(UnstorableText* failure = nullptr);
     void RecordToControls();
 
     // True when the pending close, New or Open may go on.
@@ -128,6 +133,12 @@ class CFormDlg : public CTemplateDialog {
     // Runs `change` without counting the focus moves it causes as the person's edits.
     template <class F>
     void Quietly(F change);
+    // Typing into the focused field raises the flag only when the focus leaves; closing, New
+    // and Open ask this first. The field's text is compared with what it showed when the focus
+    // came, or when the form was last shown, opened or saved.
+    void NoteTypingInFocusedField();
+    void RememberFocusedText();
+    bool IsFieldControl(const QObject* object) const;
 
     FormDocument document_;
     FormTemplate formTemplate_;
@@ -144,6 +155,8 @@ class CFormDlg : public CTemplateDialog {
     QMenuBar* menuBar_ = nullptr;
     QPointer<CHelpDlg> help_;
     int quiet_ = 0;
+    QPointer<QWidget> rememberedControl_;
+    QString rememberedText_;
 };
 
 }  // namespace quendal

@@ -112,12 +112,12 @@ TEST(FormDocument, OpenAcceptsOnlyTheCurrentVersion) {
                 EXPECT_EQ(e.stored(), stored);
                 EXPECT_EQ(e.Message(), VersionMismatchMessage(e.current(), stored));
             }
-            // The refusal takes the path and drops the form, but keeps the record and edits.
-            EXPECT_EQ(doc.state(), DocState::None);
+            // A refusal changes nothing: the form, its path, its state and its edits stay.
+            EXPECT_EQ(doc.state(), DocState::Fresh);
             EXPECT_TRUE(doc.modified());
             EXPECT_EQ(TextOf(doc.record().name), Cp932FromUtf8("作業中"));
         }
-        EXPECT_EQ(doc.path(), dir / "f.zrg");
+        EXPECT_EQ(doc.path(), c.accepted ? dir / "f.zrg" : std::string());
     }
 }
 

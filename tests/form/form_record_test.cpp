@@ -26,60 +26,6 @@ TEST(FormRecord, TextOfStopsAtNulOrWidth) {
     EXPECT_EQ(TextOf(r.name), std::string(101, 'n'));
 }
 
-struct CutCase {
-    const char* what;
-    size_t width;
-    std::string typed;
-    std::string stored;
-};
-
-void PrintTo(const CutCase& c, std::ostream* os) { *os << c.what; }
-
-class WindowCut : public ::testing::TestWithParam<CutCase> {};
-
-TEST_P(WindowCut, StoresAtMostWidthLessTwoBytes) {
-    const CutCase& c = GetParam();
-    std::vector<char> field(c.width, '\0');
-    StoreTypedText(field.data(), c.width, c.typed);
-    EXPECT_EQ(std::string(field.data()), c.stored);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Widths, WindowCut,
-    ::testing::Values(
-        CutCase{"name 100 bytes", 101, std::string(100, 'a'), std::string(99, 'a')},
-        CutCase{"name 99 bytes", 101, std::string(99, 'a'), std::string(99, 'a')},
-        CutCase{"name empty", 101, "", ""}, CutCase{"postal 7", 9, "1234567", "1234567"},
-        CutCase{"postal 8", 9, "12345678", "1234567"},
-        CutCase{"author PA and six digits", 9, "PA123456", "PA12345"},
-        CutCase{"phone 14", 16, std::string(14, '9'), std::string(14, '9')},
-        CutCase{"phone 15", 16, std::string(15, '9'), std::string(14, '9')},
-        CutCase{"comment 249 with CR LF", 251,
-                std::string(100, 'x') + "\r\n" + std::string(147, 'y'),
-                std::string(100, 'x') + "\r\n" + std::string(147, 'y')},
-        CutCase{"comment 250", 251, std::string(250, 'c'), std::string(249, 'c')},
-        // 98 single bytes then a double-byte character whose second byte would be the 100th.
-        CutCase{"name double byte at the edge", 101, std::string(98, 'a') + Sj("漢"),
-                std::string(98, 'a')},
-        CutCase{"name double byte fits", 101, std::string(97, 'a') + Sj("漢"),
-                std::string(97, 'a') + Sj("漢")},
-        CutCase{"phone kanji run", 16, Sj("一二三四五六七八"), Sj("一二三四五六七")},
-        // Lead bytes 0xF0-0xFC (髙 is FB FC, 﨑 is FA B1) are double-byte too.
-        CutCase{"name lead FB at the edge", 101, std::string(98, 'a') + Sj("髙"),
-                std::string(98, 'a')},
-        CutCase{"name lead FA fits", 101, std::string(97, 'a') + Sj("﨑"),
-                std::string(97, 'a') + Sj("﨑")},
-        CutCase{"phone lead FB run", 16, Sj("髙髙髙髙髙髙髙髙"), Sj("髙髙髙髙髙髙髙")}),
-    test::CaseName());
-
-TEST(FormRecord, WindowCutLeavesBytesBehindTheNul) {
-    FormRecord r;
-    std::memset(r.city, 'z', sizeof r.city);
-    StoreTypedText(r.city, "ab");
-    EXPECT_EQ(TextOf(r.city), "ab");
-    EXPECT_EQ(r.city[3], 'z');
-}
-
 TEST(FormRecord, StoreTextRefusesWhatDoesNotFitWhole) {
     FormRecord r;
     EXPECT_TRUE(StoreText(r.name, std::string(100, 'a')));

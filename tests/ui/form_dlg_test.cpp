@@ -10,6 +10,7 @@
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -19,8 +20,10 @@
 #include <QTimer>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
+#include "form/form_fields.h"
 #include "form/form_file.h"
 #include "menu_action.h"
 #include "platform/atomic_file.h"
@@ -310,11 +313,76 @@ TEST_F(FormDlgTest, TypingCountsOnlyOnceTheFocusLeaves) {
         QTest::keyClick(dlg.item(id), Qt::Key_Tab);
         EXPECT_TRUE(dlg.document().modified()) << id;
     }
-    // Closing while the typed text still sits in its field: nothing asks (no answer queued).
-    dlg.document().SetModified(false);
-    Line(dlg, kFormName)->setFocus();
+}
+
+// Typing that still sits in the focused field counts before it could be lost: closing by the
+// close box (Alt+F4 takes the same road), ﾌｧｲﾙ → 終了 by mouse and by key, New and Open all
+// ask first.
+TEST_F(FormDlgTest, TypingInTheFocusedFieldCountsBeforeClosingNewAndOpen) {
+    const struct {
+        const char* what;
+        std::function<void(WatchedFormDlg&)> act;
+    } ways[] = {
+        {"close box", [](WatchedFormDlg& dlg) { dlg.close(); }},
+        {"exit by mouse",
+         [](WatchedFormDlg& dlg) {
+             QMenuBar* bar = dlg.menuBar();
+             QAction* file = bar->actions().front();
+             QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(file).center());
+             QMenu* menu = file->menu();
+             ASSERT_TRUE(menu->isVisible());
+             QAction* exit = CommandAction(bar, kCmdExit);
+             QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(exit).center());
+         }},
+        {"exit by key",
+         [](WatchedFormDlg& dlg) {
+             QTest::keyClick(&dlg, Qt::Key_F, Qt::AltModifier);
+             QMenu* menu = dlg.menuBar()->actions().front()->menu();
+             ASSERT_TRUE(menu->isVisible());
+             QTest::keyClick(menu, Qt::Key_X);
+         }},
+        {"new", [](WatchedFormDlg& dlg) { dlg.OnNewForm(); }},
+        {"open", [](WatchedFormDlg& dlg) { dlg.OnOpenForm(); }},
+    };
+    for (const auto& way : ways) {
+        for (int id : {kFormName, kFormComment}) {
+            SCOPED_TRACE(std::string(way.what) + " " + std::to_string(id));
+            WatchedFormDlg& dlg = StartNew(true);
+            dlg.item(id)->setFocus(Qt::TabFocusReason);
+            Type(dlg.item(id), U("見本"));
+            ASSERT_FALSE(dlg.document().modified());
+            seams_.messageAnswers = {MessageResult::Cancel};
+            way.act(dlg);
+            ASSERT_EQ(seams_.messages.size(), 1u);
+            EXPECT_EQ(seams_.messages[0].buttons, MessageButtons::YesNoCancel);
+            EXPECT_TRUE(dlg.isVisible());
+            EXPECT_EQ(WidgetText(dlg.item(id)), U("見本")) << "nothing is lost";
+            seams_.messages.clear();
+        }
+    }
+}
+
+// Only typing counts: a field that only had the focus, or whose typing was saved, or that the
+// program filled itself, asks nothing.
+TEST_F(FormDlgTest, AFocusedFieldWithoutNewTypingAsksNothing) {
+    FormRecord r;
+    StoreText(r.name, Sjis("見本"));
+    WriteForm("f.zrg", Sjis("01.02.27版"), r);
+    WatchedFormDlg& dlg = StartNew(true);
+    Line(dlg, kFormName)->setFocus(Qt::TabFocusReason);
+    dlg.OnNewForm();  // focused, nothing typed
+    Type(Line(dlg, kFormName), U("ab"));
+    QTest::keyClick(Line(dlg, kFormName), Qt::Key_Backspace);
+    QTest::keyClick(Line(dlg, kFormName), Qt::Key_Backspace);
+    dlg.OnNewForm();  // typed and taken back
     Type(Line(dlg, kFormName), U("x"));
-    dlg.OnCommand(kCmdExit);
+    seams_.fileAnswers = {Path("typed.zrg"), Path("f.zrg")};
+    dlg.OnSaveFormAs();  // the typing is saved
+    dlg.OnOpenForm();    // the field now shows the file's text, set by the program
+    EXPECT_EQ(Line(dlg, kFormName)->text(), U("見本"));
+    ASSERT_EQ(QApplication::focusWidget(), Line(dlg, kFormName));
+    dlg.close();
+    EXPECT_TRUE(seams_.messages.empty());
     EXPECT_FALSE(dlg.isVisible());
 }
 
@@ -378,17 +446,34 @@ TEST_F(FormDlgTest, ControlsToRecordCopiesEveryControl) {
     EXPECT_EQ(TextOf(dlg.document().record().prefecture), "");
 }
 
-TEST_F(FormDlgTest, LongTextsAreCutWithoutSplittingACharacter) {
-    CFormDlg& dlg = StartNew();
-    const QString fifty = QString(50, QChar(0x3042));  // あ: 100 bytes
-    SetWidgetText(Line(dlg, kFormName), fifty);
-    SetWidgetText(Line(dlg, kFormHandle1), U("a") + fifty);
-    SetWidgetText(Line(dlg, kFormPhone), U("0123456789012345"));
-    ASSERT_TRUE(dlg.ControlsToRecord());
-    EXPECT_EQ(TextOf(dlg.document().record().name).size(), 98u);
-    EXPECT_EQ(TextOf(dlg.document().record().handle1).size(), 99u);
-    EXPECT_EQ(TextOf(dlg.document().record().phone), "01234567890123");
-    EXPECT_EQ(Line(dlg, kFormName)->text(), fifty) << "the control keeps showing the whole text";
+// A field holds its width less the NUL, counted in CP932 bytes (a double-byte character takes
+// two). What fits is stored whole; see TextThatDoesNotFitStopsSaveSaveAsAndConvert for the rest.
+TEST_F(FormDlgTest, TextThatFitsItsFieldIsStoredWhole) {
+    const struct {
+        const char* what;
+        int id;
+        QString text;
+    } cases[] = {
+        {"name 100 bytes", kFormName, QString(100, QLatin1Char('a'))},
+        {"name 98 and a double-byte character", kFormName, QString(98, 'a') + U("漢")},
+        {"name 98 and lead byte FA", kFormName, QString(98, 'a') + U("﨑")},
+        {"postal code with its hyphen", kFormPostalCode, U("100-0001")},
+        {"author number PA and six digits", kFormAuthorNumber, U("PA123456")},
+        {"phone 15", kFormPhone, QString(15, '9')},
+        {"phone seven lead byte FB and one", kFormPhone, U("髙髙髙髙髙髙髙9")},
+        {"comment 250 with a line break", kFormComment,
+         QString(100, 'x') + U("\r\n") + QString(148, 'y')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CFormDlg& dlg = StartNew();
+        SetWidgetText(dlg.item(c.id), c.text);
+        ASSERT_TRUE(dlg.ControlsToRecord());
+        const FormField* f = nullptr;
+        for (const FormField& field : FormFields())
+            if (field.control == c.id && !f) f = &field;
+        EXPECT_EQ(TextOf(dlg.document().record(), *f), ToCp932(c.text).value());
+    }
 }
 
 TEST_F(FormDlgTest, FormVersionKeepsTheTemplatesBytes) {
@@ -507,32 +592,74 @@ TEST_F(FormDlgTest, OpenShowsTheFileAndFollowsItsKind) {
     EXPECT_EQ(Line(dlg, kFormName)->text(), U("見本"));
 }
 
-TEST_F(FormDlgTest, OpenOfAnotherVersionIsRefusedAndLeavesTheControls) {
+// A refused Open changes nothing: the form, its path, its state and its flag stay, and Save and
+// the close prompt still mean the form's own file. The box says which file and why.
+TEST_F(FormDlgTest, OpenOfAnotherVersionIsRefusedAndChangesNothing) {
     FormRecord other;
     StoreText(other.name, Sjis("他人"));
     WriteForm("old.zrg", Sjis("00.01.01版"), other);
+    FormRecord mine;
+    StoreText(mine.name, Sjis("自分"));
+    WriteForm("mine.zrg", Sjis("01.02.27版"), mine);
+    for (bool opened : {false, true}) {
+        SCOPED_TRACE(opened ? "an opened form" : "a new form");
+        WatchedFormDlg& dlg = StartNew();
+        if (opened) {
+            seams_.fileAnswers = {Path("mine.zrg")};
+            dlg.OnOpenForm();
+        }
+        SetWidgetText(Line(dlg, kFormName), U("作業中"));
+        dlg.document().SetModified(opened);
+        const DocState state = dlg.document().state();
+        const std::string path = dlg.document().path();
+        seams_.fileAnswers = {Path("old.zrg")};
+        seams_.messageAnswers = {MessageResult::Ok};
+        if (opened) seams_.messageAnswers.push_front(MessageResult::No);
+        dlg.OnOpenForm();
+
+        const MessageCall& box = seams_.messages.back();
+        EXPECT_TRUE(box.text.contains(Path("old.zrg"))) << box.text.toStdString();
+        EXPECT_TRUE(box.text.contains(
+            FromCp932(VersionMismatchMessage(Sjis("01.02.27版"), Sjis("00.01.01版")))))
+            << box.text.toStdString();
+        EXPECT_EQ(box.caption, U("ｴﾗｰﾒｯｾｰｼﾞ"));
+        EXPECT_EQ(box.icon, MessageIcon::Warning);
+        EXPECT_EQ(box.buttons, MessageButtons::Ok);
+        EXPECT_EQ(dlg.document().state(), state);
+        EXPECT_EQ(dlg.document().path(), path);
+        EXPECT_EQ(dlg.document().modified(), opened);
+        EXPECT_EQ(Line(dlg, kFormName)->text(), U("作業中"));
+        EXPECT_TRUE(Line(dlg, kFormName)->isEnabled());
+
+        // Save still saves the form, to its own file; the refused file is never written.
+        if (!opened) seams_.fileAnswers = {Path("mine.zrg")};
+        dlg.OnSaveForm();
+        FormVersionBlock version;
+        FormRecord read;
+        ASSERT_TRUE(ReadFormFile(NativePath("mine.zrg"), version, read));
+        EXPECT_EQ(TextOf(read.name), Sjis("作業中"));
+        ASSERT_TRUE(ReadFormFile(NativePath("old.zrg"), version, read));
+        EXPECT_EQ(TextOf(read.name), Sjis("他人"));
+        seams_.ExpectAllAnswersUsed();
+        seams_.messages.clear();
+        seams_.fileAnswers.clear();
+    }
+}
+
+// Open clears the flag: the opened file holds no edits yet.
+TEST_F(FormDlgTest, OpenClearsTheModifiedFlag) {
+    WriteForm("f.zrg", Sjis("01.02.27版"), FormRecord());
     CFormDlg& dlg = StartNew();
-    SetWidgetText(Line(dlg, kFormName), U("作業中"));
-    seams_.fileAnswers = {Path("old.zrg")};
-    seams_.messageAnswers = {MessageResult::Ok};
+    SetWidgetText(Line(dlg, kFormName), U("捨てる"));
+    dlg.document().SetModified(true);
+    seams_.messageAnswers = {MessageResult::No};
+    seams_.fileAnswers = {Path("f.zrg")};
     dlg.OnOpenForm();
-
-    ASSERT_EQ(seams_.messages.size(), 1u);
-    EXPECT_EQ(seams_.messages[0].text,
-              FromCp932(VersionMismatchMessage(Sjis("01.02.27版"), Sjis("00.01.01版"))));
-    EXPECT_EQ(seams_.messages[0].caption, U("ｴﾗｰﾒｯｾｰｼﾞ"));
-    EXPECT_EQ(seams_.messages[0].icon, MessageIcon::Warning);
-    EXPECT_EQ(seams_.messages[0].buttons, MessageButtons::Ok);
-    EXPECT_EQ(dlg.document().state(), DocState::None);
-    EXPECT_EQ(dlg.document().path(), NativePath("old.zrg"));
-    EXPECT_EQ(Line(dlg, kFormName)->text(), U("作業中"));
-    EXPECT_TRUE(Line(dlg, kFormName)->isEnabled());
-
-    // Nothing to act on now, though the controls are filled.
-    dlg.OnSaveForm();
-    dlg.OnConvert();
+    EXPECT_EQ(dlg.document().state(), DocState::Opened);
+    EXPECT_FALSE(dlg.document().modified());
+    dlg.close();
+    EXPECT_FALSE(dlg.isVisible()) << "no prompt";
     EXPECT_EQ(seams_.messages.size(), 1u);
-    EXPECT_EQ(seams_.fileDialogs.size(), 1u);
 }
 
 TEST_F(FormDlgTest, AFileThatCannotBeReadIsReportedAndChangesNothing) {
@@ -670,21 +797,14 @@ TEST_F(FormDlgTest, PromptAnswersDecideWhetherNewGoesOn) {
 }
 
 TEST_F(FormDlgTest, YesWithNothingToSaveGoesOn) {
-    FormRecord other;
-    WriteForm("old.zrg", "00.01.01", other);
-    const std::string before = ReadWholeFile((dir_ / "old.zrg").string());
-    CFormDlg& dlg = StartNew();
-    SetWidgetText(Line(dlg, kFormName), U("作業中"));
-    seams_.fileAnswers = {Path("old.zrg")};
-    seams_.messageAnswers = {MessageResult::Ok};
-    dlg.OnOpenForm();
+    CFormDlg& dlg = Start();
     ASSERT_EQ(dlg.document().state(), DocState::None);
     dlg.document().SetModified(true);
     seams_.messageAnswers = {MessageResult::Yes};
     dlg.OnNewForm();
-    EXPECT_EQ(seams_.messages.back().text, Path("old.zrg") + U("への変更を保存しますか？"));
+    EXPECT_EQ(seams_.messages.back().text, U("新規申請ﾌｫｰﾑへの変更を保存しますか？"));
+    EXPECT_TRUE(seams_.fileDialogs.empty()) << "nothing to save";
     EXPECT_EQ(dlg.document().state(), DocState::Fresh);
-    EXPECT_EQ(ReadWholeFile((dir_ / "old.zrg").string()), before) << "nothing was saved";
 }
 
 TEST_F(FormDlgTest, ClosingAsksAndACancelledSaveKeepsTheWindowOpen) {
@@ -757,6 +877,71 @@ TEST_F(FormDlgTest, TheOffendingCharacterIsSelected) {
     dlg.OnConvert();
     EXPECT_EQ(QApplication::focusWidget(), Comment(dlg));
     EXPECT_EQ(Comment(dlg)->textCursor().selectedText(), U("𠮷"));
+}
+
+// ---- text longer than its field -------------------------------------------------------------
+
+// Nothing is cut: "100-0001" was once saved as "100-000". A text too long for its field stops
+// Save, Save As and Convert with a box that names the field and its limit in bytes, the focus on
+// the control and what does not fit selected.
+TEST_F(FormDlgTest, TextThatDoesNotFitStopsSaveSaveAsAndConvert) {
+    const struct {
+        const char* what;
+        int id;
+        QString text;
+        const char* field;
+        int limit;
+        int selectedFrom;  // in the control's characters
+        int selected;
+    } cases[] = {
+        {"name 101", kFormName, QString(101, 'a'), "「名前」", 100, 100, 1},
+        {"postal code 9", kFormPostalCode, U("100-00012"), "「郵便番号」", 8, 8, 1},
+        {"phone 16", kFormPhone, QString(16, '9'), "「電話番号」", 15, 15, 1},
+        // A double-byte character across the limit goes whole, lead bytes F0-FC too.
+        {"name 99 and a double-byte character", kFormName, QString(99, 'a') + U("漢字"), "「名前」",
+         100, 99, 2},
+        {"name 99 and lead byte FB", kFormName, QString(99, 'a') + U("髙"), "「名前」", 100, 99, 1},
+        {"phone eight lead byte FB", kFormPhone, U("髙髙髙髙髙髙髙髙"), "「電話番号」", 15, 7, 1},
+        // Line breaks count as CR LF; a limit between CR and LF leaves the break out.
+        {"comment 251", kFormComment, QString(100, 'x') + U("\n") + QString(149, 'y'),
+         "「作者からの一言」", 250, 249, 1},
+        {"comment limit inside a break", kFormComment, QString(249, 'x') + U("\nz"),
+         "「作者からの一言」", 250, 249, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WatchedFormDlg& dlg = StartNew(true);
+        FillValid();
+        SetWidgetText(dlg.item(c.id), c.text);
+        const FormRecord before = dlg.document().record();
+        for (int command : {kCmdSaveForm, kCmdSaveFormAs, kCmdConvert}) {
+            seams_.messageAnswers = {MessageResult::Ok};
+            Line(dlg, kFormMail1)->setFocus();
+            dlg.OnCommand(command);
+            ASSERT_EQ(seams_.messages.size(), 1u) << command;
+            const MessageCall& box = seams_.messages.back();
+            EXPECT_TRUE(box.text.contains(U(c.field))) << box.text.toStdString();
+            EXPECT_TRUE(box.text.contains(QString::number(c.limit) + U(" バイト")))
+                << box.text.toStdString();
+            EXPECT_EQ(box.caption, U("ｴﾗｰﾒｯｾｰｼﾞ"));
+            EXPECT_EQ(box.icon, MessageIcon::Warning);
+            EXPECT_EQ(QApplication::focusWidget(), dlg.item(c.id)) << command;
+            if (auto* line = qobject_cast<QLineEdit*>(dlg.item(c.id))) {
+                EXPECT_EQ(line->selectionStart(), c.selectedFrom);
+                EXPECT_EQ(line->selectedText().size(), c.selected);
+            } else {
+                const QTextCursor cursor = Comment(dlg)->textCursor();
+                EXPECT_EQ(cursor.selectionStart(), c.selectedFrom);
+                EXPECT_EQ(cursor.selectionEnd() - cursor.selectionStart(), c.selected);
+            }
+            seams_.messages.clear();
+        }
+        EXPECT_TRUE(seams_.fileDialogs.empty());
+        EXPECT_TRUE(dlg.confirmations.empty());
+        EXPECT_EQ(std::memcmp(&before, &dlg.document().record(), sizeof before), 0)
+            << "the record is untouched";
+        EXPECT_EQ(WidgetText(dlg.item(c.id)), FromWidgetLineBreaks(c.text));
+    }
 }
 
 // ---- Convert --------------------------------------------------------------------------------
