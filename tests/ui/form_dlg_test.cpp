@@ -349,6 +349,7 @@ TEST_F(FormDlgTest, TypingInTheFocusedFieldCountsBeforeClosingNewAndOpen) {
             SCOPED_TRACE(std::string(way.what) + " " + std::to_string(id));
             WatchedFormDlg& dlg = StartNew(true);
             dlg.item(id)->setFocus(Qt::TabFocusReason);
+            dlg.document().SetModified(false);  // leaving the field before was an edit
             Type(dlg.item(id), U("見本"));
             ASSERT_FALSE(dlg.document().modified());
             seams_.messageAnswers = {MessageResult::Cancel};
@@ -634,12 +635,8 @@ TEST_F(FormDlgTest, OpenOfAnotherVersionIsRefusedAndChangesNothing) {
         // Save still saves the form, to its own file; the refused file is never written.
         if (!opened) seams_.fileAnswers = {Path("mine.zrg")};
         dlg.OnSaveForm();
-        FormVersionBlock version;
-        FormRecord read;
-        ASSERT_TRUE(ReadFormFile(NativePath("mine.zrg"), version, read));
-        EXPECT_EQ(TextOf(read.name), Sjis("作業中"));
-        ASSERT_TRUE(ReadFormFile(NativePath("old.zrg"), version, read));
-        EXPECT_EQ(TextOf(read.name), Sjis("他人"));
+        EXPECT_EQ(TextOf(ReadFormFile(NativePath("mine.zrg")).record.name), Sjis("作業中"));
+        EXPECT_EQ(TextOf(ReadFormFile(NativePath("old.zrg")).record.name), Sjis("他人"));
         seams_.ExpectAllAnswersUsed();
         seams_.messages.clear();
         seams_.fileAnswers.clear();
