@@ -222,11 +222,11 @@ TEST_F(DesktopWindowTest, TheTitleNamesTheFormAndMarksUnsavedEdits) {
     dlg.OnSaveForm();
     EXPECT_EQ(ShownTitle(), U("mine.zrg - ") + kCaption);
 
-    // A refused file leaves no form open: the caption alone.
+    // A refused file changes nothing, the title neither.
     testing::WriteBytes(dir_ / "old.zrg", EncodeFormFile("old", FormRecord()));
     seams_.messageAnswers = {MessageResult::Ok};
     dlg.OpenFormFile(QString::fromStdString(dir_ / "old.zrg"));
-    EXPECT_EQ(ShownTitle(), kCaption);
+    EXPECT_EQ(ShownTitle(), U("mine.zrg - ") + kCaption);
     // The save prompt keeps the caption whatever the title says.
     dlg.OpenFormFile(QString::fromStdString(SampleForm("sample.zrg")));
     EXPECT_EQ(ShownTitle(), U("sample.zrg - ") + kCaption);
