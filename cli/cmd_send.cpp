@@ -142,8 +142,10 @@ int Run(const Args& args) {
                             "nothing sent: without a template there is no submission text");
     }
     std::string body;
-    if (!SubmissionText(converted, body)) {
-        PrintError("cannot read the template: " + ErrnoText() + "; nothing was sent");
+    try {
+        body = SubmissionText(converted);
+    } catch (const FileError& e) {
+        PrintError(std::string(e.what()) + "; nothing was sent");
         return kExitIo;
     }
 

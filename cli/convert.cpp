@@ -61,12 +61,13 @@ bool ForEachSubmissionChunk(const Converted& converted,
     return BuildSubmissionText(converted.templateSource, converted.record, take, chunkBytes);
 }
 
-bool SubmissionText(const Converted& converted, std::string& text) {
-    text.clear();
-    return ForEachSubmissionChunk(converted, [&](std::string_view chunk) {
+std::string SubmissionText(const Converted& converted) {
+    std::string text;
+    ForEachSubmissionChunk(converted, [&](std::string_view chunk) {
         text += chunk;
         return true;
     });
+    return text;
 }
 
 bool WriteSubmission(int fd, const Converted& converted, bool utf8) {

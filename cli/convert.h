@@ -53,17 +53,18 @@ Converted ConvertForm(const ConvertRequest& request);
 
 // The submission text of an accepted form, built as BuildSubmission does but streamed: every
 // line followed by CR LF, in CP932, handed to `take` in pieces of whole lines (about
-// `chunkBytes` each). Returns false as soon as `take` does, or on a read error (errno set).
+// `chunkBytes` each). Returns false as soon as `take` does; a read error throws FileError.
 // One pass: the template is read as it goes.
 bool ForEachSubmissionChunk(const Converted& converted,
                             const std::function<bool(std::string_view)>& take,
                             size_t chunkBytes = kSubmissionChunkBytes);
 
-// The whole text at once (for a mail body); false with errno set on a read error, so that no
-// half text goes anywhere.
-bool SubmissionText(const Converted& converted, std::string& text);
+// The whole text at once (for a mail body); a read error throws FileError, so that no half
+// text goes anywhere.
+std::string SubmissionText(const Converted& converted);
 
-// The text written to `fd`, as CP932 or decoded to UTF-8; false with errno set on failure.
+// The text written to `fd`, as CP932 or decoded to UTF-8; false with errno set when it cannot
+// be written (a template read error throws FileError).
 bool WriteSubmission(int fd, const Converted& converted, bool utf8);
 
 }  // namespace quendal::cli

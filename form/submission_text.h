@@ -56,7 +56,7 @@ void BuildSubmission(const std::vector<std::string>& templateLines, const FormRe
                      SubmissionLines& lines);
 
 // The text of a template file, read as it is built (one pass over `source`); false as soon as
-// `take` is, or on a read error (errno set).
+// `take` is; a read error throws FileError.
 bool BuildSubmissionText(TemplateSource& source, const FormRecord& record,
                          const SubmissionTextBuilder::Take& take,
                          size_t chunkBytes = kSubmissionChunkBytes);

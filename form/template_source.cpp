@@ -14,6 +14,13 @@
 #include "platform/file_error.h"
 
 namespace quendal {
+namespace {
+
+long (*g_read)(int, void*, size_t) = nullptr;
+
+}  // namespace
+
+void SetTemplateReadForTesting(long (*read)(int fd, void* buffer, size_t bytes)) { g_read = read; }
 
 TemplateSource::TemplateSource(TemplateSource&& other) noexcept { *this = std::move(other); }
 
@@ -22,6 +29,7 @@ TemplateSource& TemplateSource::operator=(TemplateSource&& other) noexcept {
         if (fd_ >= 0) close(fd_);
         fd_ = std::exchange(other.fd_, -1);
         error_ = std::exchange(other.error_, 0);
+        path_ = std::move(other.path_);
         blockBytes_ = other.blockBytes_;
         buffer_ = std::move(other.buffer_);
         capacity_ = std::exchange(other.capacity_, 0);
@@ -45,7 +53,8 @@ bool TemplateSource::ReadMore() {
         capacity_ = capacity;
     }
     for (;;) {
-        ssize_t n = read(fd_, buffer_.get() + used_, blockBytes_);
+        ssize_t n = g_read ? g_read(fd_, buffer_.get() + used_, blockBytes_)
+                           : read(fd_, buffer_.get() + used_, blockBytes_);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             if (n < 0) error_ = errno;
@@ -61,6 +70,7 @@ bool TemplateSource::ReadMore() {
 void TemplateSource::Open(const std::string& path, size_t blockBytes) {
     *this = TemplateSource();
     blockBytes_ = std::max<size_t>(blockBytes, 1);
+    path_ = path;
     fd_ = OpenRegularFile(path);  // a FIFO or a device is refused, never waited on
     // Read on until the first line that is no comment is complete (or the file ends).
     size_t lineStart = 0;
@@ -97,8 +107,8 @@ bool TemplateSource::ForEachPiece(const std::function<bool(std::string_view)>& t
         searched = used_;
         if (!ReadMore()) {
             if (error_ != 0) {
-                errno = error_;
-                return false;
+                const int error = std::exchange(error_, 0);
+                throw FileError(FileError::Action::Read, path_, std::strerror(error));
             }
             // A last line without a line end.
             return used_ == 0 || take(head());

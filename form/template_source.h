@@ -33,12 +33,13 @@ class TemplateSource {
     // The version text of the template, from head().
     std::string VersionText() const;
     // Hands the file's bytes on, from the start, in pieces that end at a line end (the last
-    // piece may not). One pass only. False when `take` says so, or with errno set on a read
-    // error.
+    // piece may not). One pass only. False when `take` says so; a read error throws FileError
+    // (a write error of `take`'s is then never mistaken for it).
     bool ForEachPiece(const std::function<bool(std::string_view)>& take);
 
   private:
-    bool ReadMore();  // appends a block; false at the end of the file or on an error
+    bool ReadMore();
+    std::string path_;  // appends a block; false at the end of the file or on an error
     int fd_ = -1;
     int error_ = 0;
     size_t blockBytes_ = kTemplateBlockBytes;
@@ -47,5 +48,8 @@ class TemplateSource {
     size_t capacity_ = 0;
     size_t used_ = 0;
 };
+
+// Tests put a failing read in place of read(2); nullptr restores it.
+void SetTemplateReadForTesting(long (*read)(int fd, void* buffer, size_t bytes));
 
 }  // namespace quendal

@@ -7,10 +7,12 @@
 #include <filesystem>
 #include <string_view>
 
+#include "cli/commands.h"
 #include "cli/convert.h"
 #include "form/form_file.h"
 #include "form/form_template.h"
 #include "form/submission_text.h"
+#include "form/template_source.h"
 #include "platform/cp932.h"
 #include "tests/cli/zrgtool_runner.h"
 #include "tests/support/validation_messages.h"
@@ -480,6 +482,58 @@ TEST_F(ConvertTest, StreamingStopsWhenTheTakerSaysSo) {
         },
         1000));
     EXPECT_EQ(chunks, 1);
+}
+
+// A template whose reading fails after its first block, as a failing disk does.
+int g_readsLeft = 0;
+long ReadThenFail(int fd, void* buffer, size_t bytes) {
+    if (g_readsLeft-- > 0) return read(fd, buffer, bytes);
+    errno = EIO;
+    return -1;
+}
+
+class TemplateReadFailure : public ConvertTest {
+  protected:
+    void SetUp() override {
+        ConvertTest::SetUp();
+        ASSERT_EQ(Run({"create", SourcePath("res/sample-form.json"), "-o", "sample.zrg"}).status,
+                  0);
+        // Longer than one read block, so that the failure comes after text was built.
+        Put("long.def", ReadBytes(SourcePath("res/form_au.def")) +
+                            std::string(3 * kTemplateBlockBytes, 'x') + "\r\n");
+        g_readsLeft = 1;
+        SetTemplateReadForTesting(ReadThenFail);
+    }
+    void TearDown() override { SetTemplateReadForTesting(nullptr); }
+};
+
+TEST_F(TemplateReadFailure, ConvertReportsTheTemplateNotTheOutput) {
+    // Standard output goes nowhere meanwhile: the first block's text is written before the
+    // failure comes.
+    const int saved = dup(1);
+    const int sink = open("/dev/null", O_WRONLY);
+    dup2(sink, 1);
+    std::string thrown;
+    try {
+        cli::kConvertCommand.run({At("sample.zrg"), "--template", At("long.def")});
+    } catch (const FileError& e) {
+        thrown = e.what();
+    } catch (const std::exception& e) {
+        thrown = std::string("wrong kind: ") + e.what();
+    }
+    dup2(saved, 1);
+    close(saved);
+    close(sink);
+    EXPECT_NE(thrown.find("cannot read " + At("long.def")), std::string::npos) << thrown;
+    EXPECT_EQ(thrown.find("standard output"), std::string::npos) << thrown;
+}
+
+TEST_F(TemplateReadFailure, SubmissionTextGivesNoHalfText) {
+    cli::ConvertRequest request;
+    request.formPath = At("sample.zrg");
+    request.templatePath = At("long.def");
+    cli::Converted converted = cli::ConvertForm(request);
+    EXPECT_THROW(cli::SubmissionText(converted), FileError);
 }
 
 }  // namespace
