@@ -121,9 +121,15 @@ sleep 0.4
 compose toukyou
 engine xkb:us::eng # the file name as typed
 keys alt+f a       # 名前を付けて保存
+# The file dialog takes its time under a sanitizer build.
+for _ in $(seq 150); do
+    [ "$(xdotool getactivewindow 2>/dev/null)" != "$window" ] && break
+    sleep 0.1
+done
+sleep 0.5
 xdotool type --delay 40 "$work/forms/ime.zrg"
 keys Return
-for _ in $(seq 50); do
+for _ in $(seq 150); do
     [ -s "$work/forms/ime.zrg" ] && break
     sleep 0.1
 done
@@ -139,7 +145,7 @@ app=
 engine anthy
 start "$work/forms/sample.zrg"
 keys alt+t c # Zovaro変換: the confirmation window asks for the mail server
-for _ in $(seq 50); do
+for _ in $(seq 150); do
     [ "$(active_name)" = "ﾒｰﾙｻｰﾊﾞｰ入力" ] && break
     sleep 0.1
 done
@@ -149,7 +155,7 @@ compose nihon
 [ ! -e "$work/bin/quendal.ini" ] || fail "Enter that committed the conversion pressed OK"
 engine xkb:us::eng
 keys Tab space # OK
-for _ in $(seq 50); do
+for _ in $(seq 150); do
     [ -s "$work/bin/quendal.ini" ] && break
     sleep 0.1
 done
