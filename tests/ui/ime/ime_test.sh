@@ -36,17 +36,7 @@ plugin=$(ls /usr/lib/*/qt6/plugins/platforminputcontexts/libibusplatforminputcon
 work=$(mktemp -d /tmp/quendal-ime-XXXXXX)
 daemon=
 app=
-# Ends a process this script started: politely, then for sure.
-stop() {
-    [ -n "$1" ] || return 0
-    kill "$1" 2>/dev/null || return 0
-    for _ in $(seq 40); do
-        kill -0 "$1" 2>/dev/null || break
-        sleep 0.05
-    done
-    kill -9 "$1" 2>/dev/null || true
-    wait "$1" 2>/dev/null || true
-}
+. "$(dirname "${BASH_SOURCE[0]}")/../../support/stop_process.sh"
 cleanup() {
     stop "$app"
     stop "$daemon"

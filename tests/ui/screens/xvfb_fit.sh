@@ -11,17 +11,7 @@ quendal=$1 template=$2 scale=$3 expect=$4
 
 work=$(mktemp -d /tmp/quendal-fit-XXXXXX)
 pid=
-# Ends a process this script started: politely, then for sure.
-stop() {
-    [ -n "$1" ] || return 0
-    kill "$1" 2>/dev/null || return 0
-    for _ in $(seq 40); do
-        kill -0 "$1" 2>/dev/null || break
-        sleep 0.05
-    done
-    kill -9 "$1" 2>/dev/null || true
-    wait "$1" 2>/dev/null || true
-}
+. "$(dirname "${BASH_SOURCE[0]}")/../../support/stop_process.sh"
 cleanup() {
     stop "$pid"
     rm -rf "$work"
