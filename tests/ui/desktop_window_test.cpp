@@ -26,6 +26,7 @@
 #include "res/resource_ids.h"
 #include "scripted_seams.h"
 #include "tests/support/temp_folder.h"
+#include "tests/ui/valid_form.h"
 #include "ui/app_resources.h"
 #include "ui/confirm_dlg.h"
 #include "ui/form_dlg.h"
@@ -92,18 +93,7 @@ class DesktopWindowTest : public ::testing::Test {
     QLabel* VersionLabel() { return dlg_->itemAs<QLabel>(kFormVersionLabel); }
     // The title as the window system shows it, modified mark and all.
     QString ShownTitle() { return dlg_->windowHandle()->title(); }
-    void FillValid() {
-        SetWidgetText(dlg_->item(kFormName), U("見本 太郎"));
-        SetWidgetText(dlg_->item(kFormNameReading), U("みほん たろう"));
-        SetWidgetText(dlg_->item(kFormHandle1), U("mihon"));
-        SetWidgetText(dlg_->item(kFormMail1), U("taro@example.jp"));
-        SetWidgetText(dlg_->item(kFormUrl1), U("https://example.jp/~mihon/"));
-        SetWidgetText(dlg_->item(kFormPostalCode), U("1000001"));
-        dlg_->itemAs<QComboBox>(kFormPrefecture)->setCurrentIndex(13);
-        SetWidgetText(dlg_->item(kFormCity), U("千代田区"));
-        SetWidgetText(dlg_->item(kFormStreet), U("千代田1-1"));
-        SetWidgetText(dlg_->item(kFormPhone), U("03-0000-0000"));
-    }
+    void FillValid() { testing::FillValidForm(*dlg_); }
     // A form saved under the sample template's version.
     fs::path SampleForm(const std::string& name) {
         FormTemplate sample;

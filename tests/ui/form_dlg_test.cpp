@@ -32,6 +32,7 @@
 #include "res/string_table.h"
 #include "scripted_seams.h"
 #include "tests/support/temp_folder.h"
+#include "tests/ui/valid_form.h"
 #include "ui/about_dlg.h"
 #include "ui/confirm_dlg.h"
 #include "ui/help_dlg.h"
@@ -175,19 +176,7 @@ class FormDlgTest : public ::testing::Test {
         return widget;
     }
 
-    // Every required item filled, no private conflict.
-    void FillValid() {
-        SetWidgetText(dlg_->item(kFormName), U("見本 太郎"));
-        SetWidgetText(dlg_->item(kFormNameReading), U("みほん たろう"));
-        SetWidgetText(dlg_->item(kFormHandle1), U("mihon"));
-        SetWidgetText(dlg_->item(kFormMail1), U("taro@example.jp"));
-        SetWidgetText(dlg_->item(kFormUrl1), U("https://example.jp/~mihon/"));
-        SetWidgetText(dlg_->item(kFormPostalCode), U("1000001"));
-        Prefectures(*dlg_)->setCurrentIndex(13);
-        SetWidgetText(dlg_->item(kFormCity), U("千代田区"));
-        SetWidgetText(dlg_->item(kFormStreet), U("千代田1-1"));
-        SetWidgetText(dlg_->item(kFormPhone), U("03-0000-0000"));
-    }
+    void FillValid() { testing::FillValidForm(*dlg_); }
 
     // A form file as another run of the program would have left it.
     void WriteForm(const std::string& name, std::string_view version, const FormRecord& record) {
