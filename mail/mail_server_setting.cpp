@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/exe_path.h"
-#include "platform/profile.h"
+#include "platform/ini_file.h"
 
 namespace quendal {
 namespace {

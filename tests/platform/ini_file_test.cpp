@@ -1,4 +1,4 @@
-#include "platform/profile.h"
+#include "platform/ini_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -22,14 +22,14 @@ struct ReadCase {
 
 void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
 
-class ProfileRead : public ::testing::TestWithParam<ReadCase> {};
+class IniFileRead : public ::testing::TestWithParam<ReadCase> {};
 
-TEST_P(ProfileRead, FindsTheValue) {
+TEST_P(IniFileRead, FindsTheValue) {
     EXPECT_EQ(FindIniValue(GetParam().text, "Sec", "Key"), GetParam().value);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, ProfileRead,
+    Cases, IniFileRead,
     ::testing::Values(
         ReadCase{"Plain", "[Sec]\nKey=v\n", "v"}, ReadCase{"CrLf", "[Sec]\r\nKey=v\r\n", "v"},
         ReadCase{"NoFinalLineEnd", "[Sec]\nKey=v", "v"},
@@ -49,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"Empty", "", std::nullopt}),
     [](const auto& p) { return p.param.name; });
 
-TEST(Profile, LetterCaseNeverFoldsTheSecondByteOfACharacter) {
+TEST(IniFile, LetterCaseNeverFoldsTheSecondByteOfACharacter) {
     // 0x83 0x41 and 0x83 0x61 are two different katakana; only ASCII letters fold.
     EXPECT_EQ(FindIniValue("[\x83\x41]\nKey=v\n", "\x83\x41", "key"), "v");
     EXPECT_EQ(FindIniValue("[\x83\x61]\nKey=v\n", "\x83\x41", "key"), std::nullopt);
@@ -63,15 +63,15 @@ struct WriteCase {
 
 void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
 
-class ProfileWrite : public ::testing::TestWithParam<WriteCase> {};
+class IniFileWrite : public ::testing::TestWithParam<WriteCase> {};
 
-TEST_P(ProfileWrite, ChangesOnlyWhatItMust) {
+TEST_P(IniFileWrite, ChangesOnlyWhatItMust) {
     EXPECT_EQ(WithIniValue(GetParam().before, "Sec", "Key", "new"), GetParam().after);
     EXPECT_EQ(FindIniValue(GetParam().after, "Sec", "Key"), "new");
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, ProfileWrite,
+    Cases, IniFileWrite,
     ::testing::Values(
         WriteCase{"NewFile", "", "[Sec]\nKey=new\n"},
         WriteCase{"ReplaceKeepsItsLineAsItWas", "; c\r\n[sec]\r\n  KEY = \"old\"  \r\nA=1\r\n",
@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A last line without a line end whose text ends in CR keeps that CR as text: ending the line
 // with a lone LF would make it a CR LF and change another key's value.
-TEST(Profile, EndingAnUnendedLineKeepsItsFinalCr) {
+TEST(IniFile, EndingAnUnendedLineKeepsItsFinalCr) {
     const struct {
         std::string before;
         std::string after;
@@ -111,7 +111,7 @@ TEST(Profile, EndingAnUnendedLineKeepsItsFinalCr) {
     }
 }
 
-TEST(Profile, RefusesWhatCannotBeOneLine) {
+TEST(IniFile, RefusesWhatCannotBeOneLine) {
     EXPECT_FALSE(WithIniValue("", "Sec", "Key", "a\r\n[Other]"));
     EXPECT_FALSE(WithIniValue("", "Sec", "Key", "a\nb"));
     EXPECT_FALSE(WithIniValue("", "Sec", "Key", std::string("a\0b", 3)));
@@ -122,7 +122,7 @@ TEST(Profile, RefusesWhatCannotBeOneLine) {
     EXPECT_FALSE(WithIniValue("", "Sec", "", "v"));
 }
 
-class ProfileFile : public ::testing::Test {
+class IniFileOnDisk : public ::testing::Test {
   protected:
     std::string Slurp() { return testing::ReadBytes(path_); }
 
@@ -131,7 +131,7 @@ class ProfileFile : public ::testing::Test {
     const std::string path_ = folder_ / "q.ini";
 };
 
-TEST_F(ProfileFile, MissingFileGivesTheDefaultAndWritingCreatesIt) {
+TEST_F(IniFileOnDisk, MissingFileGivesTheDefaultAndWritingCreatesIt) {
     EXPECT_EQ(ReadIniValue(path_, "Sec", "Key", "dflt"), "dflt");
     ASSERT_TRUE(WriteIniValue(path_, "Sec", "Key", "v1"));
     ASSERT_TRUE(WriteIniValue(path_, "Sec", "Key", "v2"));
@@ -139,7 +139,7 @@ TEST_F(ProfileFile, MissingFileGivesTheDefaultAndWritingCreatesIt) {
     EXPECT_EQ(ReadIniValue(path_, "Sec", "Key", "dflt"), "v2");
 }
 
-TEST_F(ProfileFile, ValuesAndDefaultsAreCutToTheLimit) {
+TEST_F(IniFileOnDisk, ValuesAndDefaultsAreCutToTheLimit) {
     std::string longValue(600, 'v');
     ASSERT_TRUE(WriteIniValue(path_, "Sec", "Key", longValue));
     EXPECT_EQ(ReadIniValue(path_, "Sec", "Key"), std::string(kIniValueLimit, 'v'));
@@ -148,21 +148,21 @@ TEST_F(ProfileFile, ValuesAndDefaultsAreCutToTheLimit) {
     EXPECT_EQ(ReadIniValue(path_, "Sec", "Key", "", 3), "vvv");
 }
 
-TEST_F(ProfileFile, UnwritableTargetLeavesThingsAsTheyWere) {
+TEST_F(IniFileOnDisk, UnwritableTargetLeavesThingsAsTheyWere) {
     std::filesystem::create_directory(path_);  // a folder where the file should be
     EXPECT_FALSE(WriteIniValue(path_, "Sec", "Key", "v"));
     EXPECT_TRUE(std::filesystem::is_directory(path_));
     EXPECT_FALSE(WriteIniValue((dir_ / "missing" / "q.ini").string(), "Sec", "Key", "v"));
 }
 
-TEST_F(ProfileFile, RefusedValueLeavesTheFileUntouched) {
+TEST_F(IniFileOnDisk, RefusedValueLeavesTheFileUntouched) {
     ASSERT_TRUE(WriteIniValue(path_, "Sec", "Key", "v"));
     EXPECT_FALSE(WriteIniValue(path_, "Sec", "Key", "x\n[Evil]"));
     EXPECT_EQ(Slurp(), "[Sec]\nKey=v\n");
 }
 
 // An ini that is a FIFO reads as the default and is never written, and nothing waits on it.
-TEST_F(ProfileFile, SpecialFileIsNeitherWaitedOnNorReplaced) {
+TEST_F(IniFileOnDisk, SpecialFileIsNeitherWaitedOnNorReplaced) {
     ASSERT_EQ(mkfifo(path_.c_str(), 0600), 0);
     EXPECT_EQ(quendal::testing::InChild([&] {
                   alarm(20);

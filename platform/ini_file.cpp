@@ -1,4 +1,4 @@
-#include "platform/profile.h"
+#include "platform/ini_file.h"
 
 #include <sys/stat.h>
 

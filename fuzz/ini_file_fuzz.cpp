@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/profile.h"
+#include "platform/ini_file.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -22,7 +22,7 @@ using quendal::kIniValueLimit;
 using quendal::WithIniValue;
 
 [[noreturn]] void Fail(const char* what) {
-    std::fprintf(stderr, "profile_fuzz: %s\n", what);
+    std::fprintf(stderr, "ini_file_fuzz: %s\n", what);
     std::abort();
 }
 
@@ -47,7 +47,7 @@ bool HasAny(std::string_view s, std::string_view bytes) {
     return s.find_first_of(bytes) != std::string_view::npos;
 }
 
-// The names a writer promises to accept (see profile.h).
+// The names a writer promises to accept (see ini_file.h).
 bool Writable(std::string_view section, std::string_view key) {
     const std::string_view breaks("\r\n\0", 3);
     auto name = [&](std::string_view n, std::string_view forbidden) {
