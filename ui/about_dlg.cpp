@@ -9,6 +9,7 @@
 #include "res/string_table.h"
 #include "res/version_info.h"
 #include "ui/app_resources.h"
+#include "ui/readable_colour.h"
 #include "ui/seams.h"
 #include "ui/widget_text.h"
 
@@ -40,7 +41,11 @@ void CAboutDlg::OnInitDialog() {
     for (QLabel* link : {homePageLink, mailLink}) {
         link->setFont(linkFont);
         QPalette palette = link->palette();
-        palette.setColor(QPalette::WindowText, QColor(0, 0, 255));
+        // The theme's own link colour (a fixed blue vanishes on a dark background), brought
+        // nearer the text colour where the theme's falls short of a readable contrast.
+        palette.setColor(QPalette::WindowText,
+                         ReadableOn(palette.color(QPalette::Link), palette.color(QPalette::Window),
+                                    palette.color(QPalette::WindowText)));
         link->setPalette(palette);
     }
     handCursor = HandCursor();

@@ -12,6 +12,7 @@
 #include "res/resource_ids.h"
 #include "scripted_seams.h"
 #include "ui/app_resources.h"
+#include "ui/readable_colour.h"
 #include "ui/widget_text.h"
 
 namespace quendal {
@@ -57,9 +58,11 @@ TEST(AboutBox, MemoryLineIsTheTotalInKibibytesRoundedDown) {
     for (const auto& c : cases) EXPECT_EQ(CAboutDlg::FormatMemoryLine(c.bytes), c.line);
 }
 
-TEST_F(AboutTest, LinksAreBlueUnderlinedAndShowTheHand) {
+TEST_F(AboutTest, LinksTakeTheThemesLinkColourUnderlinedAndShowTheHand) {
     for (QLabel* link : {dialog.homePageLink, dialog.mailLink}) {
-        EXPECT_EQ(link->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+        // The light palette's link colour is readable as it is.
+        EXPECT_EQ(link->palette().color(QPalette::WindowText),
+                  dialog.palette().color(QPalette::Link));
         EXPECT_TRUE(link->font().underline());
         EXPECT_EQ(link->font().family(), dialog.font().family());
         EXPECT_EQ(link->font().pointSize(), 9);
@@ -71,6 +74,25 @@ TEST_F(AboutTest, LinksAreBlueUnderlinedAndShowTheHand) {
     EXPECT_EQ(dialog.item(kAboutMemoryText)->cursor().shape(), Qt::ArrowCursor);
     EXPECT_FALSE(dialog.item(kAboutVersionText)->palette().color(QPalette::WindowText) ==
                  QColor(0, 0, 255));
+}
+
+TEST(ReadableColour, KeepsAReadableColourAndMovesAPaleOneTowardTheText) {
+    const struct {
+        QColor link, background, text;
+        bool kept;
+    } cases[] = {
+        {QColor(0, 0, 255), Qt::white, Qt::black, true},
+        // A dark theme's blue on its grey: 3.5:1 as the theme gives it.
+        {QColor(0x35, 0x84, 0xe4), QColor(0x35, 0x35, 0x35), QColor(0xee, 0xee, 0xec), false},
+        // Pure blue on the dark grey: 1.5:1.
+        {QColor(0, 0, 255), QColor(0x35, 0x35, 0x35), Qt::white, false},
+    };
+    for (const auto& c : cases) {
+        const QColor shown = ReadableOn(c.link, c.background, c.text);
+        EXPECT_GE(ContrastRatio(shown, c.background), 4.5) << c.link.name().toStdString();
+        EXPECT_EQ(shown == c.link, c.kept) << c.link.name().toStdString();
+    }
+    EXPECT_NEAR(ContrastRatio(Qt::black, Qt::white), 21.0, 0.01);
 }
 
 TEST_F(AboutTest, AClickOpensTheLinksCurrentText) {

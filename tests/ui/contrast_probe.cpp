@@ -1,0 +1,142 @@
+// Text contrast in the windows as drawn under the desktop's theme (run by ctest on Xvfb with a
+// light and a dark GTK theme): every enabled text at least 4.5:1 against what is behind it.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTest>
+#include <cmath>
+#include <filesystem>
+#include <map>
+
+#include "scripted_seams.h"
+#include "tests/support/temp_folder.h"
+#include "ui/about_dlg.h"
+#include "ui/form_dlg.h"
+#include "valid_form.h"
+
+namespace quendal {
+namespace {
+
+double Luminance(QRgb rgb) {
+    auto channel = [](int v) {
+        const double c = v / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) +
+           0.0722 * channel(qBlue(rgb));
+}
+
+double Contrast(QRgb a, QRgb b) {
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The area's most common colour is its background; its text is the colour furthest from it.
+double TextContrast(const QImage& image, const QRect& area) {
+    std::map<QRgb, int> counts;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            ++counts[image.pixel(x, y) | 0xff000000u];
+    if (counts.empty()) return 0;
+    QRgb background = counts.begin()->first;
+    for (const auto& [rgb, n] : counts)
+        if (n > counts[background]) background = rgb;
+    double best = 1;
+    for (const auto& [rgb, n] : counts) best = std::max(best, Contrast(rgb, background));
+    return best;
+}
+
+// Where a control draws its text, in the window's pixels.
+QRect TextArea(QWidget* window, QWidget* control, qreal scale) {
+    QRect local = control->rect();
+    if (auto* box = qobject_cast<QAbstractButton*>(control)) {
+        QStyleOptionButton option;
+        option.initFrom(box);
+        option.text = box->text();
+        const QStyle::SubElement part =
+            qobject_cast<QCheckBox*>(control)      ? QStyle::SE_CheckBoxContents
+            : qobject_cast<QRadioButton*>(control) ? QStyle::SE_RadioButtonContents
+                                                   : QStyle::SE_PushButtonContents;
+        local = box->style()->subElementRect(part, &option, box);
+    }
+    const QPoint origin = control->mapTo(window, QPoint(0, 0));
+    const QRect inWindow(origin + local.topLeft(), local.size());
+    auto px = [&](int v) { return static_cast<int>(std::lround(v * scale)); };
+    return QRect(px(inWindow.x()), px(inWindow.y()), px(inWindow.width()), px(inWindow.height()));
+}
+
+bool HasText(QWidget* control) {
+    if (auto* label = qobject_cast<QLabel*>(control)) return !label->text().isEmpty();
+    if (auto* button = qobject_cast<QAbstractButton*>(control)) return !button->text().isEmpty();
+    if (auto* edit = qobject_cast<QLineEdit*>(control)) return !edit->text().isEmpty();
+    if (auto* combo = qobject_cast<QComboBox*>(control)) return !combo->currentText().isEmpty();
+    if (auto* text = qobject_cast<QPlainTextEdit*>(control)) return !text->toPlainText().isEmpty();
+    return false;
+}
+
+template <typename Prepare>
+void ExpectReadable(QWidget& window, Prepare prepare) {
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    prepare();
+    QApplication::processEvents();
+    const QImage image = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const qreal scale = image.devicePixelRatio();
+    int measured = 0;
+    for (QWidget* control : window.findChildren<QWidget*>()) {
+        if (!control->isVisibleTo(&window) || !control->isEnabled() || !HasText(control)) continue;
+        // A combo box's or edit's inner parts are measured through the control itself.
+        if (qobject_cast<QComboBox*>(control->parentWidget())) continue;
+        ++measured;
+        const double ratio = TextContrast(image, TextArea(&window, control, scale));
+        EXPECT_GE(ratio, 4.5) << window.metaObject()->className() << " "
+                              << control->metaObject()->className() << " \""
+                              << control->accessibleName().toStdString() << "\" "
+                              << control->objectName().toStdString();
+    }
+    EXPECT_GT(measured, 0) << "nothing with text was found in " << window.metaObject()->className();
+    if (const char* folder = std::getenv("QUENDAL_CONTRAST_SHOTS"))
+        image.save(QString::fromLocal8Bit(folder) + "/" + window.metaObject()->className() +
+                   ".png");
+}
+
+class Contrast : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::filesystem::copy_file(
+            std::filesystem::path(QUENDAL_SOURCE_DIR) / "res" / "form_au.def",
+            folder / "form_au.def");
+        QDir::setCurrent(QString::fromStdString(folder.path()));
+    }
+    testing::TempFolder folder;
+    testing::ScriptedSeams seams;
+};
+
+TEST_F(Contrast, TheFilledForm) {
+    CFormDlg dlg;
+    ExpectReadable(dlg, [&] {
+        dlg.OnNewForm();
+        testing::FillValidForm(dlg);
+    });
+}
+
+TEST_F(Contrast, TheAboutBoxAndItsLinks) {
+    CAboutDlg about;
+    ExpectReadable(about, [] {});
+}
+
+}  // namespace
+}  // namespace quendal
