@@ -1,5 +1,7 @@
 // The main form window (dialog 102): the form's controls bound to a FormDocument, and the
-// menu's commands with their prompts and boxes.
+// menu's commands with their prompts and boxes. Its jobs live apart: form_binding.cpp (controls
+// and record, edit tracking), form_file_commands.cpp (New, Open, Save), form_template_pick.cpp,
+// form_drops.cpp; this class's own file keeps the menu, Convert and the other windows.
 #pragma once
 
 #include <QPointer>
@@ -132,7 +134,13 @@ class CFormDlg : public CTemplateDialog {
     bool GatherForCommand();
     // Runs `change` without counting the focus moves it causes as the person's edits.
     template <class F>
-    void Quietly(F change);
+    void Quietly(F change) {
+        ++quiet_;
+        change();
+        --quiet_;
+        // What the code put there is no typing of the person's.
+        if (quiet_ == 0) RememberFocusedText();
+    }
     // Typing into the focused field raises the flag only when the focus leaves; closing, New
     // and Open ask this first. The field's text is compared with what it showed when the focus
     // came, or when the form was last shown, opened or saved.

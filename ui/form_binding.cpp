@@ -1,0 +1,250 @@
+// The form window's controls and its record: clearing, enabling, copying either way, and
+// telling the person's edits from the code's.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTextCursor>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "form/form_fields.h"
+#include "res/string_table.h"
+#include "ui/form_dlg.h"
+#include "ui/seams.h"
+#include "ui/widget_text.h"
+
+namespace quendal {
+
+bool CFormDlg::IsFieldControl(const QObject* object) const {
+    for (const FormField& f : FormFields()) {
+        if (IsText(f) && item(f.control) == object) return true;
+    }
+    return false;
+}
+
+void CFormDlg::RememberFocusedText() {
+    QWidget* focused = focusWidget();
+    rememberedControl_ = IsFieldControl(focused) ? focused : nullptr;
+    rememberedText_ = rememberedControl_ ? WidgetText(focused) : QString();
+}
+
+void CFormDlg::NoteTypingInFocusedField() {
+    if (document_.state() == DocState::None || document_.modified()) return;
+    QWidget* focused = focusWidget();
+    if (focused && focused == rememberedControl_ && WidgetText(focused) != rememberedText_)
+        document_.SetModified();
+}
+
+void CFormDlg::ClearFields() {
+    Quietly([this] {
+        for (const FormField& f : FormFields()) {
+            QWidget* control = item(f.control);
+            if (f.kind == FieldKind::Kind) {
+                newKindRadio_->setChecked(true);
+            } else if (f.kind == FieldKind::Flag) {
+                static_cast<QCheckBox*>(control)->setChecked(false);
+            } else if (auto* list = qobject_cast<QComboBox*>(control)) {
+                list->setCurrentIndex(0);
+            } else {
+                SetWidgetText(control, QString());
+            }
+        }
+    });
+}
+
+void CFormDlg::EnableFields(int mode) {
+    if (mode != 0 && mode != 1) return;
+    Quietly([this, mode] {
+        const bool on = mode == 1;
+        for (const FormField& f : FormFields()) {
+            item(f.control)->setEnabled(on);
+            // The kind is shown in a pair of radios; the table names the first.
+            if (f.kind == FieldKind::Kind) changeKindRadio_->setEnabled(on);
+        }
+        if (on) authorNumberEdit_->setEnabled(!newKindRadio_->isChecked());
+    });
+}
+
+namespace {
+// A text field whose control the field before it already shows: the comment's later slots.
+bool SharesItsControl(const FormField& f) {
+    return &f != &kFormFields[0] && (&f)[-1].control == f.control;
+}
+}  // namespace
+
+namespace {
+// Where the first `prefix` bytes of a control's CP932 text end, in the widget's characters
+// (a multi-line edit holds each CR LF as one LF).
+int WidgetPosition(std::string_view prefix) {
+    QString shown = ToWidgetLineBreaks(FromCp932(prefix));
+    if (shown.endsWith(QLatin1Char('\r'))) shown.chop(1);  // a line break cut after its CR
+    return static_cast<int>(shown.size());
+}
+
+int WidgetLength(const QWidget* control) {
+    auto* multiLine = qobject_cast<const QPlainTextEdit*>(control);
+    return static_cast<int>(multiLine ? multiLine->toPlainText().size()
+                                      : WidgetText(control).size());
+}
+}  // namespace
+
+bool CFormDlg::ControlsToRecord(UnstorableText* failure) {
+    // Every text is converted before any is stored, so that a refusal leaves the record whole.
+    const auto fields = FormFields();
+    std::vector<std::string> texts(fields.size());
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const FormField& f = fields[i];
+        QWidget* control = item(f.control);
+        if (!IsText(f) || SharesItsControl(f) || qobject_cast<QComboBox*>(control)) continue;
+        std::optional<std::string> bytes = ToCp932(WidgetText(control));
+        if (!bytes) {
+            if (failure) {
+                // Found again in the text as the widget holds it (LF breaks), for its position.
+                auto* multiLine = qobject_cast<QPlainTextEdit*>(control);
+                const QString shown = multiLine ? multiLine->toPlainText() : WidgetText(control);
+                Cp932Failure why;
+                ToCp932(shown, &why);
+                const QByteArray before = shown.toUtf8().left(static_cast<qsizetype>(why.offset));
+                failure->control = control;
+                failure->field = QString::fromUtf8(f.label);
+                failure->character = QString::fromStdString(why.utf8);
+                failure->position = static_cast<int>(QString::fromUtf8(before).size());
+                failure->length = static_cast<int>(failure->character.size());
+            }
+            return false;
+        }
+        if (bytes->size() > TextLimit(f)) {
+            if (failure) {
+                failure->control = control;
+                failure->field = QString::fromUtf8(f.label);
+                failure->limit = TextLimit(f);
+                failure->size = bytes->size();
+                failure->position = WidgetPosition(Cp932Prefix(*bytes, TextLimit(f)));
+                failure->length = WidgetLength(control) - failure->position;
+            }
+            return false;
+        }
+        texts[i] = std::move(*bytes);
+    }
+
+    // The version the template gives, byte for byte: the label holds it only as Unicode.
+    document_.StampVersion();
+    FormRecord& record = document_.record();
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const FormField& f = fields[i];
+        QWidget* control = item(f.control);
+        if (f.kind == FieldKind::Kind) {
+            SetInt(record, f,
+                   static_cast<int32_t>(newKindRadio_->isChecked() ? FormKind::New
+                                                                   : FormKind::Change));
+        } else if (f.kind == FieldKind::Flag) {
+            SetInt(record, f, static_cast<QCheckBox*>(control)->isChecked() ? 1 : 0);
+        } else if (SharesItsControl(f)) {
+            // Their text now stands in the first slot; kept, it would reach the submission twice.
+            std::memset(FieldBytes(record, f), 0, f.width);
+        } else if (auto* list = qobject_cast<QComboBox*>(control)) {
+            const int index = list->currentIndex();
+            const std::string& entry = index >= 0 && index < static_cast<int>(kPrefectures.size())
+                                           ? kPrefectures[static_cast<size_t>(index)]
+                                           : kPrefectures[0];
+            StoreText(FieldBytes(record, f), f.width, entry);
+        } else {
+            StoreText(FieldBytes(record, f), f.width, texts[i]);
+        }
+    }
+    return true;
+}
+
+void CFormDlg::RecordToControls() {
+    Quietly([this] {
+        const FormRecord& record = document_.record();
+        const auto fields = FormFields();
+        for (size_t i = 0; i < fields.size(); ++i) {
+            const FormField& f = fields[i];
+            QWidget* control = item(f.control);
+            if (f.kind == FieldKind::Kind) {
+                if (IsNewRegistration(static_cast<FormKind>(IntOf(record, f))))
+                    newKindRadio_->setChecked(true);
+                else
+                    changeKindRadio_->setChecked(true);
+            } else if (f.kind == FieldKind::Flag) {
+                static_cast<QCheckBox*>(control)->setChecked(IntOf(record, f) != 0);
+            } else if (SharesItsControl(f)) {
+                continue;
+            } else if (auto* list = qobject_cast<QComboBox*>(control)) {
+                // The first entry from the top that begins with the text, in any case.
+                const QString text = FromCp932(TextOf(record, f));
+                const int index = text.isEmpty() ? 0 : list->findText(text, Qt::MatchStartsWith);
+                if (index >= 0) list->setCurrentIndex(index);
+            } else {
+                // A control that shows several slots shows them joined.
+                std::string joined(TextOf(record, f));
+                for (size_t j = i + 1; j < fields.size() && SharesItsControl(fields[j]); ++j)
+                    joined += TextOf(record, fields[j]);
+                SetWidgetTextCp932(control, joined);
+            }
+        }
+    });
+}
+
+void CFormDlg::OnNotified(int id, ItemNotification code) {
+    if (id == kFormNewKind || id == kFormChangeKind) {
+        if (code == ItemNotification::Clicked) OnKindClicked();
+        return;
+    }
+    for (const FormField& f : FormFields()) {
+        if (f.control != id) continue;
+        const bool touched = f.kind == FieldKind::Flag ? code == ItemNotification::Clicked
+                                                       : code == ItemNotification::KillFocus;
+        if (touched) OnFieldTouched();
+        return;
+    }
+}
+
+void CFormDlg::OnFieldTouched() {
+    if (quiet_ == 0) document_.SetModified();
+    UpdateTitle();
+}
+
+void CFormDlg::OnKindClicked() {
+    EnableFields(1);
+    document_.SetModified();
+    UpdateTitle();
+}
+
+bool CFormDlg::GatherForCommand() {
+    UnstorableText failure;
+    if (ControlsToRecord(&failure)) return true;
+    // Built in Unicode: the character may have no CP932 form.
+    const QString text =
+        failure.character.isEmpty()
+            ? QStringLiteral(
+                  "「%1」に入るのは %2 バイトまでです（Shift_JIS で数え、全角文字は "
+                  "2 バイト）。\n今は %3 バイトあります。短くしてください。")
+                  .arg(failure.field)
+                  .arg(failure.limit)
+                  .arg(failure.size)
+            : QStringLiteral(
+                  "「%1」に Shift_JIS で表せない文字「%2」(%3)が含まれています。\n"
+                  "別の文字に置き換えてください。")
+                  .arg(failure.field, failure.character, CodePoints(failure.character));
+    CurrentSeams().ShowMessageBox(this, text, FromCp932(ErrorCaption()), MessageIcon::Warning,
+                                  MessageButtons::Ok);
+    setAttribute(Qt::WA_KeyboardFocusChange);
+    failure.control->setFocus(Qt::OtherFocusReason);
+    if (auto* line = qobject_cast<QLineEdit*>(failure.control)) {
+        line->setSelection(failure.position, failure.length);
+    } else if (auto* multiLine = qobject_cast<QPlainTextEdit*>(failure.control)) {
+        QTextCursor cursor = multiLine->textCursor();
+        cursor.setPosition(failure.position);
+        cursor.setPosition(failure.position + failure.length, QTextCursor::KeepAnchor);
+        multiLine->setTextCursor(cursor);
+    }
+    return false;
+}
+
+}  // namespace quendal

@@ -1,0 +1,133 @@
+// The form window's file commands: the save prompt, New, Open, Save and Save As.
+#include <QPointer>
+
+#include "platform/file_error.h"
+#include "ui/error_box.h"
+#include "ui/form_dlg.h"
+#include "ui/native_path.h"
+#include "ui/seams.h"
+
+namespace quendal {
+namespace {
+
+const QString kFormFileFilter = QStringLiteral("申請ﾌｫｰﾑのﾌｧｲﾙ(*.zrg)|*.zrg|全てのﾌｧｲﾙ(*.*)|*.*|");
+
+}  // namespace
+
+bool CFormDlg::AskSaveChanges() {
+    NoteTypingInFocusedField();
+    if (!document_.modified()) return true;
+    const std::string& path = document_.path();
+    const QString text = path.empty()
+                             ? QStringLiteral("新規申請ﾌｫｰﾑへの変更を保存しますか？")
+                             : QStringLiteral("%1への変更を保存しますか？").arg(ShownPath(path));
+    // The dialog's own caption: the title now also names the file.
+    switch (CurrentSeams().ShowMessageBox(this, text, QString::fromUtf8(dialogTemplate().caption),
+                                          MessageIcon::Warning, MessageButtons::YesNoCancel)) {
+        case MessageResult::Yes:
+            // Nothing can be saved without a form; otherwise the edits must reach a file
+            // before they may be dropped.
+            return document_.state() == DocState::None || SaveForm();
+        case MessageResult::No:
+            return true;
+        default:
+            return false;
+    }
+}
+
+void CFormDlg::OnNewForm() {
+    if (!AskSaveChanges()) return;
+    document_.New();
+    ClearFields();
+    EnableFields(1);
+    UpdateTitle();
+    item(kFormName)->setFocus(Qt::OtherFocusReason);
+}
+
+void CFormDlg::OnOpenForm() {
+    if (!AskSaveChanges()) return;
+    FileDialogRequest request;
+    request.filter = kFormFileFilter;
+    const QString chosen = CurrentSeams().OpenFileName(this, request);
+    if (chosen.isEmpty()) return;
+    OpenChosen(chosen);
+}
+
+void CFormDlg::OpenFormFile(const QString& path) {
+    if (!AskSaveChanges()) return;
+    OpenChosen(path);
+}
+
+void CFormDlg::OpenChosen(const QString& chosen) {
+    try {
+        document_.Open(NativePath(chosen));
+    } catch (const FileError& e) {
+        ShowFileError(QStringLiteral("ﾌｧｲﾙを開けませんでした。"), ShownPath(chosen), e);
+        return;
+    } catch (const VersionRefused& e) {
+        // The window stays exactly as it was; the box says which file and why.
+        ShowErrorBox(this, QStringLiteral("ﾌｧｲﾙを開けませんでした。\n%1").arg(ShownPath(chosen)),
+                     e);
+        return;
+    }
+    UpdateTitle();
+    QPointer<QWidget> focused = focusWidget();
+    ClearFields();
+    EnableFields(0);
+    RecordToControls();
+    EnableFields(1);
+    // Disabling moved the focus away; a field that is open again gets it back.
+    if (focused && focused->isEnabled()) Quietly([&] { focused->setFocus(Qt::OtherFocusReason); });
+}
+
+void CFormDlg::ShowFileError(const QString& what, const QString& path, const FileError& e) {
+    ShowErrorBox(this, what + '\n' + path, e);
+}
+
+template <class F>
+bool CFormDlg::Written(const QString& path, F write) {
+    try {
+        return write();
+    } catch (const FileError& e) {
+        ShowFileError(QStringLiteral("ﾌｧｲﾙを保存できませんでした。"), ShownPath(path), e);
+        return false;
+    }
+}
+
+bool CFormDlg::SaveForm() {
+    if (document_.state() == DocState::None) return false;
+    if (document_.path().empty()) return SaveFormAs();
+    if (!GatherForCommand()) return false;
+    const QString path = QFile::decodeName(QByteArray::fromStdString(document_.path()));
+    const bool written = Written(path, [this] { return document_.Save(); });
+    if (written) RememberFocusedText();
+    return written;
+}
+
+bool CFormDlg::SaveFormAs() {
+    if (document_.state() == DocState::None) return false;
+    // Before the dialog: a form that cannot be stored is not worth choosing a name for.
+    if (!GatherForCommand()) return false;
+    FileDialogRequest request;
+    request.filter = kFormFileFilter;
+    request.defaultExtension = QStringLiteral("zrg");
+    request.initialName = QFile::decodeName(QByteArray::fromStdString(document_.path()));
+    request.overwritePrompt = true;
+    const QString chosen = CurrentSeams().SaveFileName(this, request);
+    if (chosen.isEmpty()) return false;
+    const bool written = Written(chosen, [&] { return document_.SaveAs(NativePath(chosen)); });
+    if (written) RememberFocusedText();
+    return written;
+}
+
+void CFormDlg::OnSaveForm() {
+    SaveForm();
+    UpdateTitle();
+}
+
+void CFormDlg::OnSaveFormAs() {
+    SaveFormAs();
+    UpdateTitle();
+}
+
+}  // namespace quendal

@@ -1,0 +1,73 @@
+// The form window's template: the one in use shown by its version, the box when there is none,
+// and ﾌｧｲﾙ → ﾃﾝﾌﾟﾚｰﾄの指定....
+#include <QLabel>
+#include <utility>
+
+#include "form/template_search.h"
+#include "platform/file_error.h"
+#include "ui/form_dlg.h"
+#include "ui/native_path.h"
+#include "ui/seams.h"
+#include "ui/widget_text.h"
+
+namespace quendal {
+namespace {
+
+const QString kTemplateFilter = QStringLiteral("ﾃﾝﾌﾟﾚｰﾄ(*.def)|*.def|全てのﾌｧｲﾙ(*.*)|*.*|");
+
+}  // namespace
+
+void CFormDlg::ShowTemplate() {
+    document_.SetCurrentVersion(formTemplate_.versionText);
+    versionLabel_->setText(FromCp932(formTemplate_.versionText));
+    versionLabel_->setToolTip(
+        formTemplate_.lines.empty()
+            ? QStringLiteral("ﾃﾝﾌﾟﾚｰﾄ(form_au.def)がありません。")
+            : QStringLiteral("ﾃﾝﾌﾟﾚｰﾄ: %1").arg(ShownPath(formTemplate_.path)));
+}
+
+void CFormDlg::TellNoTemplate() {
+    const TemplatePlaces places = TemplatePlaces::FromEnvironment();
+    QString text = QStringLiteral(
+        "Zovaroのﾃﾝﾌﾟﾚｰﾄ(form_au.def)が見つかりません。\n"
+        "ﾃﾝﾌﾟﾚｰﾄがないうちは、申請ﾌｫｰﾑを変換・送信できません。\n\n"
+        "Zovaroが公開しているform_au.defを、ﾌｧｲﾙ → ﾃﾝﾌﾟﾚｰﾄの指定... で指定してください。\n"
+        "次のﾌｫﾙﾀﾞに置いても、次の起動から使われます(先に見つかったものが使われます)。\n");
+    const QString user = ShownPath(UserDataFolder(places));
+    const QString installed = ShownPath(places.installedDataDir);
+    text += QStringLiteral("\n・起動したﾌｫﾙﾀﾞ(%1)").arg(ShownPath(places.currentFolder));
+    if (!user.isEmpty()) text += QStringLiteral("\n・%1").arg(user);
+    if (!installed.isEmpty()) text += QStringLiteral("\n・%1").arg(installed);
+    CurrentSeams().ShowMessageBox(this, text, QString::fromUtf8(dialogTemplate().caption),
+                                  MessageIcon::Information, MessageButtons::Ok);
+}
+
+void CFormDlg::OnPickTemplate() {
+    FileDialogRequest request;
+    request.filter = kTemplateFilter;
+    const QString chosen = CurrentSeams().OpenFileName(this, request);
+    if (chosen.isEmpty()) return;
+    std::string installed;
+    try {
+        installed = InstallUserTemplate(NativePath(chosen));
+    } catch (const FileError& e) {
+        ShowFileError(QStringLiteral("ﾃﾝﾌﾟﾚｰﾄを指定できませんでした。"), ShownPath(chosen), e);
+        return;
+    }
+    FormTemplate picked;
+    bool read = true;
+    try {
+        picked.LoadFrom(installed);
+    } catch (const FileError&) {
+        read = false;
+    }
+    if (!read || picked.lines.empty()) {
+        ShowFileError(QStringLiteral("ﾃﾝﾌﾟﾚｰﾄを読めませんでした。"), ShownPath(installed),
+                      FileError(FileError::Action::Read, installed, "cannot be read"));
+        return;
+    }
+    formTemplate_ = std::move(picked);
+    ShowTemplate();
+}
+
+}  // namespace quendal
