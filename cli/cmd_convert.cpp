@@ -40,7 +40,8 @@ const Command kConvertCommand = {
     "  --utf8            write the text as UTF-8 instead of CP932\n"
     "\n"
     "Exit status: 0 done, 1 the form fails validation, 64 usage error, 65 the file's version\n"
-    "differs from the template's, 74 the file cannot be read or the output cannot be written.\n",
+    "differs from the template's, a field holds a control character or the file is empty,\n"
+    "74 the file cannot be read or the output cannot be written.\n",
     Run,
 };
 

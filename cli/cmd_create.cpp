@@ -36,14 +36,13 @@ class Faults {
     std::vector<std::string> list_;
 };
 
-std::string CodePoint(char32_t c) {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "U+%04" PRIX32, static_cast<uint32_t>(c));
-    return buffer;
-}
+// A form's JSON is a few kilobytes; more is no form, and is not held in memory to find out.
+constexpr size_t kMostJsonBytes = 1 << 20;
 
-// The CP932 bytes of a JSON text, or nothing (fault recorded).
-std::optional<std::string> Cp932Text(const std::string& key, const json& value, Faults& faults) {
+// The CP932 bytes of a JSON text, or nothing (fault recorded). `field` is the text's field
+// (nullptr for the version), for the control characters it may hold.
+std::optional<std::string> Cp932Text(const std::string& key, const json& value, Faults& faults,
+                                     const FormField* field) {
     if (!value.is_string()) {
         faults.Add(key, std::string("expected a string, found ") + value.type_name());
         return std::nullopt;
@@ -64,6 +63,13 @@ std::optional<std::string> Cp932Text(const std::string& key, const json& value, 
         faults.Add(key, "a text cannot hold U+0000");
         return std::nullopt;
     }
+    for (size_t i = 0; i < bytes->size(); ++i) {
+        const auto b = static_cast<unsigned char>((*bytes)[i]);
+        if (IsControlByte(b) && !(field && ControlAllowed(*field, b))) {
+            faults.Add(key, "the control character " + CodePoint(b) + " cannot be in a form");
+            return std::nullopt;
+        }
+    }
     return bytes;
 }
 
@@ -73,10 +79,11 @@ void TooLong(const std::string& key, size_t size, size_t width, Faults& faults) 
 }
 
 // Stores a JSON text whole into a field of `width` bytes, NUL included, or records why not.
-void StoreJsonText(const std::string& key, const json& value, char* field, size_t width,
-                   Faults& faults) {
-    if (auto text = Cp932Text(key, value, faults); text && !StoreText(field, width, *text)) {
-        TooLong(key, text->size(), width, faults);
+void StoreJsonText(const std::string& key, const json& value, FormRecord& record,
+                   const FormField& field, Faults& faults) {
+    if (auto text = Cp932Text(key, value, faults, &field);
+        text && !StoreText(FieldBytes(record, field), field.width, *text)) {
+        TooLong(key, text->size(), field.width, faults);
     }
 }
 
@@ -112,10 +119,10 @@ void StoreField(const std::string& key, const json& value, FormRecord& record, F
         }
         for (size_t i = 0; i < value.size(); ++i) {
             std::string slotKey = key + "[" + std::to_string(i) + "]";
-            StoreJsonText(slotKey, value[i], FieldBytes(record, field[i]), field[i].width, faults);
+            StoreJsonText(slotKey, value[i], record, field[i], faults);
         }
     } else if (IsText(*field)) {
-        StoreJsonText(key, value, FieldBytes(record, *field), field->width, faults);
+        StoreJsonText(key, value, record, *field, faults);
     } else if (auto v = Int32(key, value, faults)) {
         SetInt(record, *field, *v);
     }
@@ -134,16 +141,21 @@ int Run(const Args& args) {
     // Any file the user names, a pipe such as <(...) too: the user asked to wait for it.
     std::string input;
     int fd = open(inPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || !ReadAll(fd, input)) {
+    if (fd < 0 || !ReadAll(fd, input, kMostJsonBytes + 1)) {
         const int err = errno;
         if (fd >= 0) close(fd);
         throw FileError(FileError::Action::Read, inPath, std::strerror(err));
     }
     close(fd);
+    if (input.size() > kMostJsonBytes) {
+        PrintError(inPath + ": more than 1 MiB, too large for a form's JSON; nothing written");
+        return kExitData;
+    }
     json root;
     try {
         root = json::parse(input);
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {
+        // A number too large for a double is the parser's out_of_range: bad data all the same.
         PrintError(inPath + ": " + e.what());
         return kExitData;
     }
@@ -157,7 +169,7 @@ int Run(const Args& args) {
     std::string version;
     for (const auto& [key, value] : root.items()) {
         if (key == kFormVersionKey) {
-            if (auto text = Cp932Text(key, value, faults)) {
+            if (auto text = Cp932Text(key, value, faults, nullptr)) {
                 if (text->size() < kVersionBlockSize) {
                     version = *text;
                 } else {
@@ -186,12 +198,15 @@ const Command kCreateCommand = {
     "and flags as integers, comment as an array of up to three texts). A missing key is an\n"
     "empty text or 0. Every text must be representable in CP932 and fit its field: at most\n"
     "its width less one byte (name 100 bytes, authorNumber and postalCode 8, phone 15, a\n"
-    "comment slot 250, formVersion 103). The file is replaced whole or not at all.\n"
+    "comment slot 250, formVersion 103) and hold no control character (the comment alone\n"
+    "may hold line breaks). The input is at most 1 MiB. The file is replaced whole or not at\n"
+    "all.\n"
     "\n"
     "  -o, --output OUT.zrg   the form file to write\n"
     "\n"
-    "Exit status: 0 written; 64 usage error; 65 invalid JSON, an unknown key, a wrong type, a\n"
-    "character CP932 cannot hold or a text too long (each named on stderr, nothing written);\n"
+    "Exit status: 0 written; 64 usage error; 65 invalid JSON or more than 1 MiB, an unknown\n"
+    "key, a wrong type, a number out of range, a character CP932 cannot hold, a control\n"
+    "character or a text too long (each named on stderr, nothing written);\n"
     "74 JSON_FILE cannot be read or OUT cannot be written.\n",
     Run,
 };

@@ -16,7 +16,7 @@ int Run(const Args& args) {
     }
     if (parsed.positionals.size() != 1) return UsageError(kShowCommand, "expects one form file");
 
-    const auto [version, record] = ReadFormFile(parsed.positionals[0]);
+    const auto [version, record, size] = ReadFormWarned(parsed.positionals[0]);
 
     nlohmann::ordered_json out;
     out[kFormVersionKey] = DecodeCp932(TextOf(version));
@@ -52,7 +52,10 @@ const Command kShowCommand = {
     "building, phone. Texts are decoded from CP932; a byte that does not decode shows as U+FFFD.\n"
     "kind and the *Hidden flags are the stored 32-bit integers, whatever they hold.\n"
     "\n"
-    "Exit status: 0 done, 64 usage error, 74 the file cannot be read.\n",
+    "A file of another size than 2164 bytes is read all the same, with a warning on stderr.\n"
+    "\n"
+    "Exit status: 0 done, 64 usage error, 65 an empty file (no form file), 74 the file cannot\n"
+    "be read.\n",
     Run,
 };
 

@@ -15,7 +15,7 @@ int Run(const Args& args) {
     if (parsed.positionals.size() != 1)
         return UsageError(kValidateCommand, "expects one form file");
 
-    const auto [version, record] = ReadFormFile(parsed.positionals[0]);
+    const auto [version, record, size] = ReadFormWarned(parsed.positionals[0]);
     std::string messages;
     ValidationCode code = ValidateForm(record, messages);
     if (!WriteAll(1, DecodeCp932(messages))) {
@@ -35,7 +35,7 @@ const Command kValidateCommand = {
     "Exit status: the code of the first failed rule: 0 the form passes, 1 author number (for a\n"
     "change), 2 name, 3 reading, 4 handle, 5 name and handle both private, 6 mail address,\n"
     "7 home page, 8 postal code, 9 prefecture, 10 city, 11 street, 12 phone; 64 usage error,\n"
-    "74 the file cannot be read.\n",
+    "65 an empty file (no form file), 74 the file cannot be read.\n",
     Run,
 };
 

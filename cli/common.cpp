@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 
@@ -53,8 +54,64 @@ std::string ParseArgs(const Args& args, const std::vector<OptionSpec>& specs, Pa
     return {};
 }
 
+std::string Printable(std::string_view text, bool cp932) {
+    const std::string_view utf8 = text;
+    std::string out;
+    out.reserve(utf8.size());
+    char escape[8];
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        if (b < 0x20 || b == 0x7F) {
+            std::snprintf(escape, sizeof escape, "\\x%02X", b);
+            out += escape;
+        } else if (!cp932 && b == 0xC2 && i + 1 < utf8.size() &&
+                   static_cast<unsigned char>(utf8[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(utf8[i + 1]) <= 0x9F) {
+            // U+0080 to U+009F: some terminals take U+009B as the start of a command.
+            std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned char>(utf8[++i]));
+            out += escape;
+        } else {
+            out += static_cast<char>(b);
+        }
+    }
+    return out;
+}
+
 void PrintError(std::string_view message) {
-    std::fprintf(stderr, "zrgtool: %.*s\n", static_cast<int>(message.size()), message.data());
+    const std::string shown = Printable(message);
+    std::fprintf(stderr, "zrgtool: %s\n", shown.c_str());
+}
+
+void PrintErrorLines(std::string_view message) {
+    std::string shown;
+    for (size_t start = 0;;) {
+        const size_t end = message.find('\n', start);
+        shown += Printable(message.substr(start, end - start));
+        if (end == std::string_view::npos) break;
+        shown += '\n';
+        start = end + 1;
+    }
+    std::fprintf(stderr, "zrgtool: %s\n", shown.c_str());
+}
+
+std::string CodePoint(char32_t c) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "U+%04" PRIX32, static_cast<uint32_t>(c));
+    return buffer;
+}
+
+StoredForm ReadFormWarned(const std::string& path) {
+    StoredForm stored = ReadFormFile(path);
+    if (stored.OfAnotherSize()) {
+        const std::string size = std::to_string(stored.fileSize);
+        const std::string form = std::to_string(kFormFileSize);
+        PrintError("warning: " + path + " holds " + size + " bytes, not the " + form +
+                   " of a form file; read as a form file all the same (" +
+                   (stored.fileSize < kFormFileSize ? "the missing bytes as zeros"
+                                                    : "the bytes past " + form + " ignored") +
+                   ")");
+    }
+    return stored;
 }
 
 int UsageError(const Command& command, std::string_view message) {

@@ -10,6 +10,7 @@
 #include "platform/atomic_file.h"
 
 #include "cli/commands.h"
+#include "form/form_file.h"
 #include "form/form_record.h"
 
 namespace quendal::cli {
@@ -44,8 +45,22 @@ struct ParsedArgs {
 // with "-". Returns an empty text on success, else what is wrong.
 std::string ParseArgs(const Args& args, const std::vector<OptionSpec>& specs, ParsedArgs& out);
 
-// "zrgtool: <message>" on stderr (the message is UTF-8).
+// The text with every control character (C0, DEL, and C1 in UTF-8) written as \xHH or
+// \u00HH, so that a quoted path or value cannot steer the terminal. `cp932`: the text is
+// CP932, whose bytes 0x80 to 0x9F begin characters (it has no C1).
+std::string Printable(std::string_view text, bool cp932 = false);
+
+// "zrgtool: <message>" on stderr (the message is UTF-8, made Printable).
 void PrintError(std::string_view message);
+// The same for a text of several lines of our own: each line made Printable.
+void PrintErrorLines(std::string_view message);
+
+// The form file at `path`, read as the format says; one of another size than a form file's
+// is read all the same, with a warning on stderr.
+StoredForm ReadFormWarned(const std::string& path);
+
+// "U+001B" and the like.
+std::string CodePoint(char32_t c);
 
 // Prints the message and the command's usage line on stderr; returns kExitUsage.
 int UsageError(const Command& command, std::string_view message);

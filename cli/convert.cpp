@@ -1,6 +1,7 @@
 #include "cli/convert.h"
 
 #include "form/form_document.h"
+#include "form/form_fields.h"
 #include "form/form_file.h"
 #include "form/form_template.h"
 #include "form/template_search.h"
@@ -23,7 +24,7 @@ ConvertRequest ConvertRequestFrom(const ParsedArgs& parsed, const std::string& f
 }
 
 Converted ConvertForm(const ConvertRequest& request) {
-    const StoredForm stored = ReadFormFile(request.formPath);
+    const StoredForm stored = ReadFormWarned(request.formPath);
     Converted result;
     result.record = stored.record;
     const std::string templatePath =
@@ -50,6 +51,11 @@ Converted ConvertForm(const ConvertRequest& request) {
 
     if (!VersionAccepted(stored.version, result.versionText)) {
         throw VersionRefused(result.versionText, std::string(TextOf(stored.version)));
+    }
+    if (const auto control = FindControlCharacter(result.record)) {
+        throw CommandFailed(kExitData, request.formPath + ": " + control->field->key +
+                                           ": the control character " + CodePoint(control->byte) +
+                                           " cannot be in a form");
     }
     std::string messages;
     if (ValidateForm(result.record, messages) != 0) throw FormInvalid(std::move(messages));

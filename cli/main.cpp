@@ -8,6 +8,7 @@
 #include "cli/common.h"
 #include "cli/convert.h"
 #include "form/form_document.h"
+#include "form/form_file.h"
 #include "mail/mail_request.h"
 #include "platform/cp932.h"
 #include "platform/file_error.h"
@@ -66,9 +67,15 @@ int Reported(int (*run)(int, char**), int argc, char** argv) {
     } catch (const FileError& e) {
         PrintError(e.what());
         return kExitIo;
+    } catch (const NotAFormFile& e) {
+        PrintError(e.what());
+        return kExitData;
     } catch (const VersionRefused& e) {
-        // The refusal and the validation messages are the form's own texts: shown as they are.
-        std::fprintf(stderr, "%s\n", DecodeCp932(e.Message()).c_str());
+        // The refusal and the validation messages are the form's own texts; the versions the
+        // refusal quotes may hold anything. CP932's second bytes are never control bytes.
+        const std::string refusal =
+            VersionMismatchMessage(Printable(e.current(), true), Printable(e.stored(), true));
+        std::fprintf(stderr, "%s\n", DecodeCp932(refusal).c_str());
         return kExitData;
     } catch (const FormInvalid& e) {
         std::string messages = DecodeCp932(e.messages());
@@ -76,7 +83,7 @@ int Reported(int (*run)(int, char**), int argc, char** argv) {
         std::fprintf(stderr, "%s\n", messages.c_str());
         return kExitInvalid;
     } catch (const MailException& e) {
-        PrintError(MailFailureText(e));
+        PrintErrorLines(MailFailureText(e));
         return kExitUnavailable;
     } catch (const std::exception& e) {
         PrintError(std::string("internal error: ") + e.what());

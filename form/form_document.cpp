@@ -31,6 +31,7 @@ void FormDocument::Open(const std::string& path) {
     if (!VersionAccepted(stored.version, currentVersion_))
         throw VersionRefused(currentVersion_, std::string(TextOf(stored.version)));
     path_ = path;
+    openedFileSize_ = stored.fileSize;
     version_ = stored.version;
     record_ = stored.record;
     state_ = DocState::Opened;

@@ -54,8 +54,11 @@ class FormDocument {
     // controls are copied into it.
     void New();
     // Reads the file aside, so that a refused file changes nothing (form, path, state,
-    // `modified`): FileError when it cannot be read, VersionRefused for another version.
+    // `modified`): FileError when it cannot be read, NotAFormFile for an empty one,
+    // VersionRefused for another version.
     void Open(const std::string& path);
+    // The size of the file Open last took: another than a form file's is worth a word.
+    size_t openedFileSize() const { return openedFileSize_; }
     // Writes the current version and the record atomically to the form's own path; FileError
     // on failure, and then nothing changes. False, with nothing written, without a form or
     // without a path.
@@ -70,6 +73,7 @@ class FormDocument {
     DocState state_ = DocState::None;
     bool modified_ = false;
     std::string path_;
+    size_t openedFileSize_ = 0;
     FormVersionBlock version_{};
     FormRecord record_;
 };

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -126,6 +127,40 @@ inline int32_t IntOf(const FormRecord& record, const FormField& f) {
 
 inline void SetInt(FormRecord& record, const FormField& f, int32_t v) {
     std::memcpy(FieldBytes(record, f), &v, sizeof v);
+}
+
+// A control character (a byte below 0x20, or 0x7F) is no text of a form's: it would reach the
+// terminal or the mail raw. Only the comment holds line breaks (CR, LF). CP932's second bytes
+// are 0x40 and above, so looking byte by byte finds only whole characters.
+inline constexpr bool IsControlByte(unsigned char b) { return b < 0x20 || b == 0x7F; }
+inline constexpr bool ControlAllowed(const FormField& f, unsigned char b) {
+    return f.kind == FieldKind::CommentSlot && (b == '\r' || b == '\n');
+}
+
+// Where in `text` (a value of field `f`) the first control character it may not hold stands;
+// npos for none.
+inline size_t FindControlCharacter(const FormField& f, std::string_view text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (IsControlByte(b) && !ControlAllowed(f, b)) return i;
+    }
+    return std::string_view::npos;
+}
+
+struct ControlCharacter {
+    const FormField* field;
+    unsigned char byte;
+};
+
+// The first text field of the record that holds a control character it may not.
+inline std::optional<ControlCharacter> FindControlCharacter(const FormRecord& record) {
+    for (const FormField& f : kFormFields) {
+        if (!IsText(f)) continue;
+        const std::string_view text = TextOf(record, f);
+        if (size_t at = FindControlCharacter(f, text); at != std::string_view::npos)
+            return ControlCharacter{&f, static_cast<unsigned char>(text[at])};
+    }
+    return std::nullopt;
 }
 
 }  // namespace quendal

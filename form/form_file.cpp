@@ -1,8 +1,10 @@
 #include "form/form_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -64,9 +66,25 @@ void DecodeFormFile(std::string_view bytes, FormVersionBlock& version, FormRecor
     }
 }
 
+NotAFormFile::NotAFormFile(std::string path)
+    : std::runtime_error(path + ": an empty file, not a form file"), path_(std::move(path)) {}
+
 StoredForm ReadFormFile(const std::string& path) {
+    const int fd = OpenRegularFile(path);
+    std::string bytes;
+    const bool read = ReadAll(fd, bytes, kFormFileSize);
+    const int err = errno;
+    struct stat st {};
+    const bool sized = read && fstat(fd, &st) == 0;
+    close(fd);
+    if (!read) throw FileError(FileError::Action::Read, path, std::strerror(err));
     StoredForm stored;
-    DecodeFormFile(ReadWholeFile(path, kFormFileSize), stored.version, stored.record);
+    // Past the bytes read, only the size says how much more there was.
+    stored.fileSize = bytes.size() < kFormFileSize || !sized
+                          ? bytes.size()
+                          : std::max(bytes.size(), static_cast<size_t>(st.st_size));
+    if (stored.fileSize == 0) throw NotAFormFile(path);
+    DecodeFormFile(bytes, stored.version, stored.record);
     return stored;
 }
 

@@ -1,6 +1,7 @@
 // The 2164-byte form file: the version block, then the record image, little-endian, no magic.
 #pragma once
 
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -21,10 +22,26 @@ void DecodeFormFile(std::string_view bytes, FormVersionBlock& version, FormRecor
 struct StoredForm {
     FormVersionBlock version{};
     FormRecord record;
+    // The file's own size: a file of another size is still read (see DecodeFormFile), but
+    // whoever shows it says so.
+    size_t fileSize = kFormFileSize;
+
+    bool OfAnotherSize() const { return fileSize != kFormFileSize; }
+};
+
+// An empty file: nothing in it was ever a form, so it is refused rather than read as zeros
+// (which would then be refused as "another version").
+class NotAFormFile : public std::runtime_error {
+  public:
+    explicit NotAFormFile(std::string path);
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string path_;
 };
 
 // Throws FileError when the file cannot be opened or read or is no regular file (a FIFO or a
-// device is refused at once, never waited on).
+// device is refused at once, never waited on), NotAFormFile when it is empty.
 StoredForm ReadFormFile(const std::string& path);
 
 // Saved as SaveFile saves (platform/atomic_file.h). Throws FileError on any failure.

@@ -236,6 +236,12 @@ TEST_F(ZrgtoolTest, CreateRefusesBadInputNamingTheFaultAndWritesNothing) {
         {"flag as fraction", R"({"url1Hidden": 0.5})", {"url1Hidden"}},
         {"text as number", R"({"street": 12})", {"street", "string"}},
         {"all faults at once", R"({"x": 1, "name": "🍣"})", {"x", "name"}},
+        {"escape in a name", R"({"name": "a\u001b[31mb"})", {"name", "U+001B", "control"}},
+        {"tab in a street", R"({"street": "a\tb"})", {"street", "U+0009"}},
+        {"line break outside the comment", R"({"city": "a\r\nb"})", {"city", "U+000D"}},
+        {"DEL in the version", R"({"formVersion": "v\u007f"})", {"formVersion", "U+007F"}},
+        {"escape in a comment slot", R"({"comment": ["ok\r\n", "\u001b"]})", {"comment[1]"}},
+        {"number too large for a double", R"({"kind": 1e999})", {"number overflow"}},
         {"invalid JSON", R"({"name": })", {"parse error"}},
         {"not an object", R"(["name"])", {"object"}},
     };
@@ -246,6 +252,103 @@ TEST_F(ZrgtoolTest, CreateRefusesBadInputNamingTheFaultAndWritesNothing) {
         EXPECT_EQ(r.status, 65);
         for (const std::string& n : c.named) EXPECT_NE(r.err.find(n), std::string::npos) << r.err;
         EXPECT_FALSE(Exists("bad.zrg"));
+    }
+}
+
+TEST_F(ZrgtoolTest, CreateReadsAtMostOneMebibyte) {
+    // Valid JSON either way: only the size decides.
+    const std::string head = R"({"name": "x", "pad": ")";
+    const std::string tail = "\"}";
+    const size_t mebibyte = 1 << 20;
+    Put("big.json", head + std::string(mebibyte + 1 - head.size() - tail.size(), ' ') + tail);
+    RunResult r = Run({"create", "big.json", "-o", "big.zrg"});
+    EXPECT_EQ(r.status, 65) << r.err;
+    EXPECT_NE(r.err.find("1 MiB"), std::string::npos) << r.err;
+    EXPECT_FALSE(Exists("big.zrg"));
+
+    // Exactly a mebibyte is read whole (and then refused only for its unknown key).
+    Put("big.json", head + std::string(mebibyte - head.size() - tail.size(), ' ') + tail);
+    r = Run({"create", "big.json", "-o", "big.zrg"});
+    EXPECT_EQ(r.status, 65);
+    EXPECT_NE(r.err.find("pad: unknown key"), std::string::npos) << r.err;
+}
+
+TEST_F(ZrgtoolTest, CreateKeepsTheCommentsLineBreaks) {
+    Put("form.json", R"({"comment": ["one\r\ntwo\nthree"]})");
+    ASSERT_EQ(Run({"create", "form.json", "-o", "form.zrg"}).status, 0);
+    EXPECT_EQ(json::parse(Run({"show", "form.zrg"}).out)["comment"][0], "one\r\ntwo\nthree");
+}
+
+TEST_F(ZrgtoolTest, AFileOfAnotherSizeIsReadWithAWarningAndAnEmptyOneIsRefused) {
+    // Of the empty version, which is what convert takes without a template.
+    const std::string whole = EncodeFormFile("", FormRecord());
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* warning;  // nullptr: none
+    } cases[] = {
+        {"a form file", whole, nullptr},
+        {"short", whole.substr(0, 120), "holds 120 bytes, not the 2164"},
+        {"long", whole + "tail", "holds 2168 bytes, not the 2164"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Put("f.zrg", c.bytes);
+        for (const char* command : {"show", "validate", "convert"}) {
+            SCOPED_TRACE(command);
+            RunResult r = Run({command, "f.zrg"});
+            EXPECT_NE(r.status, 65) << r.err;  // read as a form file, whatever follows
+            if (c.warning) {
+                EXPECT_NE(r.err.find(std::string("zrgtool: warning: f.zrg ") + c.warning),
+                          std::string::npos)
+                    << r.err;
+            } else {
+                EXPECT_EQ(r.err.find("warning: f.zrg"), std::string::npos) << r.err;
+            }
+        }
+    }
+
+    Put("empty.zrg", "");
+    for (const char* command : {"show", "validate", "convert"}) {
+        SCOPED_TRACE(command);
+        RunResult r = Run({command, "empty.zrg"});
+        EXPECT_EQ(r.status, 65);
+        EXPECT_NE(r.err.find("empty.zrg: an empty file, not a form file"), std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.err.find("version"), std::string::npos) << r.err;
+    }
+}
+
+TEST_F(ZrgtoolTest, MessagesQuoteControlBytesEscaped) {
+    const std::string odd = "a\x1b]0;owned\x07\r\nzrgtool: fake\xc2\x9b.zrg";
+    Put("bad.json", R"({"name\u0001": 1})");
+    Put("v.zrg", EncodeFormFile("\x1b[2J", FormRecord()));
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        const char* shown;
+    } cases[] = {
+        {"a path that cannot be read",
+         {"show", odd},
+         "a\\x1B]0;owned\\x07\\x0D\\x0Azrgtool: fake\\u009B"},
+        {"a key", {"create", "bad.json", "-o", "x.zrg"}, "name\\x01: unknown key"},
+        {"a stored version",
+         {"convert", "v.zrg", "--template", SourcePath("res/form_au.def")},
+         "\\x1B[2J"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunResult r = Run(c.args);
+        EXPECT_NE(r.status, 0);
+        EXPECT_NE(r.err.find(c.shown), std::string::npos) << r.err;
+        for (size_t i = 0; i < r.err.size(); ++i) {
+            const auto b = static_cast<unsigned char>(r.err[i]);
+            EXPECT_TRUE((b >= 0x20 && b != 0x7F) || b == '\n') << "byte " << i << ": " << r.err;
+            if (b == 0xC2 && i + 1 < r.err.size()) {
+                const auto next = static_cast<unsigned char>(r.err[i + 1]);
+                EXPECT_FALSE(next >= 0x80 && next <= 0x9F) << r.err;
+            }
+        }
     }
 }
 

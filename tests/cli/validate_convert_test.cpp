@@ -225,6 +225,47 @@ TEST_F(ConvertTest, ConvertOfAFormThatFailsValidation) {
     EXPECT_EQ(c.err, ValidationMessagesFor({4}));
 }
 
+TEST_F(ConvertTest, AFormHoldingAControlCharacterIsNotConverted) {
+    const struct {
+        const char* what;
+        void (*change)(FormRecord&);
+        const char* named;  // nullptr: converted
+    } cases[] = {
+        {"escape in the city", [](FormRecord& r) { StoreText(r.city, "a\x1b[2Jb"); },
+         "form.zrg: city: the control character U+001B"},
+        {"line break in the phone", [](FormRecord& r) { StoreText(r.phone, "03\r\n00"); },
+         "form.zrg: phone: the control character U+000D"},
+        {"line breaks in the comment", [](FormRecord& r) { StoreText(r.comment[1], "a\r\nb\n"); },
+         nullptr},
+        {"tab in the comment", [](FormRecord& r) { StoreText(r.comment[2], "a\tb"); },
+         "form.zrg: comment: the control character U+0009"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FormRecord r = CompleteForm();
+        c.change(r);
+        PutForm("form.zrg", kSmallVersion, r);
+        const std::vector<std::string> convert = {"convert", "form.zrg", "--template", "small.def"};
+        // send stops before any server is asked: nothing listens on the discard port.
+        const std::vector<std::string> send = {"send",     "form.zrg",    "--template", "small.def",
+                                               "--server", "127.0.0.1:9", "--timeout",  "1"};
+        for (const auto& args : {convert, send}) {
+            SCOPED_TRACE(args[0]);
+            RunResult out = Run(args);
+            if (!c.named) {
+                EXPECT_NE(out.status, 65) << out.err;
+                continue;
+            }
+            EXPECT_EQ(out.status, 65) << out.err;
+            EXPECT_EQ(out.out, "");
+            EXPECT_NE(out.err.find(c.named), std::string::npos) << out.err;
+        }
+        if (!c.named) {
+            EXPECT_EQ(Run(convert).status, 0);
+        }
+    }
+}
+
 TEST_F(ConvertTest, WithoutATemplateOnlyAnEmptyVersionIsAcceptedAndTheTextIsEmpty) {
     ASSERT_FALSE(Exists("form_au.def"));
     PutForm("blank.zrg", "", CompleteForm());

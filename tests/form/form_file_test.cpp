@@ -185,12 +185,6 @@ const std::string kZero(2164, '\0');
 INSTANTIATE_TEST_SUITE_P(
     Files, CraftedFile,
     ::testing::Values(
-        Crafted{"empty", "",
-                [](const FormVersionBlock& v, const FormRecord& r) {
-                    EXPECT_EQ(TextOf(v), "");
-                    ExpectSameFields(r, FormRecord());
-                    EXPECT_FALSE(IsNewRegistration(r.kind));
-                }},
         Crafted{"version only", std::string("1.0") + std::string(101, '\0'),
                 [](const FormVersionBlock& v, const FormRecord& r) {
                     EXPECT_EQ(TextOf(v), "1.0");
@@ -238,6 +232,41 @@ INSTANTIATE_TEST_SUITE_P(
                     EXPECT_TRUE(IsNewRegistration(r.kind));
                 }}),
     test::CaseName());
+
+TEST_F(FormFile, KnowsTheSizeOfAFileOfAnotherSize) {
+    const std::string whole = EncodeFormFile("1.0", Filled());
+    const struct {
+        const char* what;
+        std::string bytes;
+        size_t size;
+    } cases[] = {
+        {"one byte", "1", 1},
+        {"short", whole.substr(0, 2163), 2163},
+        {"whole", whole, 2164},
+        {"long", whole + std::string(70000, 'x'), 72164},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const StoredForm stored = ReadFormFile(FileWith("s.zrg", c.bytes));
+        EXPECT_EQ(stored.fileSize, c.size);
+        EXPECT_EQ(stored.OfAnotherSize(), c.size != kFormFileSize);
+    }
+}
+
+TEST_F(FormFile, AnEmptyFileIsNoFormFile) {
+    const std::string path = FileWith("empty.zrg", "");
+    try {
+        ReadFormFile(path);
+        FAIL() << "an empty file was read";
+    } catch (const NotAFormFile& e) {
+        EXPECT_EQ(e.path(), path);
+    }
+    // The bytes alone, as the fuzzer feeds them, still read as zeros.
+    FormVersionBlock version;
+    FormRecord record;
+    DecodeFormFile("", version, record);
+    EXPECT_EQ(TextOf(version), "");
+}
 
 // A damaged file may fill a text field to its last byte; the field's text is then its whole
 // width, and saving it again keeps what fits with its NUL: the last byte goes.
