@@ -244,6 +244,7 @@ void CTemplateDialog::build() {
 // dialog grows with it when the label stands at its right edge.
 void CTemplateDialog::widenCutLabels() {
     const QFontMetrics metrics(font());
+    const int before = client_->width();
     for (const auto& [spec, widget] : built_) {
         auto* label = qobject_cast<QLabel*>(widget);
         if (spec->kind != ItemKind::StaticText || !label || label->wordWrap()) continue;
@@ -269,6 +270,13 @@ void CTemplateDialog::widenCutLabels() {
         widget->setGeometry(wider);
         if (wider.right() + 1 + margin > client_->width())
             client_->resize(wider.right() + 1 + margin, client_->height());
+    }
+    // A rule that ran to the right edge (the one under the menu) still does.
+    const int grown = client_->width() - before;
+    if (grown <= 0) return;
+    for (const auto& [spec, widget] : built_) {
+        if (spec->kind == ItemKind::Frame && widget->x() + widget->width() >= before)
+            widget->resize(widget->width() + grown, widget->height());
     }
 }
 

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFrame>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QRadioButton>
 #include <QScreen>
@@ -121,6 +123,25 @@ TEST_F(FormWindowOnScreen, ShowsTheWholeFormOrScrollsAsTheScreenNeeds) {
         // The scroll bar's width is added, so that no column of the form hides behind it.
         EXPECT_EQ(scroll->viewport()->width(), Natural().width());
     }
+}
+
+// A postal code with its hyphen is seen whole, not scrolled inside its box; the rule under the
+// menu runs from edge to edge.
+TEST_F(FormWindowOnScreen, APostalCodeShowsWholeAndTheRuleSpansTheWindow) {
+    auto* postal = dlg_->itemAs<QLineEdit>(kFormPostalCode);
+    postal->setText(QStringLiteral("100-0001"));
+    postal->setCursorPosition(0);
+    const int start = postal->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+    postal->setCursorPosition(static_cast<int>(postal->text().size()));
+    const int end = postal->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+    EXPECT_EQ(end - start, postal->fontMetrics().horizontalAdvance(postal->text()))
+        << "the box scrolled: " << postal->width() << " pixels wide";
+
+    QFrame* rule = nullptr;
+    for (auto* frame : dlg_->clientArea()->findChildren<QFrame*>(Qt::FindDirectChildrenOnly))
+        if (frame->pos() == QPoint(0, 0) && frame->height() <= 2) rule = frame;
+    ASSERT_NE(rule, nullptr);
+    EXPECT_GE(rule->x() + rule->width(), dlg_->clientArea()->width());
 }
 
 // Tab walks the template's tab stops in their order, each brought into view as it gets the
