@@ -57,4 +57,4 @@ echo "startup vs bare Qt: until the window is shown, offscreen ($how; peak RSS b
 printf '  %-18s %10s %14s\n' "" "wall ms" "peak RSS MiB"
 printf '  %-18s %10s %14s\n' "quendal" "$quendal_ms" "$(mib "$quendal_kb")"
 printf '  %-18s %10s %14s\n' "bare Qt dialog" "$bare_ms" "$(mib "$bare_kb")"
-printf '  %-18s %10s %14s    (goal: at most 1.3 and 1.2)\n' "ratio" "$time_ratio" "$rss_ratio"
+printf '  %-18s %10s %14s    (goal: at most 1.15 and 1.1)\n' "ratio" "$time_ratio" "$rss_ratio"
