@@ -11,6 +11,7 @@
 #include "ui/app_resources.h"
 #include "ui/readable_colour.h"
 #include "ui/seams.h"
+#include "ui/static_label.h"
 #include "ui/widget_text.h"
 
 namespace quendal {
@@ -19,7 +20,10 @@ CAboutDlg::CAboutDlg(QWidget* parent)
     : CTemplateDialog(kAboutDialogId, KeyFilter::SwallowEnterAndEscape, parent) {
     homePageLink = itemAs<QLabel>(kAboutHomePageLink);
     mailLink = itemAs<QLabel>(kAboutMailLink);
-    connect(this, &CTemplateDialog::notified, this, &CAboutDlg::OnCommand);
+    for (QLabel* link : {homePageLink, mailLink}) {
+        connect(static_cast<CStaticLabel*>(link), &CStaticLabel::clicked, this,
+                [this, link] { OnLinkClicked(link); });
+    }
 }
 
 std::string CAboutDlg::FormatVersionLine(const std::string& productName,
@@ -67,11 +71,9 @@ void CAboutDlg::OnInitDialog() {
     SetWidgetTextCp932(item(kAboutMemoryText), FormatMemoryLine(TotalPhysicalMemory()));
 }
 
-void CAboutDlg::OnCommand(int id, ItemNotification code) {
-    if ((id == kAboutHomePageLink || id == kAboutMailLink) && code == ItemNotification::Clicked) {
-        // The link's current text is what opens: a changed template text changes the target.
-        CurrentSeams().OpenUrl(WidgetText(item(id)));
-    }
+void CAboutDlg::OnLinkClicked(const QLabel* link) {
+    // The link's current text is what opens: a changed template text changes the target.
+    CurrentSeams().OpenUrl(WidgetText(link));
 }
 
 }  // namespace quendal

@@ -32,7 +32,7 @@ class CAboutDlg : public CTemplateDialog {
 
   protected:
     void OnInitDialog() override;
-    void OnCommand(int id, ItemNotification code);
+    void OnLinkClicked(const QLabel* link);
 };
 
 }  // namespace quendal

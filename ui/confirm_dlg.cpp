@@ -30,12 +30,11 @@ CConfirmDlg::CConfirmDlg(const SubmissionLines& submission, QWidget* parent)
     // A long text shows that there is more, and the keyboard reaches it to scroll and select.
     textEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     textEdit->setFocusPolicy(Qt::StrongFocus);
-    connect(this, &CTemplateDialog::notified, this, [this](int id, ItemNotification code) {
-        if (code != ItemNotification::Clicked) return;
-        if (id == kConfirmCopy) OnCopyToClipboard();
-        if (id == kConfirmSaveText) OnSaveAsText();
-        if (id == kConfirmSend) OnSend();
-    });
+    connect(itemAs<QPushButton>(kConfirmCopy), &QPushButton::clicked, this,
+            &CConfirmDlg::OnCopyToClipboard);
+    connect(itemAs<QPushButton>(kConfirmSaveText), &QPushButton::clicked, this,
+            &CConfirmDlg::OnSaveAsText);
+    connect(sendButton, &QPushButton::clicked, this, &CConfirmDlg::OnSend);
 }
 
 void CConfirmDlg::OnInitDialog() {

@@ -56,10 +56,8 @@ void CFormDlg::ClearFields() {
     });
 }
 
-void CFormDlg::EnableFields(int mode) {
-    if (mode != 0 && mode != 1) return;
-    Quietly([this, mode] {
-        const bool on = mode == 1;
+void CFormDlg::EnableFields(bool on) {
+    Quietly([this, on] {
         for (const FormField& f : FormFields()) {
             item(f.control)->setEnabled(on);
             // The kind is shown in a pair of radios; the table names the first.
@@ -191,17 +189,14 @@ void CFormDlg::RecordToControls() {
     });
 }
 
-void CFormDlg::OnNotified(int id, ItemNotification code) {
-    if (id == kFormNewKind || id == kFormChangeKind) {
-        if (code == ItemNotification::Clicked) OnKindClicked();
-        return;
-    }
+void CFormDlg::ConnectFields() {
+    for (auto* kind : {newKindRadio_, changeKindRadio_})
+        connect(kind, &QRadioButton::clicked, this, &CFormDlg::OnKindClicked);
+    // A box counts when clicked; a text field when it is left (eventFilter).
     for (const FormField& f : FormFields()) {
-        if (f.control != id) continue;
-        const bool touched = f.kind == FieldKind::Flag ? code == ItemNotification::Clicked
-                                                       : code == ItemNotification::KillFocus;
-        if (touched) OnFieldTouched();
-        return;
+        if (f.kind == FieldKind::Flag)
+            connect(itemAs<QCheckBox>(f.control), &QCheckBox::clicked, this,
+                    &CFormDlg::OnFieldTouched);
     }
 }
 
@@ -211,7 +206,7 @@ void CFormDlg::OnFieldTouched() {
 }
 
 void CFormDlg::OnKindClicked() {
-    EnableFields(1);
+    EnableFields(true);
     document_.SetModified();
     UpdateTitle();
 }

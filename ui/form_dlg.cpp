@@ -40,7 +40,7 @@ CFormDlg::CFormDlg() : CTemplateDialog(kFormDialogId, KeyFilter::SwallowEscape, 
     setMenuBar(menuBar_);
     connect(menuBar_, &QMenuBar::triggered, this,
             [this](QAction* action) { OnCommand(action->data().toInt()); });
-    connect(this, &CTemplateDialog::notified, this, &CFormDlg::OnNotified);
+    ConnectFields();
     setWindowIcon(AppIcon());
     setAcceptDrops(true);
     // The comment's text is drawn by an inner widget, which a drop reaches first.
@@ -55,7 +55,7 @@ void CFormDlg::OnInitDialog() {
     formTemplate_.Load();
     ShowTemplate();
     ClearFields();
-    EnableFields(0);
+    EnableFields(false);
     UpdateTitle();
     // Once the window stands, so that the box has it behind it.
     if (formTemplate_.lines.empty()) QTimer::singleShot(0, this, &CFormDlg::TellNoTemplate);

@@ -51,7 +51,7 @@ class CFormDlg : public CTemplateDialog {
 
     // The four operations the commands are built from.
     void ClearFields();
-    void EnableFields(int mode);
+    void EnableFields(bool on);
     // False, with nothing written, when a control holds a character CP932 cannot hold or a
     // text longer than its field holds: nothing is ever cut.
     bool ControlsToRecord(UnstorableText* failure = nullptr);
@@ -110,7 +110,7 @@ class CFormDlg : public CTemplateDialog {
                                  FormKind kind);
 
   private:
-    void OnNotified(int id, ItemNotification code);
+    void ConnectFields();
     void OnFieldTouched();
     void OnKindClicked();
 

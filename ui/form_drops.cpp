@@ -48,6 +48,12 @@ bool CFormDlg::eventFilter(QObject* watched, QEvent* event) {
                 static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
                 RememberFocusedText();
             break;
+        case QEvent::FocusOut:
+            // Leaving a text field counts as an edit; a popup has not taken the focus away.
+            if (IsFieldControl(watched) &&
+                static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
+                OnFieldTouched();
+            break;
         case QEvent::DragEnter:
         case QEvent::DragMove:
         case QEvent::Drop: {

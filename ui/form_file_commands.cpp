@@ -39,7 +39,7 @@ void CFormDlg::OnNewForm() {
     if (!AskSaveChanges()) return;
     document_.New();
     ClearFields();
-    EnableFields(1);
+    EnableFields(true);
     UpdateTitle();
     item(kFormName)->setFocus(Qt::OtherFocusReason);
 }
@@ -73,9 +73,9 @@ void CFormDlg::OpenChosen(const QString& chosen) {
     UpdateTitle();
     QPointer<QWidget> focused = focusWidget();
     ClearFields();
-    EnableFields(0);
+    EnableFields(false);
     RecordToControls();
-    EnableFields(1);
+    EnableFields(true);
     // Disabling moved the focus away; a field that is open again gets it back.
     if (focused && focused->isEnabled()) Quietly([&] { focused->setFocus(Qt::OtherFocusReason); });
 }

@@ -1,6 +1,7 @@
 #include "ui/mail_server_dlg.h"
 
 #include <QLineEdit>
+#include <QPushButton>
 
 #include "res/resource_ids.h"
 #include "res/string_table.h"
@@ -13,9 +14,8 @@ namespace quendal {
 CMailServerDlg::CMailServerDlg(QWidget* parent)
     : CTemplateDialog(kMailServerDialogId, KeyFilter::SwallowEnterAndEscape, parent) {
     serverEdit = itemAs<QLineEdit>(kMailServerEdit);
-    connect(this, &CTemplateDialog::notified, this, [this](int id, ItemNotification code) {
-        if (id == kMailServerSettings && code == ItemNotification::Clicked) OnMailSettings();
-    });
+    connect(itemAs<QPushButton>(kMailServerSettings), &QPushButton::clicked, this,
+            &CMailServerDlg::OnMailSettings);
 }
 
 void CMailServerDlg::OnMailSettings() {

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include "mail/server_address.h"
 #include "res/resource_ids.h"
@@ -44,11 +45,10 @@ CMailSettingsDlg::CMailSettingsDlg(QWidget* parent)
     securityList->addItems(
         {QStringLiteral("なし"), QStringLiteral("STARTTLS"), QStringLiteral("SSL/TLS")});
     connect(securityList, &QComboBox::activated, this, &CMailSettingsDlg::OnSecurityChosen);
-    connect(this, &CTemplateDialog::notified, this, [this](int id, ItemNotification code) {
-        if (code != ItemNotification::Clicked) return;
-        if (id == kMailSettingsTest) OnConnectionTest();
-        if (id == kMailSettingsCaBrowse) OnBrowseCaFile();
-    });
+    connect(itemAs<QPushButton>(kMailSettingsTest), &QPushButton::clicked, this,
+            &CMailSettingsDlg::OnConnectionTest);
+    connect(itemAs<QPushButton>(kMailSettingsCaBrowse), &QPushButton::clicked, this,
+            &CMailSettingsDlg::OnBrowseCaFile);
 }
 
 std::string CMailSettingsDlg::ini() const { return iniPath.empty() ? IniFilePath() : iniPath; }

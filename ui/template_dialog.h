@@ -2,16 +2,15 @@
 // the ids the templates give them.
 #pragma once
 
-#include <QComboBox>
 #include <QDialog>
-#include <QFont>
 #include <QHash>
 #include <QRect>
-#include <QStringList>
 #include <utility>
 #include <vector>
 
 #include "res/dialog_template.h"
+#include "ui/dialog_units.h"
+#include "ui/drop_down_list.h"
 
 class QMenuBar;
 class QScrollArea;
@@ -23,46 +22,6 @@ enum class KeyFilter {
     None,
     SwallowEscape,          // the main window
     SwallowEnterAndEscape,  // the other dialogs
-};
-
-// What an item reports; the dialog's `notified` signal carries it with the item's id.
-enum class ItemNotification {
-    Clicked,        // buttons, checkboxes, radios, statics with ItemStyle::kNotify
-    DoubleClicked,  // statics with ItemStyle::kNotify
-    KillFocus,      // edits and drop-down lists losing the keyboard focus
-};
-
-// Pixels per 4 horizontal and per 8 vertical dialog units.
-struct DialogBaseUnits {
-    int x = 0;
-    int y = 0;
-    bool operator==(const DialogBaseUnits&) const = default;
-};
-
-// "MS PGothic", then the families that hold the same glyphs on a machine without it.
-QStringList DialogFontFamilies();
-QFont DialogFont(int pointSize);
-
-// The classic measure: half the rounded average width of A..Za..z, and the line height.
-DialogBaseUnits BaseUnitsFor(const QFont& font);
-
-// Each edge is mapped on its own, with rounding, so neighbouring items meet as in the template.
-QRect DialogUnitsToPixels(const QRect& units, DialogBaseUnits base);
-
-// A drop-down list that opens below its box, as tall as the template says, with a scroll bar
-// for the rest.
-class DropDownList : public QComboBox {
-    Q_OBJECT
-
-  public:
-    explicit DropDownList(QWidget* parent = nullptr);
-    // The height of the opened list, in pixels.
-    void setDroppedHeight(int pixels) { droppedHeight_ = pixels; }
-    int droppedHeight() const { return droppedHeight_; }
-    void showPopup() override;
-
-  private:
-    int droppedHeight_ = 0;
 };
 
 class CTemplateDialog : public QDialog {
@@ -99,9 +58,6 @@ class CTemplateDialog : public QDialog {
     void reject() override { OnCancel(); }
     void accept() override { OnOK(); }
 
-  signals:
-    void notified(int id, quendal::ItemNotification code);
-
   protected:
     // Called before the first show. The focus then goes to the first tab stop unless the
     // override has put it somewhere.
@@ -115,9 +71,9 @@ class CTemplateDialog : public QDialog {
 
   private:
     void build();
+    // In screen_fit.cpp.
     void fitToScreen();
     void awaitFrame(int triesLeft);
-    QWidget* makeItem(const DialogItem& spec);
     void widenCutLabels();
     bool swallows(const QKeyEvent* event) const;
 
@@ -130,7 +86,6 @@ class CTemplateDialog : public QDialog {
     bool fitting_ = false;
     bool frameKnown_ = false;
     QHash<int, QWidget*> items_;
-    QHash<QObject*, int> idOf_;
     std::vector<std::pair<const DialogItem*, QWidget*>> built_;  // template order
     bool initialised_ = false;
 };

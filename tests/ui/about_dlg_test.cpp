@@ -13,6 +13,7 @@
 #include "scripted_seams.h"
 #include "ui/app_resources.h"
 #include "ui/readable_colour.h"
+#include "ui/static_label.h"
 #include "ui/widget_text.h"
 
 namespace quendal {
@@ -110,11 +111,11 @@ TEST_F(AboutTest, AClickOpensTheLinksCurrentText) {
 }
 
 TEST_F(AboutTest, OtherNotificationsAndOtherItemsOpenNothing) {
-    emit dialog.notified(kAboutHomePageLink, ItemNotification::DoubleClicked);
-    emit dialog.notified(kAboutMailLink, ItemNotification::KillFocus);
-    emit dialog.notified(kAboutMemoryText, ItemNotification::Clicked);
-    emit dialog.notified(kAboutVersionText, ItemNotification::Clicked);
-    QTest::mouseClick(dialog.item(kAboutRightsText), Qt::LeftButton);
+    emit dialog.itemAs<CStaticLabel>(kAboutHomePageLink)->doubleClicked();
+    dialog.mailLink->setFocus();
+    dialog.item(kOkButton)->setFocus();
+    for (int id : {kAboutMemoryText, kAboutVersionText, kAboutRightsText})
+        QTest::mouseClick(dialog.item(id), Qt::LeftButton);
     EXPECT_TRUE(seams.urls.empty());
 }
 

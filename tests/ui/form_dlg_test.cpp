@@ -964,7 +964,7 @@ TEST_F(FormDlgTest, ConvertFocusesTheControlOfTheFirstFailedRule) {
         {"author number",
          [](CFormDlg& d) {
              Radio(d, kFormChangeKind)->setChecked(true);
-             d.EnableFields(1);
+             d.EnableFields(true);
          },
          kFormAuthorNumber},
         {"prefecture", [](CFormDlg& d) { Prefectures(d)->setCurrentIndex(0); }, kFormPrefecture},

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFontInfo>
 #include <QLabel>
@@ -11,9 +12,11 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <memory>
+#include <vector>
 
 #include "res/dialog_template.h"
 #include "res/resource_ids.h"
+#include "ui/static_label.h"
 
 namespace quendal {
 namespace {
@@ -124,12 +127,32 @@ TEST(TemplateDialog, LooksItemsUpByIdAndMakesTheirKinds) {
     EXPECT_NE(prompt.itemAs<QLineEdit>(kMailServerEdit), nullptr);
 }
 
-int Clicks(const QSignalSpy& spy) {
-    int clicks = 0;
-    for (const auto& args : spy)
-        if (args.at(1).value<ItemNotification>() == ItemNotification::Clicked) ++clicks;
-    return clicks;
-}
+// Counts the clicks of every button of a dialog, by their own signals.
+class ButtonClicks {
+  public:
+    explicit ButtonClicks(const QDialog& dialog) {
+        for (QAbstractButton* button : dialog.findChildren<QAbstractButton*>()) {
+            buttons_.push_back(button);
+            spies_.push_back(std::make_unique<QSignalSpy>(button, &QAbstractButton::clicked));
+        }
+    }
+    int count() const {
+        int clicks = 0;
+        for (const auto& spy : spies_) clicks += static_cast<int>(spy->count());
+        return clicks;
+    }
+    // The buttons that were clicked.
+    std::vector<QObject*> clicked() const {
+        std::vector<QObject*> buttons;
+        for (size_t i = 0; i < spies_.size(); ++i)
+            if (spies_[i]->count() > 0) buttons.push_back(buttons_[i]);
+        return buttons;
+    }
+
+  private:
+    std::vector<QObject*> buttons_;
+    std::vector<std::unique_ptr<QSignalSpy>> spies_;
+};
 
 // Shows a dialog and waits until it is the active window, so that focus and keys are real.
 void ShowActive(QDialog& dialog) {
@@ -171,7 +194,7 @@ TEST(KeyFilter, EnterAndEscapeDoNothingWhenBothAreSwallowed) {
     };
     for (const auto& c : cases) {
         CTemplateDialog dialog(c.dialog, KeyFilter::SwallowEnterAndEscape);
-        QSignalSpy notified(&dialog, &CTemplateDialog::notified);
+        ButtonClicks clicks(dialog);
         QSignalSpy finished(&dialog, &QDialog::finished);
         ShowActive(dialog);
         dialog.item(c.focusId)->setFocus();
@@ -179,7 +202,7 @@ TEST(KeyFilter, EnterAndEscapeDoNothingWhenBothAreSwallowed) {
         QApplication::processEvents();
         EXPECT_TRUE(dialog.isVisible()) << c.dialog << "/" << c.focusId << " key " << c.key;
         EXPECT_EQ(finished.count(), 0) << c.dialog << "/" << c.focusId << " key " << c.key;
-        EXPECT_EQ(Clicks(notified), 0) << c.dialog << "/" << c.focusId << " key " << c.key;
+        EXPECT_EQ(clicks.count(), 0) << c.dialog << "/" << c.focusId << " key " << c.key;
     }
     // The read-only edit did not take the Enter as a line break either.
     CTemplateDialog dialog(kConfirmDialogId, KeyFilter::SwallowEnterAndEscape);
@@ -215,13 +238,13 @@ TEST(KeyFilter, WithoutAFilterEscapeCancels) {
 TEST(TemplateDialog, ButtonsOneAndTwoEndTheDialog) {
     for (int id : {kOkButton, kCancelButton}) {
         CTemplateDialog dialog(kMailServerDialogId, KeyFilter::SwallowEnterAndEscape);
-        QSignalSpy notified(&dialog, &CTemplateDialog::notified);
+        ButtonClicks clicks(dialog);
         ShowActive(dialog);
         dialog.itemAs<QPushButton>(id)->click();
         EXPECT_FALSE(dialog.isVisible());
         EXPECT_EQ(dialog.result(), id == kOkButton ? QDialog::Accepted : QDialog::Rejected);
-        ASSERT_EQ(Clicks(notified), 1);
-        EXPECT_EQ(notified.first().at(0).toInt(), id);
+        ASSERT_EQ(clicks.count(), 1);
+        EXPECT_EQ(clicks.clicked(), std::vector<QObject*>{dialog.item(id)});
     }
 }
 
@@ -234,28 +257,19 @@ TEST(TemplateDialog, SpaceOnTheFocusedButtonPressesIt) {
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
 }
 
-TEST(TemplateDialog, ReportsAnEditLosingTheFocus) {
-    CTemplateDialog dialog(kMailServerDialogId, KeyFilter::SwallowEnterAndEscape);
-    ShowActive(dialog);
-    ASSERT_EQ(QApplication::focusWidget(), dialog.item(kMailServerEdit));
-    QSignalSpy notified(&dialog, &CTemplateDialog::notified);
-    QTest::keyClick(dialog.item(kMailServerEdit), Qt::Key_Tab);
-    ASSERT_EQ(notified.count(), 1);
-    EXPECT_EQ(notified.first().at(0).toInt(), kMailServerEdit);
-    EXPECT_EQ(notified.first().at(1).value<ItemNotification>(), ItemNotification::KillFocus);
-}
-
 TEST(TemplateDialog, OnlyNotifyingStaticsTakeTheMouse) {
     CTemplateDialog dialog(kAboutDialogId, KeyFilter::SwallowEnterAndEscape);
     ShowActive(dialog);
-    QSignalSpy notified(&dialog, &CTemplateDialog::notified);
-    QTest::mouseClick(dialog.item(kAboutHomePageLink), Qt::LeftButton);
-    QTest::mouseClick(dialog.item(kAboutMemoryText),
-                      Qt::LeftButton);  // plain static: no notification
-    ASSERT_EQ(notified.count(), 1);
-    EXPECT_EQ(notified.first().at(0).toInt(), kAboutHomePageLink);
-    EXPECT_EQ(notified.first().at(1).value<ItemNotification>(), ItemNotification::Clicked);
-    EXPECT_TRUE(dialog.item(kAboutMemoryText)->testAttribute(Qt::WA_TransparentForMouseEvents));
+    auto* link = dialog.itemAs<CStaticLabel>(kAboutHomePageLink);
+    auto* plain = dialog.itemAs<QLabel>(kAboutMemoryText);
+    ASSERT_NE(link, nullptr);
+    ASSERT_NE(plain, nullptr);
+    QSignalSpy linkClicks(link, &CStaticLabel::clicked);
+    QTest::mouseClick(link, Qt::LeftButton);
+    EXPECT_EQ(linkClicks.count(), 1);
+    // A plain static reports nothing and lets the click through.
+    EXPECT_EQ(qobject_cast<CStaticLabel*>(plain), nullptr);
+    EXPECT_TRUE(plain->testAttribute(Qt::WA_TransparentForMouseEvents));
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ class FormWindowOnScreen : public ::testing::Test {
         dlg_ = std::make_unique<CFormDlg>();
         ShowPlaced(*dlg_);
         ASSERT_TRUE(QTest::qWaitForWindowActive(dlg_.get()));
-        dlg_->EnableFields(1);
+        dlg_->EnableFields(true);
     }
     void TearDown() override {
         dlg_.reset();
