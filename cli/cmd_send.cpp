@@ -13,7 +13,6 @@
 #include "cli/convert.h"
 #include "form/mail_subject.h"
 #include "mail/mail_request.h"
-#include "mail/server_address.h"
 
 namespace quendal::cli {
 namespace {
@@ -120,7 +119,7 @@ int Run(const Args& args) {
         if (!ParsePort(*port, number)) {
             return UsageError(kSendCommand, "--port takes a number from 1 to 65535");
         }
-        account.server = ServerWithPort(account.server, number);
+        account.server = account.server.WithPort(number);
     }
     std::chrono::milliseconds deadline = kDefaultMailDeadline;
     if (const std::string* text = parsed.Value("--timeout");
@@ -156,7 +155,7 @@ int Run(const Args& args) {
                 PrintError("cannot read " + *passwordFile + ": " + reason);
                 return kExitIo;
             }
-        } else if (!AskPassword(account.user, account.server, account.password)) {
+        } else if (!AskPassword(account.user, account.server.text(), account.password)) {
             return UsageError(kSendCommand,
                               "--user needs --password-file when there is no terminal to ask on");
         }

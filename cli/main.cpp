@@ -9,7 +9,7 @@
 #include "cli/convert.h"
 #include "form/form_document.h"
 #include "form/form_file.h"
-#include "mail/mail_request.h"
+#include "mail/mail_failure.h"
 #include "platform/cp932.h"
 #include "platform/file_error.h"
 

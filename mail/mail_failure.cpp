@@ -1,6 +1,6 @@
-#include <string>
+#include "mail/mail_failure.h"
 
-#include "mail/mail_request.h"
+#include <string>
 
 namespace quendal {
 namespace {

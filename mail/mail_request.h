@@ -37,14 +37,12 @@
 //    the same in the windows and in zrgtool.
 #pragma once
 
-#include <atomic>
 #include <chrono>
-#include <cstdint>
-#include <mutex>
-#include <optional>
-#include <stdexcept>
 #include <string>
-#include <string_view>
+
+#include "mail/mail_account.h"
+#include "mail/mail_cancel.h"
+#include "mail/mail_failure.h"
 
 namespace quendal {
 
@@ -53,91 +51,6 @@ extern const char* const kSubmissionAddress;
 
 inline constexpr std::chrono::milliseconds kDefaultMailDeadline{60000};
 inline constexpr std::chrono::milliseconds kDefaultConnectTimeout{30000};
-
-enum class MailSecurity { None, StartTls, Tls };
-
-// "none", "starttls", "tls" (any letter case); nothing for any other text.
-std::optional<MailSecurity> ParseMailSecurity(std::string_view text);
-const char* MailSecurityName(MailSecurity security);  // "none", "starttls", "tls"
-// The usual port of each route: 25 (the "mail" service's port when the system names one),
-// 587, 465.
-uint16_t DefaultPort(MailSecurity security);
-
-// Where and how to talk to the server. The ini's Server Section holds all but the password.
-struct MailAccount {
-    std::string server;  // "host", "host:port", "[v6-address]" or "[v6-address]:port"
-    MailSecurity security = MailSecurity::None;
-    std::string user;      // empty: no sign-in
-    std::string password;  // only when user is set
-    std::string caFile;    // a PEM file of more trusted certificates; empty: none
-};
-
-// Set from any thread to stop a Send or TestMailConnection in progress. One per call: once
-// cancelled it stays cancelled, and a call given a cancelled one ends at once.
-class MailCancel {
-  public:
-    MailCancel();
-    ~MailCancel();
-    MailCancel(const MailCancel&) = delete;
-    MailCancel& operator=(const MailCancel&) = delete;
-
-    void Cancel() noexcept;  // async-signal-safe
-    bool IsCancelled() const noexcept { return cancelled_.load(); }
-    // Becomes readable once cancelled; for the delivery's wait. -1 if none could be made (then
-    // the delivery looks at IsCancelled() instead, at least every 50 ms).
-    int WaitHandle() const noexcept { return readFd_; }
-
-  private:
-    std::atomic<bool> cancelled_{false};
-    int readFd_ = -1;
-    int writeFd_ = -1;
-};
-
-enum class MailFailure : int {
-    BadRequest = 1,        // a line break or other forbidden byte in an address or the subject
-    BadSetting,            // the server setting cannot be parsed, or security is unknown
-    ModuleMissing,         // the SMTP module cannot be loaded
-    ServerName,            // the host name is not known
-    Connect,               // nobody answers at that address and port
-    Timeout,               // the deadline passed (or the connect time-out)
-    Cancelled,             // MailCancel::Cancel()
-    TlsOnPlainPort,        // TLS was spoken to a port that expects plain SMTP or STARTTLS
-    PlainOnTlsPort,        // plain SMTP or STARTTLS was spoken to a port that expects TLS
-    StartTlsNotOffered,    // STARTTLS asked for, the server does not offer it; nothing was sent
-    CertificateUntrusted,  // the server's certificate is not trusted
-    CertificateHost,       // the certificate is for another host; detail() names its hosts
-    CaFile,                // MailAccount::caFile cannot be read
-    SignInFailed,          // the server refused the user name or password
-    SignInRequired,        // the server asks for sign-in and no user is set
-    SignInUnavailable,     // a user is set, the server offers no password sign-in
-    Refused,               // the server refused a step; reply() is its last line
-    ConnectionLost,        // closed, reset or garbled before the mail was accepted
-    TlsRequired,           // a plain route, and the server wants STARTTLS first
-};
-
-class MailException : public std::runtime_error {
-  public:
-    MailException(MailFailure kind, std::string server, std::string reply = {},
-                  std::string detail = {});
-
-    MailFailure kind() const { return kind_; }
-    const std::string& server() const { return server_; }  // "host:port", or as set
-    const std::string& reply() const { return reply_; }    // cleaned UTF-8; may be empty
-    const std::string& detail() const { return detail_; }  // cleaned UTF-8; may be empty
-
-  private:
-    MailFailure kind_;
-    std::string server_;
-    std::string reply_;
-    std::string detail_;
-};
-
-// What went wrong and what to change, in Japanese (UTF-8), naming the server.
-std::string MailFailureText(const MailException& failure);
-
-// Server text made safe to show: valid UTF-8 kept, every control character and every byte
-// that does not decode becomes U+FFFD; at most `limit` bytes of input are looked at.
-std::string CleanServerText(std::string_view bytes, size_t limit = 512);
 
 struct MailRequest {
     std::string from;     // envelope sender and From; may be empty

@@ -47,8 +47,12 @@ std::optional<ServerAddress> ParseServerAddress(std::string_view server) {
 std::string ServerWithPort(std::string_view server, uint16_t port) {
     auto parsed = ParseServerAddress(server);
     if (!parsed || port == 0) return std::string(server);
+    return ServerWithPort(*parsed, port);
+}
+
+std::string ServerWithPort(const ServerAddress& address, uint16_t port) {
     std::string host =
-        parsed->host.find(':') != std::string::npos ? "[" + parsed->host + "]" : parsed->host;
+        address.host.find(':') != std::string::npos ? "[" + address.host + "]" : address.host;
     return host + ":" + std::to_string(port);
 }
 

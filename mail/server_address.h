@@ -20,5 +20,7 @@ std::optional<ServerAddress> ParseServerAddress(std::string_view server);
 // The setting with its port replaced by `port`; unchanged when it cannot be parsed, so that
 // the delivery reports it.
 std::string ServerWithPort(std::string_view server, uint16_t port);
+// "host:port", an IPv6 address in brackets.
+std::string ServerWithPort(const ServerAddress& address, uint16_t port);
 
 }  // namespace quendal

@@ -1,6 +1,10 @@
 // The boundary between the mail layer and the SMTP module (libquendal_smtp.so), loaded at run
 // time. Plain C types only, so that the two sides need not share one C++ runtime (zrgtool
 // carries its own) and the module can be replaced on its own.
+//
+// Both sides take every number that crosses from here. kQuendalSmtpAbi goes up with any change
+// a module or loader built before would misread: a field added, removed, moved or given another
+// meaning, and a new failure, security or mode value (an older loader has no words for it).
 #pragma once
 
 #include <stddef.h>
@@ -9,12 +13,43 @@ extern "C" {
 
 enum { kQuendalSmtpAbi = 1 };
 
+// MailSecurity's values.
+enum QuendalSmtpSecurity {
+    kQuendalSmtpSecurityNone = 0,
+    kQuendalSmtpSecurityStartTls = 1,
+    kQuendalSmtpSecurityTls = 2,
+};
+
+// MailFailure's values (mail/mail_failure.h says what each means); 0 is success.
+enum QuendalSmtpFailure {
+    kQuendalSmtpDelivered = 0,
+    kQuendalSmtpBadRequest = 1,
+    kQuendalSmtpBadSetting = 2,
+    kQuendalSmtpModuleMissing = 3,
+    kQuendalSmtpServerName = 4,
+    kQuendalSmtpConnect = 5,
+    kQuendalSmtpTimeout = 6,
+    kQuendalSmtpCancelled = 7,
+    kQuendalSmtpTlsOnPlainPort = 8,
+    kQuendalSmtpPlainOnTlsPort = 9,
+    kQuendalSmtpStartTlsNotOffered = 10,
+    kQuendalSmtpCertificateUntrusted = 11,
+    kQuendalSmtpCertificateHost = 12,
+    kQuendalSmtpCaFile = 13,
+    kQuendalSmtpSignInFailed = 14,
+    kQuendalSmtpSignInRequired = 15,
+    kQuendalSmtpSignInUnavailable = 16,
+    kQuendalSmtpRefused = 17,
+    kQuendalSmtpConnectionLost = 18,
+    kQuendalSmtpTlsRequired = 19,
+};
+
 enum QuendalSmtpMode { kQuendalSmtpDeliver = 0, kQuendalSmtpTest = 1 };
 
 struct QuendalSmtpJob {
     int abi;           // kQuendalSmtpAbi
     int mode;          // QuendalSmtpMode
-    int security;      // MailSecurity's value
+    int security;      // QuendalSmtpSecurity
     const char* host;  // a name or an address, without brackets
     unsigned port;
     const char* ehloName;  // what EHLO carries
@@ -34,7 +69,7 @@ struct QuendalSmtpJob {
 };
 
 struct QuendalSmtpOutcome {
-    int failure;       // 0 delivered, else MailFailure's value
+    int failure;       // QuendalSmtpFailure
     int replyCode;     // the last reply's code, 0 when none came
     int gotReply;      // whether the server said anything at all
     char reply[512];   // the last reply line, raw bytes, NUL-ended (may be cut)

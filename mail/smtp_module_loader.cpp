@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "mail/smtp_module.h"
+#include "mail/smtp_module_loader.h"
 #include "platform/exe_path.h"
 
 namespace quendal {

@@ -1,7 +1,7 @@
 #include "ui/error_box.h"
 
 #include "form/form_document.h"
-#include "mail/mail_request.h"
+#include "mail/mail_failure.h"
 #include "platform/file_error.h"
 #include "res/string_table.h"
 #include "ui/seams.h"

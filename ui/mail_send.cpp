@@ -3,7 +3,6 @@
 #include <exception>
 #include <functional>
 
-#include "mail/server_address.h"
 #include "platform/cp932.h"
 #include "res/string_table.h"
 #include "ui/busy_cursor.h"
@@ -16,9 +15,9 @@
 namespace quendal {
 namespace {
 
-QString HostOf(const std::string& server) {
-    const std::optional<ServerAddress> address = ParseServerAddress(server);
-    return FromCp932(address ? address->host : server);
+QString HostOf(const MailServerName& server) {
+    const std::optional<ServerAddress>& address = server.address();
+    return FromCp932(address ? address->host : server.text());
 }
 
 }  // namespace
@@ -121,10 +120,9 @@ SendOutcome Report(QWidget* owner, const std::optional<MailException>& failure,
 
 // host:port as the failures name a server.
 QString Where(const MailAccount& account) {
-    const std::optional<ServerAddress> address = ParseServerAddress(account.server);
-    if (!address) return FromCp932(account.server);
-    const uint16_t port = address->port ? address->port : DefaultPort(account.security);
-    return FromCp932(address->host) + QLatin1Char(':') + QString::number(port);
+    const std::optional<ServerAddress>& address = account.server.address();
+    if (!address) return FromCp932(account.server.text());
+    return FromCp932(address->host) + QLatin1Char(':') + QString::number(account.port());
 }
 
 }  // namespace

@@ -93,7 +93,7 @@ TEST_F(EximTest, SignInFailures) {
         {none, MailFailure::SignInRequired},
     };
     for (const auto& [account, kind] : cases) {
-        SCOPED_TRACE(account.server + " " + account.user);
+        SCOPED_TRACE(account.server.text() + " " + account.user);
         MailRequest request = MailRequest::ForSubmission("taro@example.jp", "s", "x\r\n", account);
         try {
             request.Send();

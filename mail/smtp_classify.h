@@ -1,0 +1,23 @@
+// What an ended exchange means for the person: libcurl's result, its words, the server's last
+// reply and the watchdog's stop, turned into one failure of the boundary.
+#pragma once
+
+#include <curl/curl.h>
+
+#include <string_view>
+
+#include "mail/smtp_module_abi.h"
+#include "mail/smtp_transcript.h"
+#include "mail/smtp_watchdog.h"
+
+namespace quendal::smtp {
+
+inline constexpr unsigned kTlsPort = 465;
+
+// kQuendalSmtpDelivered for CURLE_OK: libcurl says OK only once the server took the mail (or
+// answered NOOP). `words` is libcurl's error buffer.
+QuendalSmtpFailure ClassifyExchange(const QuendalSmtpJob& job, CURLcode code,
+                                    std::string_view words, const Transcript& transcript,
+                                    WatchdogStop stop);
+
+}  // namespace quendal::smtp

@@ -1,0 +1,57 @@
+// The module's bound on one exchange. libcurl's own time-outs cover most waits, but a few of
+// its waits block inside it (the reply to the end of the data, the reply to QUIT) where no
+// cancel can reach. So a thread holds the deadline and the cancel: when either comes, it shuts
+// every socket of the exchange down, which ends any wait at once, and wakes libcurl's loop.
+#pragma once
+
+#include <curl/curl.h>
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "mail/smtp_module_abi.h"
+
+namespace quendal::smtp {
+
+using Clock = std::chrono::steady_clock;
+
+enum class WatchdogStop { None, Deadline, Cancel };
+
+// Opens the exchange's sockets (libcurl's open and close callbacks come here) so that it can
+// shut them down.
+class Watchdog {
+  public:
+    // The job is borrowed for the watchdog's life.
+    Watchdog(const QuendalSmtpJob& job, Clock::time_point deadline);
+    ~Watchdog();
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+
+    // The loop to wake when it stops; Forget() before the loop's handle goes.
+    void SetMulti(CURLM* multi);
+    void Forget() { SetMulti(nullptr); }
+
+    WatchdogStop reason();
+
+    int OpenSocket(curl_sockaddr* address);
+    int CloseSocket(int fd);
+
+  private:
+    bool Cancelled() const;
+    void Watch();
+    void Stop(WatchdogStop reason);
+
+    const QuendalSmtpJob& job_;
+    Clock::time_point deadline_;
+    std::mutex mutex_;
+    std::vector<int> sockets_;
+    CURLM* multi_ = nullptr;
+    WatchdogStop reason_ = WatchdogStop::None;
+    bool finished_ = false;
+    int stopPipe_[2] = {-1, -1};
+    std::thread thread_;
+};
+
+}  // namespace quendal::smtp
