@@ -1,6 +1,7 @@
 #include "ui/error_box.h"
 
 #include "form/form_document.h"
+#include "form/form_file.h"
 #include "mail/mail_failure.h"
 #include "platform/file_error.h"
 #include "res/string_table.h"
@@ -12,6 +13,9 @@ namespace quendal {
 QString ErrorDetail(const std::exception& error) {
     if (const auto* file = dynamic_cast<const FileError*>(&error)) {
         return QString::fromLocal8Bit(file->reason());
+    }
+    if (dynamic_cast<const NotAFormFile*>(&error)) {
+        return QStringLiteral("空のﾌｧｲﾙです。申請ﾌｫｰﾑのﾌｧｲﾙではありません。");
     }
     if (const auto* refused = dynamic_cast<const VersionRefused*>(&error)) {
         return FromCp932(refused->Message());

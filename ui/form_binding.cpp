@@ -115,6 +115,25 @@ bool CFormDlg::ControlsToRecord(UnstorableText* failure) {
             }
             return false;
         }
+        if (FindControlCharacter(f, *bytes) != std::string_view::npos) {
+            if (failure) {
+                auto* multiLine = qobject_cast<QPlainTextEdit*>(control);
+                const QString shown = multiLine ? multiLine->toPlainText() : WidgetText(control);
+                int at = 0;
+                while (at < shown.size() &&
+                       !(shown[at].unicode() < 0x80 &&
+                         IsControlByte(static_cast<unsigned char>(shown[at].unicode())) &&
+                         !ControlAllowed(f, static_cast<unsigned char>(shown[at].unicode()))))
+                    ++at;
+                failure->control = control;
+                failure->field = QString::fromUtf8(f.label);
+                failure->character = shown.mid(at, 1);
+                failure->controlCharacter = true;
+                failure->position = at;
+                failure->length = 1;
+            }
+            return false;
+        }
         if (bytes->size() > TextLimit(f)) {
             if (failure) {
                 failure->control = control;
@@ -223,6 +242,12 @@ bool CFormDlg::GatherForCommand() {
                   .arg(failure.field)
                   .arg(failure.limit)
                   .arg(failure.size)
+        : failure.controlCharacter
+            // The character itself shows as nothing, or worse: its code alone names it.
+            ? QStringLiteral(
+                  "「%1」に使えない制御文字(%2)が含まれています。\n"
+                  "取り除いてください。")
+                  .arg(failure.field, CodePoints(failure.character))
             : QStringLiteral(
                   "「%1」に Shift_JIS で表せない文字「%2」(%3)が含まれています。\n"
                   "別の文字に置き換えてください。")

@@ -34,9 +34,10 @@ class CHelpDlg;
 // than its field holds.
 struct UnstorableText {
     QWidget* control = nullptr;
-    QString field;      // the item's name as its label gives it
-    QString character;  // the character CP932 cannot hold; empty for a text too long
-    size_t limit = 0;   // for a text too long: the bytes its field holds, and the text's own
+    QString field;                  // the item's name as its label gives it
+    QString character;              // the character CP932 cannot hold; empty for a text too long
+    bool controlCharacter = false;  // `character` is a control character, which no field holds
+    size_t limit = 0;  // for a text too long: the bytes its field holds, and the text's own
     size_t size = 0;
     int position = 0;  // the part to select, in the control's own characters
     int length = 0;
@@ -65,6 +66,9 @@ class CFormDlg : public CTemplateDialog {
     // Open without the file dialog, for a file named from outside (the command line, a later
     // start, a drop): the save prompt, then the file as Open takes it, refusals and all.
     void OpenFormFile(const QString& path);
+    // The same for a path as the system names it, byte for byte (a line break, bytes that are
+    // not UTF-8): what a later start hands over and the command line gives.
+    void OpenNativeFormFile(const std::string& nativePath);
     void OnSaveForm();
     void OnSaveFormAs();
     void OnClose();
@@ -115,7 +119,9 @@ class CFormDlg : public CTemplateDialog {
     void OnKindClicked();
 
     // Open's steps after the file dialog.
-    void OpenChosen(const QString& chosen);
+    void OpenChosen(const std::string& chosen);
+    // The box that says a file of another size was read all the same.
+    void TellOtherSize(const std::string& path, size_t size);
     // The title: the form's file name, a mark while it holds unsaved edits, the caption.
     void UpdateTitle();
     // The form-version label and its tooltip for the template in use.
@@ -126,7 +132,7 @@ class CFormDlg : public CTemplateDialog {
     bool SaveForm();
     bool SaveFormAs();
     // The box for a file that could not be read or written: what failed, the path, the reason.
-    void ShowFileError(const QString& what, const QString& path, const FileError& e);
+    void ShowFileError(const QString& what, const QString& path, const std::exception& e);
     // Runs `write`; a FileError it throws becomes the box that names `path`.
     template <class F>
     bool Written(const QString& path, F write);

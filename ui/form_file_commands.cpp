@@ -1,6 +1,7 @@
 // The form window's file commands: the save prompt, New, Open, Save and Save As.
 #include <QPointer>
 
+#include "form/form_file.h"
 #include "platform/file_error.h"
 #include "ui/error_box.h"
 #include "ui/form_dlg.h"
@@ -50,18 +51,23 @@ void CFormDlg::OnOpenForm() {
     request.filter = kFormFileFilter;
     const QString chosen = CurrentSeams().OpenFileName(this, request);
     if (chosen.isEmpty()) return;
-    OpenChosen(chosen);
+    OpenChosen(NativePath(chosen));
 }
 
-void CFormDlg::OpenFormFile(const QString& path) {
+void CFormDlg::OpenFormFile(const QString& path) { OpenNativeFormFile(NativePath(path)); }
+
+void CFormDlg::OpenNativeFormFile(const std::string& nativePath) {
     if (!AskSaveChanges()) return;
-    OpenChosen(path);
+    OpenChosen(nativePath);
 }
 
-void CFormDlg::OpenChosen(const QString& chosen) {
+void CFormDlg::OpenChosen(const std::string& chosen) {
     try {
-        document_.Open(NativePath(chosen));
+        document_.Open(chosen);
     } catch (const FileError& e) {
+        ShowFileError(QStringLiteral("ﾌｧｲﾙを開けませんでした。"), ShownPath(chosen), e);
+        return;
+    } catch (const NotAFormFile& e) {
         ShowFileError(QStringLiteral("ﾌｧｲﾙを開けませんでした。"), ShownPath(chosen), e);
         return;
     } catch (const VersionRefused& e) {
@@ -78,9 +84,27 @@ void CFormDlg::OpenChosen(const QString& chosen) {
     EnableFields(true);
     // Disabling moved the focus away; a field that is open again gets it back.
     if (focused && focused->isEnabled()) Quietly([&] { focused->setFocus(Qt::OtherFocusReason); });
+    // Over the form as read, so that the person sees what came of it.
+    if (document_.openedFileSize() != kFormFileSize)
+        TellOtherSize(chosen, document_.openedFileSize());
 }
 
-void CFormDlg::ShowFileError(const QString& what, const QString& path, const FileError& e) {
+void CFormDlg::TellOtherSize(const std::string& path, size_t size) {
+    const QString text =
+        QStringLiteral(
+            "%1\nは %2 バイトのﾌｧｲﾙです。申請ﾌｫｰﾑのﾌｧｲﾙは %3 バイトです。\n%4\n"
+            "内容を確かめてから保存してください。")
+            .arg(ShownPath(path))
+            .arg(size)
+            .arg(kFormFileSize)
+            .arg(size < kFormFileSize
+                     ? QStringLiteral("足りない部分は空として読みました。")
+                     : QStringLiteral("%1 バイトより後ろは読みませんでした。").arg(kFormFileSize));
+    CurrentSeams().ShowMessageBox(this, text, QString::fromUtf8(dialogTemplate().caption),
+                                  MessageIcon::Warning, MessageButtons::Ok);
+}
+
+void CFormDlg::ShowFileError(const QString& what, const QString& path, const std::exception& e) {
     ShowErrorBox(this, what + '\n' + path, e);
 }
 

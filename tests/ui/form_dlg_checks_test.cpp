@@ -1,0 +1,154 @@
+// The form window on what it is handed: files of another size, empty files, control characters.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <filesystem>
+#include <memory>
+
+#include "form/form_file.h"
+#include "form/form_template.h"
+#include "platform/cp932.h"
+#include "res/resource_ids.h"
+#include "scripted_seams.h"
+#include "tests/support/temp_folder.h"
+#include "tests/ui/valid_form.h"
+#include "ui/form_dlg.h"
+#include "ui/widget_text.h"
+
+namespace quendal {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ScriptedSeams;
+
+class FormDlgChecks : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        saved_ = fs::current_path();
+        fs::current_path(dir_);
+        fs::copy_file(fs::path(QUENDAL_SOURCE_DIR) / "res" / "form_au.def", dir_ / "form_au.def");
+        FormTemplate sample;
+        sample.LoadFrom(dir_ / "form_au.def");
+        version_ = sample.versionText;
+        dlg_ = std::make_unique<CFormDlg>();
+        dlg_->show();
+    }
+    void TearDown() override {
+        dlg_.reset();
+        fs::current_path(saved_);
+        seams_.ExpectAllAnswersUsed();
+    }
+    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+    FormRecord Named(const char* name) const {
+        FormRecord r;
+        r.kind = FormKind::New;
+        StoreText(r.name, name);
+        return r;
+    }
+
+    ScriptedSeams seams_;
+    testing::TempFolder folder_;
+    const fs::path dir_ = folder_.path();
+    fs::path saved_;
+    std::string version_;
+    std::unique_ptr<CFormDlg> dlg_;
+};
+
+TEST_F(FormDlgChecks, AFileOfAnotherSizeIsOpenedAndTheBoxNamesItsSize) {
+    const std::string whole = EncodeFormFile(version_, Named("Sized"));
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* says;  // nullptr: no box
+    } cases[] = {
+        {"a form file", whole, nullptr},
+        {"cut after the name", whole.substr(0, 300), "は 300 バイトのﾌｧｲﾙです"},
+        {"with a tail", whole + std::string(36, 'x'), "は 2200 バイトのﾌｧｲﾙです"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::WriteBytes(Path("sized.zrg"), c.bytes);
+        seams_.messages.clear();
+        if (c.says) seams_.messageAnswers = {MessageResult::Ok};
+        dlg_->OpenNativeFormFile(Path("sized.zrg"));
+        EXPECT_EQ(dlg_->document().state(), DocState::Opened);
+        EXPECT_EQ(dlg_->itemAs<QLineEdit>(kFormName)->text(), "Sized");
+        if (!c.says) {
+            EXPECT_TRUE(seams_.messages.empty());
+            continue;
+        }
+        ASSERT_EQ(seams_.messages.size(), 1u);
+        EXPECT_NE(seams_.messages[0].text.indexOf(QString::fromUtf8(c.says)), -1)
+            << seams_.messages[0].text.toStdString();
+        EXPECT_NE(seams_.messages[0].text.indexOf(QString::fromStdString(Path("sized.zrg"))), -1);
+        EXPECT_NE(seams_.messages[0].text.indexOf("2164 バイト"), -1);
+    }
+}
+
+TEST_F(FormDlgChecks, AnEmptyFileIsRefusedAsNoFormFileAndChangesNothing) {
+    testing::WriteBytes(Path("empty.zrg"), "");
+    seams_.messageAnswers = {MessageResult::Ok};
+    dlg_->OpenNativeFormFile(Path("empty.zrg"));
+    ASSERT_EQ(seams_.messages.size(), 1u);
+    const QString text = seams_.messages[0].text;
+    EXPECT_NE(text.indexOf("申請ﾌｫｰﾑのﾌｧｲﾙではありません"), -1) << text.toStdString();
+    EXPECT_EQ(text.indexOf("ﾊﾞｰｼﾞｮﾝ"), -1) << text.toStdString();
+    EXPECT_EQ(dlg_->document().state(), DocState::None);
+}
+
+TEST_F(FormDlgChecks, AControlCharacterStopsSaveAndConvertNamingItsField) {
+    const struct {
+        const char* what;
+        int control;
+        QString text;
+        const char* says;  // nullptr: saved
+    } cases[] = {
+        {"escape in the name", kFormName, QStringLiteral("ab\x1b[2J"),
+         "「名前」に使えない制御文字(U+001B)"},
+        {"tab in the city", kFormCity, QStringLiteral("a\tb"), "(U+0009)"},
+        {"DEL in the phone", kFormPhone, QStringLiteral("03\x7f"), "(U+007F)"},
+        {"escape in the comment", kFormComment, QStringLiteral("one\ntwo\x1b"), "(U+001B)"},
+        {"line breaks in the comment", kFormComment, QStringLiteral("one\ntwo"), nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dlg_->document().SetModified(false);
+        dlg_->OnNewForm();
+        testing::FillValidForm(*dlg_);
+        SetWidgetText(dlg_->item(c.control), c.text);
+        fs::remove(Path("c.zrg"));
+        seams_.messages.clear();
+        seams_.fileAnswers = {QString::fromStdString(Path("c.zrg"))};
+        if (c.says) {
+            seams_.messageAnswers = {MessageResult::Ok, MessageResult::Ok};
+            seams_.fileAnswers.clear();
+        }
+        dlg_->OnSaveFormAs();
+        if (!c.says) {
+            EXPECT_TRUE(fs::exists(Path("c.zrg")));
+            continue;
+        }
+        dlg_->OnConvert();
+        EXPECT_FALSE(fs::exists(Path("c.zrg")));
+        ASSERT_EQ(seams_.messages.size(), 2u);
+        for (const auto& m : seams_.messages)
+            EXPECT_NE(m.text.indexOf(QString::fromUtf8(c.says)), -1) << m.text.toStdString();
+        EXPECT_EQ(dlg_->focusWidget(), dlg_->item(c.control));
+    }
+}
+
+TEST_F(FormDlgChecks, AFileHoldingAControlCharacterIsShownButNotSavedAgain) {
+    testing::WriteBytes(Path("odd.zrg"), EncodeFormFile(version_, Named("a\x1b[31mb")));
+    dlg_->OpenNativeFormFile(Path("odd.zrg"));
+    ASSERT_EQ(dlg_->document().state(), DocState::Opened);
+    seams_.messageAnswers = {MessageResult::Ok};
+    const std::string before = testing::ReadBytes(Path("odd.zrg"));
+    dlg_->OnSaveForm();
+    ASSERT_EQ(seams_.messages.size(), 1u);
+    EXPECT_NE(seams_.messages[0].text.indexOf("U+001B"), -1);
+    EXPECT_EQ(testing::ReadBytes(Path("odd.zrg")), before);
+}
+
+}  // namespace
+}  // namespace quendal
