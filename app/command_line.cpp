@@ -34,6 +34,67 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     return line;
 }
 
+namespace {
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The bytes a file: URL's path stands for; empty for a URL of another host.
+std::string FileUrlPath(const std::string& url) {
+    std::string rest = url.substr(5);
+    if (rest.rfind("//", 0) == 0) {
+        const size_t slash = rest.find('/', 2);
+        const std::string host = rest.substr(2, slash == std::string::npos ? slash : slash - 2);
+        if (!host.empty() && host != "localhost") return {};
+        rest = slash == std::string::npos ? std::string() : rest.substr(slash);
+    }
+    std::string path;
+    for (size_t i = 0; i < rest.size(); ++i) {
+        if (rest[i] == '%' && i + 2 < rest.size() && HexValue(rest[i + 1]) >= 0 &&
+            HexValue(rest[i + 2]) >= 0) {
+            path += static_cast<char>(HexValue(rest[i + 1]) * 16 + HexValue(rest[i + 2]));
+            i += 2;
+        } else if (rest[i] == '?' || rest[i] == '#') {
+            break;
+        } else {
+            path += rest[i];
+        }
+    }
+    return path;
+}
+
+}  // namespace
+
+std::string AbsoluteFilePath(const std::string& given, const std::string& currentFolder) {
+    std::string path = given;
+    if (given.rfind("file:", 0) == 0) {
+        const std::string local = FileUrlPath(given);
+        if (!local.empty()) path = local;
+    }
+    if (path.empty()) return path;
+    if (path.front() != '/') path = currentFolder + "/" + path;
+    // "." and ".." taken out by the name alone, as a file dialog's path would be.
+    std::vector<std::string> parts;
+    for (size_t start = 0; start <= path.size();) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        const std::string part = path.substr(start, end - start);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        start = end + 1;
+    }
+    std::string out;
+    for (const std::string& part : parts) out += "/" + part;
+    return out.empty() ? "/" : out;
+}
+
 std::string UsageText(const std::string& program, const std::string& userDataFolder,
                       const std::string& installedDataFolder) {
     return "usage: " + program + " [FILE.zrg]\n" + "       " + program +

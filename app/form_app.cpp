@@ -1,13 +1,14 @@
 #include "app/form_app.h"
 
+#include <unistd.h>
 #include <QApplication>
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTimer>
 #include <QTranslator>
-#include <QUrl>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -24,15 +25,14 @@
 namespace quendal {
 namespace {
 
-// An absolute path for a file named on the command line (a file: URL taken too), so that a
-// running copy with another current folder finds it.
-QString GivenFilePath(const std::string& given) {
-    const QString text = QString::fromLocal8Bit(given);
-    if (text.startsWith(QStringLiteral("file:"))) {
-        const QUrl url(text);
-        if (url.isLocalFile()) return url.toLocalFile();
+// The current folder as the system names it; empty when it cannot say.
+std::string CurrentFolder() {
+    std::vector<char> buffer(4096);
+    while (!getcwd(buffer.data(), buffer.size())) {
+        if (errno != ERANGE) return {};
+        buffer.resize(buffer.size() * 2);
     }
-    return QFileInfo(text).absoluteFilePath();
+    return buffer.data();
 }
 
 // Qt's own texts (file dialogs, the overwrite question, standard buttons) in Japanese, as
@@ -80,7 +80,10 @@ int CFormApp::Run(int& argc, char** argv) {
         case CommandLine::Action::Run:
             break;
     }
-    const QString file = line.file.empty() ? QString() : GivenFilePath(line.file);
+    // Bytes throughout: a QString would turn what is not UTF-8 into U+FFFD, another name.
+    const QByteArray file =
+        line.file.empty() ? QByteArray()
+                          : QByteArray::fromStdString(AbsoluteFilePath(line.file, CurrentFolder()));
 
     // Checked before the window toolkit starts, so that a second start ends before any
     // window exists.
@@ -89,7 +92,7 @@ int CFormApp::Run(int& argc, char** argv) {
         const QString socket = InstanceSocketPath(instanceLock.folder(), exeBaseName);
         if (HandOver(socket, file, std::chrono::seconds(5)) || file.isEmpty()) return 0;
         std::fprintf(stderr, "%s: already running, and the running window did not take %s\n",
-                     program.c_str(), file.toLocal8Bit().constData());
+                     program.c_str(), file.constData());
         return 1;
     }
 

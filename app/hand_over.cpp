@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QVariant>
+#include <algorithm>
 #include <thread>
 
 #include "platform/instance_lock.h"
@@ -13,8 +14,10 @@
 namespace quendal {
 namespace {
 
-// A path, one line of UTF-8; nothing longer is a path anyone sends.
+// No path anyone sends is longer (PATH_MAX is 4096).
 constexpr qint64 kMostBytes = 64 * 1024;
+// The count's digits and its colon.
+constexpr int kMostCountBytes = 6;
 constexpr int kIdleMs = 5000;
 const QByteArray kTaken = QByteArrayLiteral("ok\n");
 
@@ -25,7 +28,7 @@ FormFileOpener::FormFileOpener(CFormDlg& dlg) : dlg_(dlg) {
     connect(&retry_, &QTimer::timeout, this, &FormFileOpener::OpenWaiting);
 }
 
-void FormFileOpener::Open(const QString& path) {
+void FormFileOpener::Open(const QByteArray& path) {
     if (path.isEmpty()) return;
     waiting_.append(path);
     // Queued: at start the window is not up yet, and a hand-over arrives inside a socket's
@@ -33,7 +36,7 @@ void FormFileOpener::Open(const QString& path) {
     QTimer::singleShot(0, this, &FormFileOpener::OpenWaiting);
 }
 
-void FormFileOpener::OnHandedOver(const QString& path) {
+void FormFileOpener::OnHandedOver(const QByteArray& path) {
     if (dlg_.isMinimized()) dlg_.showNormal();
     QWidget* top = QApplication::activeModalWidget();
     if (!top) top = &dlg_;
@@ -49,7 +52,7 @@ void FormFileOpener::OpenWaiting() {
         return;
     }
     retry_.stop();
-    while (!waiting_.isEmpty()) dlg_.OpenFormFile(waiting_.takeFirst());
+    while (!waiting_.isEmpty()) dlg_.OpenNativeFormFile(waiting_.takeFirst().toStdString());
 }
 
 QString InstanceSocketPath(const std::string& folder, const std::string& baseName) {
@@ -78,23 +81,45 @@ void InstanceServer::OnConnection() {
         });
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
             if (socket->property("done").toBool()) return;
-            if (!socket->canReadLine()) {
-                if (socket->bytesAvailable() > kMostBytes) socket->abort();
+            const QByteArray buffered = socket->peek(kMostCountBytes + kMostBytes + 1);
+            const qsizetype colon = buffered.indexOf(':');
+            if (colon < 0) {
+                if (buffered.size() > kMostCountBytes) socket->abort();
                 return;
             }
-            QByteArray line = socket->readLine(kMostBytes);
-            line.chop(1);
+            bool counted = false;
+            const QByteArray digits = buffered.left(colon);
+            const qint64 count = digits.toLongLong(&counted);
+            const bool digitsOnly =
+                !digits.isEmpty() && std::all_of(digits.begin(), digits.end(),
+                                                 [](char c) { return c >= '0' && c <= '9'; });
+            if (!counted || !digitsOnly || count > kMostBytes) {
+                socket->abort();
+                return;
+            }
+            const qint64 frame = colon + 1 + count + 1;
+            if (buffered.size() < frame) return;
+            if (buffered.at(frame - 1) != ',') {
+                socket->abort();
+                return;
+            }
+            const QByteArray file = buffered.mid(colon + 1, count);
+            socket->read(frame);
             socket->setProperty("done", true);
             socket->write(kTaken);
             socket->disconnectFromServer();
-            emit handedOver(QString::fromUtf8(line));
+            emit handedOver(file);
         });
     }
 }
 
-bool HandOver(const QString& path, const QString& file, std::chrono::milliseconds patience) {
+QByteArray HandOverMessage(const QByteArray& file) {
+    return QByteArray::number(file.size()) + ':' + file + ',';
+}
+
+bool HandOver(const QString& path, const QByteArray& file, std::chrono::milliseconds patience) {
     const auto deadline = std::chrono::steady_clock::now() + patience;
-    const QByteArray message = file.toUtf8() + '\n';
+    const QByteArray message = HandOverMessage(file);
     for (;;) {
         // A socket that is not the user's own is nobody to talk to.
         if (IsOwnSocket(path.toLocal8Bit().toStdString())) {

@@ -3,6 +3,8 @@
 // lock, in the user's private runtime folder.
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayList>
 #include <QLocalServer>
 #include <QObject>
 #include <QString>
@@ -24,8 +26,9 @@ class InstanceServer : public QObject {
     bool Listen(const QString& path);
 
   signals:
-    // A later start's file, as an absolute path; empty when it named none.
-    void handedOver(const QString& file);
+    // A later start's file, as an absolute path in the system's bytes; empty when it named
+    // none.
+    void handedOver(const QByteArray& file);
 
   private:
     void OnConnection();
@@ -44,20 +47,26 @@ class FormFileOpener : public QObject {
   public:
     explicit FormFileOpener(CFormDlg& dlg);
 
-    void Open(const QString& path);
+    // `path` as the system names it, byte for byte.
+    void Open(const QByteArray& path);
     // A later start's request: the window comes to the front, then its file is opened.
-    void OnHandedOver(const QString& path);
+    void OnHandedOver(const QByteArray& path);
 
   private:
     void OpenWaiting();
 
     CFormDlg& dlg_;
-    QStringList waiting_;
+    QByteArrayList waiting_;
     QTimer retry_;
 };
 
+// The message a later start sends: the file's bytes framed by their count, as a netstring
+// ("<decimal count>:<bytes>,"), so that any byte a name may hold, a line break too, arrives as
+// it was; an empty file is "0:,". The running copy answers "ok\n" once it has taken one.
+QByteArray HandOverMessage(const QByteArray& file);
+
 // The later start's side: hands `file` (absolute, or empty) to the instance listening on
 // `path`, retrying while that instance is still starting. True once it has taken it.
-bool HandOver(const QString& path, const QString& file, std::chrono::milliseconds patience);
+bool HandOver(const QString& path, const QByteArray& file, std::chrono::milliseconds patience);
 
 }  // namespace quendal

@@ -1,6 +1,8 @@
 // quendal's command line, run as a person types it: no window is needed for any of these.
 #include <gtest/gtest.h>
 
+#include "app/command_line.h"
+
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <string>
@@ -62,6 +64,29 @@ TEST(CommandLine, WrongUseIsRefusedWithItsReason) {
         EXPECT_EQ(r.status, 64);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err.rfind(std::string("quendal: ") + c.reason + "\nusage: ", 0), 0u) << r.err;
+    }
+}
+
+TEST(CommandLine, AFileIsMadeAbsoluteByteForByte) {
+    const struct {
+        const char* given;
+        const char* cwd;
+        std::string expected;
+    } cases[] = {
+        {"form.zrg", "/home/taro", "/home/taro/form.zrg"},
+        {"./form.zrg", "/home/taro/", "/home/taro/form.zrg"},
+        {"../a\nb.zrg", "/w/x", "/w/a\nb.zrg"},
+        {"sub//./f.zrg", "/", "/sub/f.zrg"},
+        {"/abs/\xff\xfe.zrg", "/ignored", "/abs/\xff\xfe.zrg"},
+        {"\x93\xfa.zrg", "/\xe9t\xe9", "/\xe9t\xe9/\x93\xfa.zrg"},
+        {"file:///tmp/a%0Ab%FF.zrg", "/x", "/tmp/a\nb\xff.zrg"},
+        {"file://localhost/tmp/f.zrg", "/x", "/tmp/f.zrg"},
+        // Another host's file is no local file: the name is taken as it was given.
+        {"file://server/f.zrg", "/x", "/x/file:/server/f.zrg"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given);
+        EXPECT_EQ(AbsoluteFilePath(c.given, c.cwd), c.expected);
     }
 }
 

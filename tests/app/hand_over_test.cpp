@@ -4,11 +4,13 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <filesystem>
@@ -87,6 +89,31 @@ class HandOverTest : public ::testing::Test {
         }
         return later.exitStatus() == QProcess::NormalExit ? later.exitCode() : -1;
     }
+    // The same with arguments as the system's bytes, which a QStringList cannot carry.
+    int StartLaterRaw(const std::vector<std::string>& args) {
+        const std::string exe = QUENDAL_EXECUTABLE;
+        const std::string runtime = dir_ / "run";
+        const std::string cwd = dir_ / "elsewhere";
+        pid_t pid = fork();
+        if (pid < 0) return -1;
+        if (pid == 0) {
+            if (chdir(cwd.c_str()) != 0) _exit(120);
+            setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+            setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            std::vector<char*> argv{const_cast<char*>(exe.c_str())};
+            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(exe.c_str(), argv.data());
+            _exit(121);
+        }
+        int status = 0;
+        if (!SpinUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; })) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
     QString NameText() { return dlg_.itemAs<QLineEdit>(kFormName)->text(); }
 
     testing::TempFolder dir_;
@@ -152,8 +179,63 @@ TEST_F(HandOverTest, NoOneListeningAtTheSocketMakesTheLaterStartSaySo) {
     EXPECT_NE(later.readAllStandardError().indexOf("did not take"), -1);
 }
 
+TEST_F(HandOverTest, ANameWithALineBreakOrBytesThatAreNotUtf8ArrivesAsTheSameFile) {
+    StartRunning();
+    const std::string record = testing::ReadBytes(dir_ / "work/sample.zrg");
+    const struct {
+        const char* what;
+        std::string name;
+    } cases[] = {
+        {"line break", "two\nlines.zrg"},
+        {"Latin-1 byte", "caf\xe9.zrg"},
+        {"Shift_JIS bytes", "\x93\xfa\x96\x7b.zrg"},
+        {"carriage return and a comma", "a\r,b.zrg"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::WriteBytes(dir_.path() + "/work/" + c.name, record);
+        dlg_.OnNewForm();  // nothing to save: the next open asks nothing
+        ASSERT_EQ(StartLaterRaw({"../work/" + c.name}), 0);
+        const std::string expected = dir_.path() + "/work/" + c.name;
+        ASSERT_TRUE(SpinUntil([&] { return dlg_.document().path() == expected; }))
+            << dlg_.document().path();
+        EXPECT_EQ(dlg_.document().state(), DocState::Opened);
+        EXPECT_EQ(NameText(), "Handed");
+    }
+    EXPECT_TRUE(seams_.messages.empty());
+}
+
+TEST_F(HandOverTest, AMessageThatIsNoFrameHandsNothingOver) {
+    StartRunning();
+    int handed = 0;
+    QObject::connect(&ear_, &InstanceServer::handedOver, [&] { ++handed; });
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } cases[] = {
+        {"a bare line", "/tmp/x.zrg\n"},
+        {"a count too large", "9999999:x,"},
+        {"a count that is no number", "+3:abc,"},
+        {"the wrong end", "3:abc;"},
+    };
+    const QString path = InstanceSocketPath(dir_ / "run", "quendal");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QLocalSocket socket;
+        socket.connectToServer(path);
+        ASSERT_TRUE(SpinUntil([&] { return socket.state() == QLocalSocket::ConnectedState; }));
+        socket.write(c.bytes);
+        socket.flush();
+        // Cut off at once, or at the idle limit for a frame that never completes.
+        ASSERT_TRUE(SpinUntil([&] { return socket.state() == QLocalSocket::UnconnectedState; }));
+        EXPECT_EQ(socket.readAll(), QByteArray());
+    }
+    EXPECT_EQ(handed, 0);
+    EXPECT_EQ(dlg_.document().state(), DocState::None);
+}
+
 TEST_F(HandOverTest, AFileGivenAtStartIsOpenedOnceTheWindowRuns) {
-    opener_.Open(QString::fromStdString(dir_ / "work/sample.zrg"));
+    opener_.Open(QByteArray::fromStdString(dir_ / "work/sample.zrg"));
     dlg_.show();
     ASSERT_TRUE(SpinUntil([&] { return dlg_.document().state() == DocState::Opened; }));
     EXPECT_EQ(NameText(), "Handed");
