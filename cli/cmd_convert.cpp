@@ -13,8 +13,8 @@ int Run(const Args& args) {
     if (parsed.positionals.size() != 1) return UsageError(kConvertCommand, "expects one form file");
     ConvertRequest request = ConvertRequestFrom(parsed, parsed.positionals[0]);
 
-    Converted converted = ConvertForm(request);
-    if (!WriteSubmission(1, converted, request.utf8)) {
+    ConvertInput input = ReadConvertInput(request);
+    if (!WriteSubmission(1, input, request.utf8)) {
         throw CommandFailed(kExitIo, "cannot write to standard output: " + ErrnoText());
     }
     return kExitOk;

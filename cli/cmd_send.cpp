@@ -134,15 +134,10 @@ int Run(const Args& args) {
     }
 
     // The whole text first: a form or template that cannot be read sends nothing.
-    Converted converted = ConvertForm(ConvertRequestFrom(parsed, parsed.positionals[0]));
-    if (converted.templatePath.empty()) {
-        // Without a template the text is empty; an empty mail is no submission.
-        throw CommandFailed(kExitIo,
-                            "nothing sent: without a template there is no submission text");
-    }
+    ConvertInput input = ReadConvertInput(ConvertRequestFrom(parsed, parsed.positionals[0]));
     std::string body;
     try {
-        body = SubmissionText(converted);
+        body = SubmissionText(input);
     } catch (const FileError& e) {
         PrintError(std::string(e.what()) + "; nothing was sent");
         return kExitIo;
@@ -162,8 +157,8 @@ int Run(const Args& args) {
     }
 
     MailRequest request =
-        MailRequest::ForSubmission(std::string(TextOf(converted.record.mail1)),
-                                   SubmissionSubject(converted.record.kind), body, account);
+        MailRequest::ForSubmission(std::string(TextOf(input.record.mail1)),
+                                   SubmissionSubject(input.record.kind), body, account);
     request.deadline = deadline;
     request.connectTimeout = std::min(deadline, kDefaultConnectTimeout);
     request.Send();

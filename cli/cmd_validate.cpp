@@ -17,11 +17,12 @@ int Run(const Args& args) {
 
     const auto [version, record, size] = ReadFormWarned(parsed.positionals[0]);
     std::string messages;
-    ValidationCode code = ValidateForm(record, messages);
+    // The first failed rule's number is the exit status.
+    const ValidationRule rule = ValidateForm(record, messages);
     if (!WriteAll(1, DecodeCp932(messages))) {
         throw CommandFailed(kExitIo, "cannot write to standard output: " + ErrnoText());
     }
-    return code;
+    return rule;
 }
 
 }  // namespace

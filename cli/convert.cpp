@@ -1,11 +1,11 @@
 #include "cli/convert.h"
 
+#include "form/convert.h"
 #include "form/form_document.h"
 #include "form/form_fields.h"
 #include "form/form_file.h"
 #include "form/form_template.h"
 #include "form/template_search.h"
-#include "form/validation.h"
 #include "platform/atomic_file.h"
 #include "platform/cp932.h"
 
@@ -23,10 +23,12 @@ ConvertRequest ConvertRequestFrom(const ParsedArgs& parsed, const std::string& f
     return request;
 }
 
-Converted ConvertForm(const ConvertRequest& request) {
+ConvertInput ReadConvertInput(const ConvertRequest& request) {
     const StoredForm stored = ReadFormWarned(request.formPath);
-    Converted result;
+    ConvertInput result;
+    result.formPath = request.formPath;
     result.record = stored.record;
+    result.version = stored.version;
     const std::string templatePath =
         request.templatePath.empty() ? FindTemplate() : request.templatePath;
     if (templatePath.empty()) {
@@ -47,39 +49,50 @@ Converted ConvertForm(const ConvertRequest& request) {
             PrintError("warning: cannot read template " + e.path() + ": " + e.reason());
         }
     }
-    result.versionText = result.templateSource.VersionText();
-
-    if (!VersionAccepted(stored.version, result.versionText)) {
-        throw VersionRefused(result.versionText, std::string(TextOf(stored.version)));
-    }
-    if (const auto control = FindControlCharacter(result.record)) {
-        throw CommandFailed(kExitData, request.formPath + ": " + control->field->key +
-                                           ": the control character " + CodePoint(control->byte) +
-                                           " cannot be in a form");
-    }
-    std::string messages;
-    if (ValidateForm(result.record, messages) != 0) throw FormInvalid(std::move(messages));
     return result;
 }
 
-bool ForEachSubmissionChunk(const Converted& converted,
-                            const std::function<bool(std::string_view)>& take, size_t chunkBytes) {
-    return BuildSubmissionText(converted.templateSource, converted.record, take, chunkBytes);
+namespace {
+
+// `mailed`: the text is mailed, and so needs a template; written out, a missing one is an
+// empty template.
+bool Streamed(const ConvertInput& input, bool mailed, const SubmissionTextBuilder::Take& take) {
+    TemplateSource* source = mailed && input.templatePath.empty() ? nullptr : &input.templateSource;
+    const ConvertResult result = Convert(input.record, TextOf(input.version), source, take);
+    switch (result.refusal) {
+        case ConvertRefusal::kNone:
+            return result.complete;
+        case ConvertRefusal::kVersion:
+            throw VersionRefused(result.templateVersion, result.formVersion);
+        case ConvertRefusal::kControlCharacter:
+            throw CommandFailed(kExitData, input.formPath + ": " + result.control.field->key +
+                                               ": the control character " +
+                                               CodePoint(result.control.byte) +
+                                               " cannot be in a form");
+        case ConvertRefusal::kInvalid:
+            throw FormInvalid(result.messages);
+        case ConvertRefusal::kNoTemplate:
+            break;
+    }
+    // An empty mail is no submission.
+    throw CommandFailed(kExitIo, "nothing sent: without a template there is no submission text");
 }
 
-std::string SubmissionText(const Converted& converted) {
+}  // namespace
+
+std::string SubmissionText(const ConvertInput& input) {
     std::string text;
-    ForEachSubmissionChunk(converted, [&](std::string_view chunk) {
+    Streamed(input, true, [&](std::string_view chunk) {
         text += chunk;
         return true;
     });
     return text;
 }
 
-bool WriteSubmission(int fd, const Converted& converted, bool utf8) {
+bool WriteSubmission(int fd, const ConvertInput& input, bool utf8) {
     // A chunk never ends inside a double-byte character, so decoding it alone gives what
     // decoding the whole text would.
-    return ForEachSubmissionChunk(converted, [&](std::string_view chunk) {
+    return Streamed(input, false, [&](std::string_view chunk) {
         return utf8 ? WriteAll(fd, DecodeCp932(chunk)) : WriteAll(fd, chunk);
     });
 }

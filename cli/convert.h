@@ -1,16 +1,14 @@
-// The window's Convert without the window: version rule, validation, submission text. Shared
-// by every command that needs the submission text of a form file.
+// What every command that needs the submission text of a form file shares: reading the form
+// and its template, then the one Convert (form/convert.h), its refusals turned into the
+// exceptions zrgtool reports.
 #pragma once
 
-#include <functional>
 #include <stdexcept>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "cli/common.h"
 #include "form/form_record.h"
-#include "form/submission_text.h"
 #include "form/template_source.h"
 
 namespace quendal::cli {
@@ -38,33 +36,31 @@ class FormInvalid : public std::runtime_error {
     std::string messages_;
 };
 
-struct Converted {
-    FormRecord record;                      // the form as read
-    std::string versionText;                // the template's (CP932)
+// A form file and its template, read for a Convert.
+struct ConvertInput {
+    std::string formPath;
+    FormRecord record;
+    FormVersionBlock version{};
     std::string templatePath;               // the template read; empty when there was none
     mutable TemplateSource templateSource;  // the template the text is built from (one pass)
 };
 
-// An accepted form and its template. Throws FileError when the form file cannot be read,
-// VersionRefused when its version differs from the template's, FormInvalid when it fails
-// validation. A template that is not found or cannot be read is warned about on stderr and
-// then read as empty (or as far as it could be read).
-Converted ConvertForm(const ConvertRequest& request);
+// Throws FileError when the form file cannot be read, CommandFailed when a FIFO, a device or a
+// folder stands where the template should be. A template that is not found or cannot be read
+// is warned about on stderr and then read as empty (or as far as it could be read).
+ConvertInput ReadConvertInput(const ConvertRequest& request);
 
-// The submission text of an accepted form, built as BuildSubmission does but streamed: every
-// line followed by CR LF, in CP932, handed to `take` in pieces of whole lines (about
-// `chunkBytes` each). Returns false as soon as `take` does; a read error throws FileError.
-// One pass: the template is read as it goes.
-bool ForEachSubmissionChunk(const Converted& converted,
-                            const std::function<bool(std::string_view)>& take,
-                            size_t chunkBytes = kSubmissionChunkBytes);
+// Each Convert throws, before any text, VersionRefused when the form's version differs from the
+// template's, CommandFailed when a field holds a control character, FormInvalid when the form
+// fails validation; a template read error throws FileError. One pass: the template is read as
+// the text is built.
 
-// The whole text at once (for a mail body); a read error throws FileError, so that no half
-// text goes anywhere.
-std::string SubmissionText(const Converted& converted);
+// The whole text at once, for a mail body: no half text goes anywhere. Without a template
+// there is no text to mail: CommandFailed.
+std::string SubmissionText(const ConvertInput& input);
 
-// The text written to `fd`, as CP932 or decoded to UTF-8; false with errno set when it cannot
-// be written (a template read error throws FileError).
-bool WriteSubmission(int fd, const Converted& converted, bool utf8);
+// The text written to `fd`, as CP932 or decoded to UTF-8; without a template it is empty.
+// False with errno set when it cannot be written.
+bool WriteSubmission(int fd, const ConvertInput& input, bool utf8);
 
 }  // namespace quendal::cli

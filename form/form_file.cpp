@@ -93,8 +93,12 @@ void WriteFormFile(const std::string& path, std::string_view versionText,
     SaveFile(path, EncodeFormFile(versionText, record));
 }
 
+bool VersionAccepted(std::string_view storedVersion, std::string_view currentVersion) {
+    return storedVersion == currentVersion;
+}
+
 bool VersionAccepted(const FormVersionBlock& stored, std::string_view currentVersion) {
-    return TextOf(stored) == currentVersion;
+    return VersionAccepted(TextOf(stored), currentVersion);
 }
 
 std::string VersionMismatchMessage(std::string_view currentVersion,

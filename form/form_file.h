@@ -48,6 +48,7 @@ StoredForm ReadFormFile(const std::string& path);
 void WriteFormFile(const std::string& path, std::string_view versionText, const FormRecord& record);
 
 // The version rule: a stored file is accepted only when its version text equals the current one.
+bool VersionAccepted(std::string_view storedVersion, std::string_view currentVersion);
 bool VersionAccepted(const FormVersionBlock& stored, std::string_view currentVersion);
 
 // The refusal message (string 106) with the current version first and the stored one second.

@@ -1,18 +1,12 @@
 #include "form/form_template.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
+#include <cstdint>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include <optional>
 
+#include "form/line_scan.h"
 #include "form/template_search.h"
-#include "platform/atomic_file.h"
+#include "form/template_source.h"
 #include "platform/file_error.h"
 
 namespace quendal {
@@ -36,35 +30,29 @@ void FormTemplate::LoadFrom(const std::string& file) {
     lines.clear();
     versionText.clear();
     path.clear();
-    const int fd = OpenRegularFile(file);  // a FIFO or a device is refused, never waited on
-    path = file;
-
-    // The whole file in large reads, straight into place; a read error keeps what came before.
-    struct stat st {};
-    size_t size = fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
-    std::string bytes(size + 1 < 65536 ? 65536 : size + 1, '\0');
-    size_t used = 0;
-    int error = 0;
-    for (;;) {
-        if (used == bytes.size()) bytes.resize(2 * bytes.size());
-        ssize_t n = read(fd, bytes.data() + used, bytes.size() - used);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n < 0) error = errno;
-            break;
-        }
-        used += static_cast<size_t>(n);
+    // Read as zrgtool reads it; a read error keeps the lines that came before it.
+    TemplateSource source;
+    std::optional<FileError> failed;
+    try {
+        source.Open(file);
+    } catch (const FileError& e) {
+        if (source.path().empty()) throw;  // not opened at all
+        failed = e;
     }
-    bytes.resize(used);
-    close(fd);
-
-    lines.reserve(static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
-    ForEachTemplateLine(bytes, [this](std::string_view line) {
-        lines.emplace_back(line);
-        return true;
-    });
+    path = file;
+    try {
+        source.ForEachPiece([this](std::string_view piece) {
+            ForEachTemplateLine(piece, [this](std::string_view line) {
+                lines.emplace_back(line);
+                return true;
+            });
+            return true;
+        });
+    } catch (const FileError& e) {
+        failed = e;
+    }
     versionText = DeriveVersionText(lines);
-    if (error != 0) throw FileError(FileError::Action::Read, path, std::strerror(error));
+    if (failed) throw *failed;
 }
 
 std::string DeriveVersionText(const std::vector<std::string>& lines) {
@@ -90,19 +78,14 @@ void ForEachTemplateLine(std::string_view bytes,
         return take(text);
     };
     const char* p = start;
-#if defined(__SSE2__)
-    // Large templates have short lines: sixteen bytes at a time beat a memchr per line.
-    const __m128i lf = _mm_set1_epi8('\n');
-    for (; end - p >= 16; p += 16) {
-        auto mask = static_cast<unsigned>(_mm_movemask_epi8(
-            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), lf)));
-        for (; mask != 0; mask &= mask - 1) {
-            const char* at = p + __builtin_ctz(mask);
+    // Large templates have short lines: 64 bytes at a time beat a memchr per line.
+    for (; end - p >= 64; p += 64) {
+        for (uint64_t mask = LineEndMask64(p); mask != 0; mask &= mask - 1) {
+            const char* at = p + __builtin_ctzll(mask);
             if (!line(at)) return;
             start = at + 1;
         }
     }
-#endif
     while (p < end) {
         const char* at =
             static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));

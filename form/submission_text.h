@@ -1,5 +1,5 @@
-// The submission text: the template's lines with the author's data under the headers it knows.
-// One builder makes it, for the window's Convert (as lines) and for zrgtool (streamed).
+// The submission text: the template's lines with the author's data under the headers it knows
+// (form/submission_headers.h). One builder makes it, as lines or streamed.
 #pragma once
 
 #include <cstddef>
@@ -10,13 +10,11 @@
 #include <vector>
 
 #include "form/form_record.h"
+#include "form/submission_headers.h"
 
 namespace quendal {
 
 class TemplateSource;
-
-// Lines without line ends; the comment entry may itself hold CR LF pairs.
-using SubmissionLines = std::vector<std::string>;
 
 // A quarter of a megabyte and a little: few writes, and a chunk that stays in the cache.
 inline constexpr size_t kSubmissionChunkBytes = (1 << 18) + 4096;
@@ -60,12 +58,6 @@ void BuildSubmission(const std::vector<std::string>& templateLines, const FormRe
 bool BuildSubmissionText(TemplateSource& source, const FormRecord& record,
                          const SubmissionTextBuilder::Take& take,
                          size_t chunkBytes = kSubmissionChunkBytes);
-
-// The thirteen header lines the builder knows, in CP932, in their fixed order.
-const std::vector<std::string>& SubmissionHeaders();
-
-// The mark appended to a private value: "(非公開)" in CP932.
-const std::string& PrivateMark();
 
 // Every line followed by `terminator`; a line's own CR LF pairs stay as they are.
 std::string JoinLines(const SubmissionLines& lines, std::string_view terminator);

@@ -70,8 +70,8 @@ bool TemplateSource::ReadMore() {
 void TemplateSource::Open(const std::string& path, size_t blockBytes) {
     *this = TemplateSource();
     blockBytes_ = std::max<size_t>(blockBytes, 1);
-    path_ = path;
     fd_ = OpenRegularFile(path);  // a FIFO or a device is refused, never waited on
+    path_ = path;
     // Read on until the first line that is no comment is complete (or the file ends).
     size_t lineStart = 0;
     size_t searched = 0;  // no LF from lineStart up to here

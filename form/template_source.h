@@ -28,6 +28,8 @@ class TemplateSource {
     // error is kept, and the text is then built from it. The file is read `blockBytes` at a
     // time.
     void Open(const std::string& path, size_t blockBytes = kTemplateBlockBytes);
+    // The file that Open opened; empty before, and when it could not be opened.
+    const std::string& path() const { return path_; }
     // The bytes read so far by Open: the whole first kept line, if the file has one.
     std::string_view head() const { return {buffer_.get(), used_}; }
     // The version text of the template, from head().
@@ -38,8 +40,8 @@ class TemplateSource {
     bool ForEachPiece(const std::function<bool(std::string_view)>& take);
 
   private:
-    bool ReadMore();
-    std::string path_;  // appends a block; false at the end of the file or on an error
+    bool ReadMore();  // appends a block; false at the end of the file or on an error
+    std::string path_;
     int fd_ = -1;
     int error_ = 0;
     size_t blockBytes_ = kTemplateBlockBytes;

@@ -9,36 +9,40 @@ namespace quendal {
 namespace {
 
 struct Rule {
+    ValidationRule rule;
     const char* messageUtf8;
     const char* focusField;  // the key of the field whose control takes the focus
 };
 
-constexpr std::array<Rule, 12> kRules = {{
-    {"・ﾗｲﾌﾞﾗﾘ作者番号が入力されていません。\n", "authorNumber"},
-    {"・名前が入力されていません。\n", "name"},
-    {"・名前(よみ)が入力されていません。\n", "nameReading"},
-    {"・ハンドルが入力されていません。\n", "handle1"},
-    {"・名前とハンドルの両方は非公開には出来ません。\n", "nameHidden"},
-    {"・メールアドレスが入力されていません。\n", "mail1"},
-    {"・ホームページが入力されていません。\n", "url1"},
-    {"・郵便番号が入力されていません。\n", "postalCode"},
-    {"・都道府県が入力されていません。\n", "prefecture"},
-    {"・市区町村が入力されていません。\n", "city"},
-    {"・町名番地が入力されていません。\n", "street"},
-    {"・電話番号が入力されていません。\n", "phone"},
+constexpr std::array<Rule, kValidationRuleCount> kRules = {{
+    {kRuleAuthorNumber, "・ﾗｲﾌﾞﾗﾘ作者番号が入力されていません。\n", "authorNumber"},
+    {kRuleName, "・名前が入力されていません。\n", "name"},
+    {kRuleNameReading, "・名前(よみ)が入力されていません。\n", "nameReading"},
+    {kRuleHandle, "・ハンドルが入力されていません。\n", "handle1"},
+    {kRuleNotNameAndHandlePrivate, "・名前とハンドルの両方は非公開には出来ません。\n",
+     "nameHidden"},
+    {kRuleMail, "・メールアドレスが入力されていません。\n", "mail1"},
+    {kRuleUrl, "・ホームページが入力されていません。\n", "url1"},
+    {kRulePostalCode, "・郵便番号が入力されていません。\n", "postalCode"},
+    {kRulePrefecture, "・都道府県が入力されていません。\n", "prefecture"},
+    {kRuleCity, "・市区町村が入力されていません。\n", "city"},
+    {kRuleStreet, "・町名番地が入力されていません。\n", "street"},
+    {kRulePhone, "・電話番号が入力されていません。\n", "phone"},
 }};
 
-constexpr bool RulesNameFields() {
-    for (const Rule& rule : kRules) {
-        if (!FindFormField(rule.focusField)) return false;
+// Rule n sits at [n - 1], and every rule names a field of the table.
+constexpr bool RulesInOrderAndNameFields() {
+    for (size_t i = 0; i < kRules.size(); ++i) {
+        if (kRules[i].rule != static_cast<int>(i + 1) || !FindFormField(kRules[i].focusField))
+            return false;
     }
     return true;
 }
-static_assert(RulesNameFields());
+static_assert(RulesInOrderAndNameFields());
 
-const std::array<std::string, 12>& Messages() {
-    static const std::array<std::string, 12> messages = [] {
-        std::array<std::string, 12> out;
+const std::array<std::string, kValidationRuleCount>& Messages() {
+    static const std::array<std::string, kValidationRuleCount> messages = [] {
+        std::array<std::string, kValidationRuleCount> out;
         for (size_t i = 0; i < kRules.size(); ++i) out[i] = Cp932FromUtf8(kRules[i].messageUtf8);
         return out;
     }();
@@ -47,8 +51,9 @@ const std::array<std::string, 12>& Messages() {
 
 }  // namespace
 
-ValidationCode ValidateForm(const FormRecord& r, std::string& messages) {
-    const bool failed[12] = {
+ValidationRule ValidateForm(const FormRecord& r, std::string& messages) {
+    // In rule order.
+    const bool failed[kValidationRuleCount] = {
         r.kind == FormKind::Change && TextOf(r.authorNumber).empty(),
         TextOf(r.name).empty(),
         TextOf(r.nameReading).empty(),
@@ -63,17 +68,17 @@ ValidationCode ValidateForm(const FormRecord& r, std::string& messages) {
         TextOf(r.phone).empty(),
     };
     messages.clear();
-    ValidationCode code = 0;
-    for (int i = 0; i < 12; ++i) {
+    ValidationRule first = kRulesPassed;
+    for (size_t i = 0; i < kRules.size(); ++i) {
         if (!failed[i]) continue;
         messages += Messages()[i];
-        if (code == 0) code = i + 1;
+        if (first == kRulesPassed) first = kRules[i].rule;
     }
-    return messages.empty() ? 0 : code;
+    return first;
 }
 
 int FocusControlFor(ValidationCode code) {
-    if (code < 1 || code > 12) return 0;
+    if (code < 1 || code > kValidationRuleCount) return 0;
     return FindFormField(kRules[code - 1].focusField)->control;
 }
 

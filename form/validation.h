@@ -7,13 +7,34 @@
 
 namespace quendal {
 
-// 0 when the record passes, else the code (1 to 12) of the first failed rule.
+// The rules in the order they are checked. A rule's number is what zrgtool validate exits with
+// when it fails first, so the numbers never change.
+enum ValidationRule : int {
+    kRulesPassed = 0,
+    kRuleAuthorNumber = 1,  // a change names the author number
+    kRuleName = 2,
+    kRuleNameReading = 3,
+    kRuleHandle = 4,
+    kRuleNotNameAndHandlePrivate = 5,
+    kRuleMail = 6,
+    kRuleUrl = 7,
+    kRulePostalCode = 8,
+    kRulePrefecture = 9,
+    kRuleCity = 10,
+    kRuleStreet = 11,
+    kRulePhone = 12,
+};
+inline constexpr int kValidationRuleCount = 12;
+
+// A rule's number as a plain int (0: passed), for the callers that count or exit with it.
 using ValidationCode = int;
 
-// `messages` is emptied, then gets one CP932 line (ending in LF) per failed rule.
-ValidationCode ValidateForm(const FormRecord& record, std::string& messages);
+// `messages` is emptied, then gets one CP932 line (ending in LF) per failed rule; the first
+// failed rule is returned.
+ValidationRule ValidateForm(const FormRecord& record, std::string& messages);
 
-// The id of the main window's control that takes the focus when `code` failed first; 0 for 0.
+// The id of the main window's control that takes the focus when `code` failed first; 0 for 0
+// and for a number that is no rule.
 int FocusControlFor(ValidationCode code);
 
 }  // namespace quendal

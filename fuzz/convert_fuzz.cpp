@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "cli/convert.h"
 #include "form/form_template.h"
 #include "form/submission_text.h"
+#include "form/template_source.h"
 #include "platform/cp932.h"
 #include "tests/support/temp_folder.h"
 
@@ -44,12 +44,11 @@ FormRecord RichForm() {
 
 void Check(const std::string& path, const FormRecord& record, const std::string& expected,
            size_t blockBytes, size_t chunkBytes) {
-    cli::Converted converted;
-    converted.record = record;
-    converted.templateSource.Open(path, blockBytes);  // a FileError ends the run
+    TemplateSource source;
+    source.Open(path, blockBytes);  // a FileError ends the run
     std::string text;
-    const bool done = cli::ForEachSubmissionChunk(
-        converted,
+    const bool done = BuildSubmissionText(
+        source, record,
         [&](std::string_view chunk) {
             if (chunk.size() < 2 || chunk.substr(chunk.size() - 2) != "\r\n") std::abort();
             text += chunk;

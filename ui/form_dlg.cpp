@@ -12,8 +12,9 @@
 #include <QTimer>
 #include <string>
 
+#include "form/convert.h"
 #include "form/form_fields.h"
-#include "form/validation.h"
+#include "form/form_file.h"
 #include "res/resource_ids.h"
 #include "res/string_table.h"
 #include "ui/about_dlg.h"
@@ -132,32 +133,57 @@ void CFormDlg::OnMailSettings() {
 
 void CFormDlg::OnConvert() {
     if (document_.state() == DocState::None) return;
+    ConvertResult result;
+    // Said before the fields are read: without a template there is nothing to check them for.
     if (formTemplate_.lines.empty()) {
-        // Without the service's layout the text would be empty, and an empty text is no
-        // submission.
-        CurrentSeams().ShowMessageBox(
-            this,
-            QStringLiteral("ﾃﾝﾌﾟﾚｰﾄ(form_au.def)がないため、変換できません。\n"
-                           "Zovaroが公開しているform_au.defを、ﾌｧｲﾙ → ﾃﾝﾌﾟﾚｰﾄの指定... で"
-                           "指定してください。"),
-            FromCp932(ErrorCaption()), MessageIcon::Warning, MessageButtons::Ok);
-        return;
+        result.refusal = ConvertRefusal::kNoTemplate;
+    } else {
+        if (!GatherForCommand()) return;
+        // The window's form is always of the current version: Open refuses any other.
+        result = Convert(document_.record(), document_.currentVersion(), formTemplate_,
+                         submissionLines_);
     }
-    if (!GatherForCommand()) return;
-    const FormRecord& record = document_.record();
-    std::string messages;
-    const ValidationCode code = ValidateForm(record, messages);
-    if (code != 0) {
-        ShowMessage(this, messages, ErrorCaption(), MessageIcon::Warning);
-        if (QWidget* control = item(FocusControlFor(code))) {
-            // The focus frame is drawn, as after Tab, so that the person sees where to look.
-            setAttribute(Qt::WA_KeyboardFocusChange);
-            control->setFocus(Qt::OtherFocusReason);
-        }
-        return;
+    switch (result.refusal) {
+        case ConvertRefusal::kNone:
+            RunConfirmation(submissionLines_, std::string(TextOf(document_.record().mail1)),
+                            document_.record().kind);
+            return;
+        case ConvertRefusal::kNoTemplate:
+            // Without the service's layout the text would be empty, and an empty text is no
+            // submission.
+            CurrentSeams().ShowMessageBox(
+                this,
+                QStringLiteral("ﾃﾝﾌﾟﾚｰﾄ(form_au.def)がないため、変換できません。\n"
+                               "Zovaroが公開しているform_au.defを、ﾌｧｲﾙ → ﾃﾝﾌﾟﾚｰﾄの指定... で"
+                               "指定してください。"),
+                FromCp932(ErrorCaption()), MessageIcon::Warning, MessageButtons::Ok);
+            return;
+        case ConvertRefusal::kVersion:
+            ShowMessage(this, VersionMismatchMessage(result.templateVersion, result.formVersion),
+                        ErrorCaption(), MessageIcon::Warning);
+            return;
+        case ConvertRefusal::kControlCharacter:
+            // Only a form file made elsewhere brings one: it would reach the mail raw.
+            CurrentSeams().ShowMessageBox(
+                this,
+                QStringLiteral("「%1」に制御文字(%2)が含まれています。\n取り除いてください。")
+                    .arg(QString::fromUtf8(result.control.field->label),
+                         CodePoints(QString(QChar(result.control.byte)))),
+                FromCp932(ErrorCaption()), MessageIcon::Warning, MessageButtons::Ok);
+            if (QWidget* control = item(result.control.field->control)) {
+                setAttribute(Qt::WA_KeyboardFocusChange);
+                control->setFocus(Qt::OtherFocusReason);
+            }
+            return;
+        case ConvertRefusal::kInvalid:
+            ShowMessage(this, result.messages, ErrorCaption(), MessageIcon::Warning);
+            if (QWidget* control = item(FocusControlFor(result.rule))) {
+                // The focus frame is drawn, as after Tab, so that the person sees where to look.
+                setAttribute(Qt::WA_KeyboardFocusChange);
+                control->setFocus(Qt::OtherFocusReason);
+            }
+            return;
     }
-    BuildSubmission(formTemplate_.lines, record, submissionLines_);
-    RunConfirmation(submissionLines_, std::string(TextOf(record.mail1)), record.kind);
 }
 
 void CFormDlg::RunConfirmation(const SubmissionLines& lines, const std::string& senderAddress,

@@ -488,13 +488,12 @@ TEST_F(ConvertTest, StreamedTextIsTheSameWhateverTheBlockAndChunkSizes) {
             for (size_t chunk : {1, 5, 100, 1000, 1 << 16}) {
                 SCOPED_TRACE(std::string(name) + ", blocks of " + std::to_string(block) +
                              ", chunks of " + std::to_string(chunk));
-                cli::Converted converted;
-                converted.record = record;
-                ASSERT_NO_THROW(converted.templateSource.Open(At(name), block));
+                TemplateSource source;
+                ASSERT_NO_THROW(source.Open(At(name), block));
                 std::string text;
                 bool wholeLines = true;
-                ASSERT_TRUE(cli::ForEachSubmissionChunk(
-                    converted,
+                ASSERT_TRUE(BuildSubmissionText(
+                    source, record,
                     [&](std::string_view piece) {
                         wholeLines = wholeLines && piece.size() >= 2 &&
                                      piece.substr(piece.size() - 2) == "\r\n";
@@ -512,11 +511,11 @@ TEST_F(ConvertTest, StreamedTextIsTheSameWhateverTheBlockAndChunkSizes) {
 
 TEST_F(ConvertTest, StreamingStopsWhenTheTakerSaysSo) {
     Put("awkward.def", AwkwardLines());
-    cli::Converted converted;
-    ASSERT_NO_THROW(converted.templateSource.Open(At("awkward.def"), 100));
+    TemplateSource source;
+    ASSERT_NO_THROW(source.Open(At("awkward.def"), 100));
     int chunks = 0;
-    EXPECT_FALSE(cli::ForEachSubmissionChunk(
-        converted,
+    EXPECT_FALSE(BuildSubmissionText(
+        source, FormRecord(),
         [&](std::string_view) {
             ++chunks;
             return false;
@@ -573,8 +572,8 @@ TEST_F(TemplateReadFailure, SubmissionTextGivesNoHalfText) {
     cli::ConvertRequest request;
     request.formPath = At("sample.zrg");
     request.templatePath = At("long.def");
-    cli::Converted converted = cli::ConvertForm(request);
-    EXPECT_THROW(cli::SubmissionText(converted), FileError);
+    cli::ConvertInput input = cli::ReadConvertInput(request);
+    EXPECT_THROW(cli::SubmissionText(input), FileError);
 }
 
 }  // namespace

@@ -1,0 +1,54 @@
+// Convert: a form, the version it stands under and the service's template into the submission
+// text, or the reason it cannot be made. The window's Convert and zrgtool's convert and send
+// all come here, so that the rules and their order are one: the version, then control
+// characters, then validation, then the template.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "form/form_fields.h"
+#include "form/form_record.h"
+#include "form/submission_text.h"
+#include "form/validation.h"
+
+namespace quendal {
+
+struct FormTemplate;
+class TemplateSource;
+
+enum class ConvertRefusal {
+    kNone,
+    kVersion,           // the form's version is not the template's
+    kControlCharacter,  // a field holds a control character it may not (form/form_fields.h)
+    kInvalid,           // the form fails validation
+    kNoTemplate,        // there is no template to build the text from
+};
+
+struct ConvertResult {
+    ConvertRefusal refusal = ConvertRefusal::kNone;
+    // kVersion: the template's version text and the form's, CP932.
+    std::string templateVersion;
+    std::string formVersion;
+    // kControlCharacter: the first field that holds one, and the byte.
+    ControlCharacter control{};
+    // kInvalid: the first failed rule, and one CP932 line (ending in LF) per failed rule.
+    ValidationRule rule = kRulesPassed;
+    std::string messages;
+    // kNone: false when the taker stopped the text before its end.
+    bool complete = true;
+};
+
+// The text as lines (`lines` emptied first), from a template read whole; one without lines is
+// none.
+ConvertResult Convert(const FormRecord& record, std::string_view formVersion,
+                      const FormTemplate& formTemplate, SubmissionLines& lines);
+
+// The text streamed as BuildSubmissionText hands it on, from a template read as it goes;
+// null is none. A read error throws FileError.
+ConvertResult Convert(const FormRecord& record, std::string_view formVersion,
+                      TemplateSource* source, const SubmissionTextBuilder::Take& take,
+                      size_t chunkBytes = kSubmissionChunkBytes);
+
+}  // namespace quendal
