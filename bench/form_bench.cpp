@@ -13,6 +13,7 @@
 #include "form/submission_text.h"
 #include "form/validation.h"
 #include "platform/cp932.h"
+#include "tests/support/sample_forms.h"
 
 namespace quendal {
 namespace {
@@ -62,28 +63,10 @@ std::vector<std::string> MakeTemplateLines(size_t n) {
     return lines;
 }
 
-FormRecord SampleRecord() {
-    FormRecord r;
-    r.kind = FormKind::New;
-    StoreText(r.name, Cp932FromUtf8("見本 太郎"));
-    r.nameHidden = 1;
-    StoreText(r.nameReading, Cp932FromUtf8("みほん たろう"));
-    StoreText(r.handle1, "mihon");
-    StoreText(r.mail1, "taro@example.jp");
-    StoreText(r.url1, "https://example.jp/~mihon/");
-    StoreText(r.comment[0], Cp932FromUtf8("小さな道具を作っています。\r\nよろしくお願いします。"));
-    StoreText(r.postalCode, "1000001");
-    StoreText(r.prefecture, kPrefectures[13]);
-    StoreText(r.city, Cp932FromUtf8("千代田区"));
-    StoreText(r.street, Cp932FromUtf8("千代田1-1"));
-    StoreText(r.phone, "03-0000-0000");
-    return r;
-}
-
 void BM_BuildSubmission(benchmark::State& state) {
     const auto n = static_cast<size_t>(state.range(0));
     const std::vector<std::string> lines = MakeTemplateLines(n);
-    const FormRecord record = SampleRecord();
+    const FormRecord record = testing::SampleFormUnderEveryHeader();
     SubmissionLines out;
     for (auto _ : state) {
         BuildSubmission(lines, record, out);
@@ -124,7 +107,7 @@ BENCHMARK(BM_LoadTemplate)
     ->Complexity(benchmark::oN);
 
 void BM_EncodeFormFile(benchmark::State& state) {
-    const FormRecord record = SampleRecord();
+    const FormRecord record = testing::SampleForm();
     const std::string version = Cp932FromUtf8("01.02.27版");
     for (auto _ : state) benchmark::DoNotOptimize(EncodeFormFile(version, record));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFormFileSize));
@@ -132,7 +115,7 @@ void BM_EncodeFormFile(benchmark::State& state) {
 BENCHMARK(BM_EncodeFormFile);
 
 void BM_DecodeFormFile(benchmark::State& state) {
-    const std::string bytes = EncodeFormFile(Cp932FromUtf8("01.02.27版"), SampleRecord());
+    const std::string bytes = EncodeFormFile(Cp932FromUtf8("01.02.27版"), testing::SampleForm());
     FormVersionBlock version;
     FormRecord record;
     for (auto _ : state) {
@@ -145,7 +128,7 @@ BENCHMARK(BM_DecodeFormFile);
 
 // Atomic: a temporary file, fsync, rename, fsync of the folder. The disk sets the pace.
 void BM_WriteFormFile(benchmark::State& state) {
-    const FormRecord record = SampleRecord();
+    const FormRecord record = testing::SampleForm();
     const std::string version = Cp932FromUtf8("01.02.27版");
     const std::string path = ScratchDir() + "/form.zrg";
     for (auto _ : state) WriteFormFile(path, version, record);
@@ -154,7 +137,7 @@ BENCHMARK(BM_WriteFormFile)->Unit(benchmark::kMicrosecond);
 
 void BM_ReadFormFile(benchmark::State& state) {
     const std::string path = ScratchDir() + "/read.zrg";
-    WriteFormFile(path, Cp932FromUtf8("01.02.27版"), SampleRecord());
+    WriteFormFile(path, Cp932FromUtf8("01.02.27版"), testing::SampleForm());
     for (auto _ : state) {
         StoredForm stored = ReadFormFile(path);
         benchmark::DoNotOptimize(&stored);
@@ -163,7 +146,7 @@ void BM_ReadFormFile(benchmark::State& state) {
 BENCHMARK(BM_ReadFormFile)->Unit(benchmark::kMicrosecond);
 
 void BM_ValidateForm(benchmark::State& state) {
-    const FormRecord record = SampleRecord();
+    const FormRecord record = testing::SampleForm();
     std::string messages;
     for (auto _ : state) benchmark::DoNotOptimize(ValidateForm(record, messages));
 }

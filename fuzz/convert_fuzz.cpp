@@ -12,35 +12,12 @@
 #include "form/submission_text.h"
 #include "form/template_source.h"
 #include "platform/cp932.h"
+#include "tests/support/sample_forms.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
 using namespace quendal;
-
-// A form whose every header has values, some private, the comment with a CR LF in it.
-FormRecord RichForm() {
-    FormRecord r;
-    r.kind = FormKind::Change;
-    StoreText(r.authorNumber, "123456");
-    StoreText(r.name, Cp932FromUtf8("見本工房"));
-    r.nameHidden = 1;
-    StoreText(r.nameReading, Cp932FromUtf8("みほんこうぼう"));
-    StoreText(r.handle1, "mihon");
-    StoreText(r.handle2, "second");
-    r.handle2Hidden = 1;
-    StoreText(r.mail1, "taro@example.jp");
-    StoreText(r.url1, "https://example.jp/");
-    StoreText(r.comment[0], Cp932FromUtf8("一\r\n二"));
-    StoreText(r.comment[2], "third");
-    StoreText(r.postalCode, "1000001");
-    StoreText(r.prefecture, Cp932FromUtf8("東京都"));
-    StoreText(r.city, Cp932FromUtf8("千代田区"));
-    StoreText(r.street, Cp932FromUtf8("千代田1-1"));
-    StoreText(r.building, "B");
-    StoreText(r.phone, "03-0000-0000");
-    return r;
-}
 
 void Check(const std::string& path, const FormRecord& record, const std::string& expected,
            size_t blockBytes, size_t chunkBytes) {
@@ -63,7 +40,7 @@ void Check(const std::string& path, const FormRecord& record, const std::string&
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const quendal::testing::TempFolder folder;
     static const std::string path = folder / "form_au.def";
-    static const FormRecord record = RichForm();
+    static const FormRecord record = quendal::testing::SampleFormUnderEveryHeader();
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     quendal::testing::WriteBytes(path, bytes);
 

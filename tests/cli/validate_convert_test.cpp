@@ -15,27 +15,11 @@
 #include "form/template_source.h"
 #include "platform/cp932.h"
 #include "tests/cli/zrgtool_runner.h"
+#include "tests/support/sample_forms.h"
 #include "tests/support/validation_messages.h"
 
 namespace quendal::testing {
 namespace {
-
-FormRecord CompleteForm() {
-    FormRecord r;
-    r.kind = FormKind::New;
-    StoreText(r.name, Cp932FromUtf8("見本工房"));
-    r.nameHidden = 1;
-    StoreText(r.nameReading, Cp932FromUtf8("みほんこうぼう"));
-    StoreText(r.handle1, "mihon");
-    StoreText(r.mail1, "taro@example.jp");
-    StoreText(r.url1, "https://example.jp/");
-    StoreText(r.postalCode, "1000001");
-    StoreText(r.prefecture, kPrefectures[13]);
-    StoreText(r.city, Cp932FromUtf8("千代田区"));
-    StoreText(r.street, Cp932FromUtf8("千代田1-1"));
-    StoreText(r.phone, "03-0000-0000");
-    return r;
-}
 
 // A small template of our own: CR LF and bare LF line ends, a comment, a few headers, free
 // text and a byte that does not decode.
@@ -120,7 +104,7 @@ TEST_F(ConvertTest, ValidateExitsWithTheFirstFailedRule) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        FormRecord r = CompleteForm();
+        FormRecord r = SampleForm();
         c.change(r);
         PutForm("form.zrg", "", r);
         RunResult v = Run({"validate", "form.zrg"});
@@ -130,7 +114,7 @@ TEST_F(ConvertTest, ValidateExitsWithTheFirstFailedRule) {
 }
 
 TEST_F(ConvertTest, ConvertWritesCp932LinesEachEndedByCrLf) {
-    PutForm("form.zrg", kSmallVersion, CompleteForm());
+    PutForm("form.zrg", kSmallVersion, SampleForm());
     RunResult r = Run({"convert", "form.zrg", "--template", "small.def"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
@@ -145,7 +129,7 @@ TEST_F(ConvertTest, ConvertWritesCp932LinesEachEndedByCrLf) {
 }
 
 TEST_F(ConvertTest, ConvertWithUtf8DecodesTheText) {
-    PutForm("form.zrg", kSmallVersion, CompleteForm());
+    PutForm("form.zrg", kSmallVersion, SampleForm());
     RunResult r = Run({"convert", "--utf8", "form.zrg", "--template=small.def"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, CrLfJoined(kSmallOutput));
@@ -153,7 +137,7 @@ TEST_F(ConvertTest, ConvertWithUtf8DecodesTheText) {
 
 TEST_F(ConvertTest, ConvertReadsFormAuDefFromTheCurrentFolderByDefault) {
     Put("form_au.def", SmallTemplate());
-    PutForm("form.zrg", kSmallVersion, CompleteForm());
+    PutForm("form.zrg", kSmallVersion, SampleForm());
     RunResult r = Run({"convert", "form.zrg", "--utf8"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, CrLfJoined(kSmallOutput));
@@ -163,8 +147,8 @@ TEST_F(ConvertTest, ConvertTakesTheFirstTemplateTheSearchFinds) {
     // Each template gives its own version text; the form carries the one it should meet.
     std::filesystem::create_directories(UserData());
     WriteBytes(UserData() + "/form_au.def", "[User 2023.09.09]\n[x]\n");
-    PutForm("user.zrg", "2023.09.09", CompleteForm());
-    PutForm("small.zrg", kSmallVersion, CompleteForm());
+    PutForm("user.zrg", "2023.09.09", SampleForm());
+    PutForm("small.zrg", kSmallVersion, SampleForm());
 
     // Only the user's data folder holds one: it is used.
     RunResult fromUser = Run({"convert", "user.zrg"});
@@ -197,7 +181,7 @@ TEST_F(ConvertTest, ConvertOfTheSampleFormWithTheSampleTemplate) {
 }
 
 TEST_F(ConvertTest, ConvertRefusesAFileOfAnotherVersion) {
-    PutForm("form.zrg", "2024.01.0", CompleteForm());
+    PutForm("form.zrg", "2024.01.0", SampleForm());
     RunResult r = Run({"convert", "form.zrg", "--template", "small.def"});
     EXPECT_EQ(r.status, 65);
     EXPECT_EQ(r.out, "");
@@ -215,7 +199,7 @@ TEST_F(ConvertTest, ConvertChecksTheVersionBeforeValidating) {
 }
 
 TEST_F(ConvertTest, ConvertOfAFormThatFailsValidation) {
-    FormRecord r = CompleteForm();
+    FormRecord r = SampleForm();
     StoreText(r.handle1, "");
     r.nameReadingHidden = 1;  // not checked by any rule
     PutForm("form.zrg", kSmallVersion, r);
@@ -242,7 +226,7 @@ TEST_F(ConvertTest, AFormHoldingAControlCharacterIsNotConverted) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        FormRecord r = CompleteForm();
+        FormRecord r = SampleForm();
         c.change(r);
         PutForm("form.zrg", kSmallVersion, r);
         const std::vector<std::string> convert = {"convert", "form.zrg", "--template", "small.def"};
@@ -268,7 +252,7 @@ TEST_F(ConvertTest, AFormHoldingAControlCharacterIsNotConverted) {
 
 TEST_F(ConvertTest, WithoutATemplateOnlyAnEmptyVersionIsAcceptedAndTheTextIsEmpty) {
     ASSERT_FALSE(Exists("form_au.def"));
-    PutForm("blank.zrg", "", CompleteForm());
+    PutForm("blank.zrg", "", SampleForm());
     RunResult accepted = Run({"convert", "blank.zrg"});
     EXPECT_EQ(accepted.status, 0) << accepted.err;
     EXPECT_EQ(accepted.out, "");
@@ -276,20 +260,20 @@ TEST_F(ConvertTest, WithoutATemplateOnlyAnEmptyVersionIsAcceptedAndTheTextIsEmpt
         << accepted.err;
     EXPECT_NE(accepted.err.find(UserData()), std::string::npos) << accepted.err;
 
-    PutForm("versioned.zrg", kSmallVersion, CompleteForm());
+    PutForm("versioned.zrg", kSmallVersion, SampleForm());
     RunResult refused = Run({"convert", "versioned.zrg", "--utf8"});
     EXPECT_EQ(refused.status, 65);
     EXPECT_NE(refused.err.find("ｿﾌﾄﾊﾞｰｼﾞｮﾝ  ：\n"), std::string::npos) << refused.err;
 }
 
 TEST_F(ConvertTest, AnUnreadableTemplatePathIsTreatedAsMissingWithAWarning) {
-    PutForm("blank.zrg", "", CompleteForm());
+    PutForm("blank.zrg", "", SampleForm());
     RunResult r = Run({"convert", "blank.zrg", "--template", "no-such.def"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, std::string("zrgtool: warning: cannot read template no-such.def: ") +
                          std::strerror(ENOENT) + "\n");
-    PutForm("versioned.zrg", kSmallVersion, CompleteForm());
+    PutForm("versioned.zrg", kSmallVersion, SampleForm());
     RunResult refused = Run({"convert", "versioned.zrg", "--template", "no-such.def"});
     EXPECT_EQ(refused.status, 65);
     EXPECT_NE(refused.err.find("no-such.def"), std::string::npos);
@@ -299,7 +283,7 @@ TEST_F(ConvertTest, AnUnreadableTemplatePathIsTreatedAsMissingWithAWarning) {
 // end: a special file where a form file or the template belongs is refused at once, exit 74,
 // the file named. (A hang ends the whole test run through the alarm.)
 TEST_F(ConvertTest, SpecialFilesAreRefusedAtOnceWithExit74) {
-    PutForm("blank.zrg", "", CompleteForm());
+    PutForm("blank.zrg", "", SampleForm());
     ASSERT_EQ(mkfifo(At("fifo").c_str(), 0600), 0);
     std::filesystem::create_directory(At("folder"));
     const std::vector<std::vector<std::string>> commands = {
@@ -324,21 +308,8 @@ TEST_F(ConvertTest, SpecialFilesAreRefusedAtOnceWithExit74) {
     alarm(0);
 }
 
-// A form whose every header has values, some marked private, the comment with a CR LF.
-FormRecord FormForTextTests() {
-    FormRecord record = CompleteForm();
-    record.kind = static_cast<FormKind>(0);
-    StoreText(record.authorNumber, "123456");
-    StoreText(record.handle2, "second");
-    StoreText(record.mail2, "m2@example.jp");
-    record.mail2Hidden = 1;
-    StoreText(record.comment[0], Cp932FromUtf8("一\r\n二"));
-    StoreText(record.comment[2], "third");
-    StoreText(record.building, "B");
-    return record;
-}
-
-// What FormForTextTests must put under each header, written out, each line with its CR LF.
+// What SampleFormUnderEveryHeader must put under each header, written out, each line with its CR
+// LF.
 const std::string& ValuesText(size_t header) {
     static const std::vector<std::string> values = {
         Cp932FromUtf8("2:変更\r\n"),
@@ -459,7 +430,7 @@ TEST_F(ConvertTest, ConvertGivesTheExpectedTextOfAnyTemplate) {
          }()},
         {"a first line behind long comments", std::string(3 << 20, '#') + "\n#\n[v]\n" + h[1]},
     };
-    const FormRecord record = FormForTextTests();
+    const FormRecord record = SampleFormUnderEveryHeader();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Put("case.def", c.bytes);
@@ -481,7 +452,7 @@ TEST_F(ConvertTest, StreamedTextIsTheSameWhateverTheBlockAndChunkSizes) {
     const std::string awkward = AwkwardLines();
     Put("awkward.def", awkward);
     Put("short.def", "[v]\r\n" + SubmissionHeaders()[7] + "\r\nplain\r\n# c\nlast");
-    const FormRecord record = FormForTextTests();
+    const FormRecord record = SampleFormUnderEveryHeader();
     for (const char* name : {"awkward.def", "short.def"}) {
         const std::string expected = ExpectedText(Get(name));
         for (size_t block : {1, 2, 63, 64, 65, 97, 1000, 4096}) {

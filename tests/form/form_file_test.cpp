@@ -10,6 +10,7 @@
 
 #include "res/string_table.h"
 #include "test_text.h"
+#include "tests/support/sample_forms.h"
 #include "tests/support/temp_folder.h"
 
 namespace quendal {
@@ -30,36 +31,6 @@ class FormFile : public ::testing::Test {
     quendal::testing::TempFolder folder_;
     fs::path dir_ = folder_.path();
 };
-
-// A record with a distinct value in every field, so that a field at a wrong offset shows.
-FormRecord Filled() {
-    FormRecord r;
-    r.kind = FormKind::Change;
-    StoreText(r.authorNumber, "1234567");
-    StoreText(r.name, Sj("見本工房"));
-    r.nameHidden = 1;
-    StoreText(r.nameReading, Sj("みほんこうぼう"));
-    r.nameReadingHidden = 0;
-    StoreText(r.handle1, "h1");
-    r.handle1Hidden = 1;
-    StoreText(r.handle2, "h2");
-    StoreText(r.mail1, "m1@example.jp");
-    r.mail1Hidden = 1;
-    StoreText(r.mail2, "m2@example.jp");
-    StoreText(r.url1, "https://example.jp/1");
-    StoreText(r.url2, "https://example.jp/2");
-    r.url2Hidden = 1;
-    StoreText(r.comment[0], "c0\r\nline");
-    StoreText(r.comment[1], "c1");
-    StoreText(r.comment[2], "c2");
-    StoreText(r.postalCode, "1000001");
-    StoreText(r.prefecture, kPrefectures[47]);
-    StoreText(r.city, "city");
-    StoreText(r.street, "street");
-    StoreText(r.building, "bldg");
-    StoreText(r.phone, "03-0000-0000");
-    return r;
-}
 
 void ExpectSameFields(const FormRecord& a, const FormRecord& b) {
     EXPECT_EQ(0, std::memcmp(&a, &b, sizeof a)) << "records differ";
@@ -107,7 +78,7 @@ const std::vector<At>& Fields() {
 }
 
 TEST_F(FormFile, LayoutOfEveryField) {
-    FormRecord r = Filled();
+    FormRecord r = testing::SampleFormInEveryField();
     WriteFormFile(Path("f.zrg"), Sj("01.02.27版"), r);
     std::string bytes = testing::ReadBytes(Path("f.zrg"));
     ASSERT_EQ(bytes.size(), 2164u);
@@ -136,7 +107,7 @@ TEST_F(FormFile, LayoutOfEveryField) {
 }
 
 TEST_F(FormFile, RoundTrip) {
-    FormRecord r = Filled();
+    FormRecord r = testing::SampleFormInEveryField();
     WriteFormFile(Path("f.zrg"), "v1", r);
     const StoredForm back = ReadFormFile(Path("f.zrg"));
     EXPECT_EQ(TextOf(back.version), "v1");
@@ -144,7 +115,7 @@ TEST_F(FormFile, RoundTrip) {
 }
 
 TEST_F(FormFile, GarbageBehindNulsIsIgnoredAndWrittenBackAsZero) {
-    const FormRecord r = Filled();
+    const FormRecord r = testing::SampleFormInEveryField();
     const std::string clean = EncodeFormFile(Sj("01.02.27版"), r);
     std::string dirty(clean.size(), '\xEE');  // every byte no field claims
     for (const At& f : Fields()) {
@@ -234,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
     test::CaseName());
 
 TEST_F(FormFile, KnowsTheSizeOfAFileOfAnotherSize) {
-    const std::string whole = EncodeFormFile("1.0", Filled());
+    const std::string whole = EncodeFormFile("1.0", testing::SampleFormInEveryField());
     const struct {
         const char* what;
         std::string bytes;
@@ -322,7 +293,7 @@ TEST_F(FormFile, WriteReplacesALongerFileWith2164Bytes) {
 
 TEST_F(FormFile, FailedWriteLeavesTheOldFileWholeAndIsReported) {
     std::string path = Path("keep.zrg");
-    WriteFormFile(path, "old", Filled());
+    WriteFormFile(path, "old", testing::SampleFormInEveryField());
     const std::string before = testing::ReadBytes(path);
     // Root ignores permission bits; a path through a regular file fails for everyone.
     FileWith("plain", "x");

@@ -7,6 +7,7 @@
 
 #include "res/resource_ids.h"
 #include "test_text.h"
+#include "tests/support/sample_forms.h"
 #include "tests/support/validation_messages.h"
 
 namespace quendal {
@@ -18,20 +19,13 @@ std::string MessagesFor(const std::vector<int>& codes) {
     return Sj(testing::ValidationMessagesFor(codes).c_str());
 }
 
+// The shared sample with no private flag and an author number, so that each case below spoils
+// only the rules it names.
 FormRecord Complete(FormKind kind) {
-    FormRecord r;
+    FormRecord r = testing::SampleForm();
     r.kind = kind;
+    r.nameHidden = 0;
     StoreText(r.authorNumber, "123456");
-    StoreText(r.name, "n");
-    StoreText(r.nameReading, "r");
-    StoreText(r.handle1, "h");
-    StoreText(r.mail1, "m");
-    StoreText(r.url1, "u");
-    StoreText(r.postalCode, "p");
-    StoreText(r.prefecture, kPrefectures[13]);
-    StoreText(r.city, "c");
-    StoreText(r.street, "s");
-    StoreText(r.phone, "t");
     return r;
 }
 
