@@ -163,18 +163,7 @@ void CFormDlg::OnConvert() {
                         ErrorCaption(), MessageIcon::Warning);
             return;
         case ConvertRefusal::kControlCharacter:
-            // Only a form file made elsewhere brings one: it would reach the mail raw.
-            CurrentSeams().ShowMessageBox(
-                this,
-                QStringLiteral("「%1」に制御文字(%2)が含まれています。\n取り除いてください。")
-                    .arg(QString::fromUtf8(result.control.field->label),
-                         CodePoints(QString(QChar(result.control.byte)))),
-                FromCp932(ErrorCaption()), MessageIcon::Warning, MessageButtons::Ok);
-            if (QWidget* control = item(result.control.field->control)) {
-                setAttribute(Qt::WA_KeyboardFocusChange);
-                control->setFocus(Qt::OtherFocusReason);
-            }
-            return;
+            return;  // GatherForCommand refused it already, with its own box
         case ConvertRefusal::kInvalid:
             ShowMessage(this, result.messages, ErrorCaption(), MessageIcon::Warning);
             if (QWidget* control = item(FocusControlFor(result.rule))) {
