@@ -6,11 +6,8 @@ namespace quendal::cli {
 namespace {
 
 int Run(const Args& args) {
-    ParsedArgs parsed;
-    if (std::string error = ParseArgs(args, ConvertOptionSpecs(), parsed); !error.empty()) {
-        return UsageError(kConvertCommand, error);
-    }
-    if (parsed.positionals.size() != 1) return UsageError(kConvertCommand, "expects one form file");
+    const ParsedArgs parsed = ParseArgs(kConvertCommand, args, ConvertOptionSpecs());
+    if (parsed.positionals.size() != 1) throw UsageError(kConvertCommand, "expects one form file");
     ConvertRequest request = ConvertRequestFrom(parsed, parsed.positionals[0]);
 
     ConvertInput input = ReadConvertInput(request);

@@ -129,13 +129,10 @@ void StoreField(const std::string& key, const json& value, FormRecord& record, F
 }
 
 int Run(const Args& args) {
-    ParsedArgs parsed;
-    if (std::string error = ParseArgs(args, {{"--output", "-o", true}}, parsed); !error.empty()) {
-        return UsageError(kCreateCommand, error);
-    }
-    if (parsed.positionals.size() != 1) return UsageError(kCreateCommand, "expects one JSON file");
+    const ParsedArgs parsed = ParseArgs(kCreateCommand, args, {{"--output", "-o", true}});
+    if (parsed.positionals.size() != 1) throw UsageError(kCreateCommand, "expects one JSON file");
     const std::string* outPath = parsed.Value("--output");
-    if (!outPath || outPath->empty()) return UsageError(kCreateCommand, "needs -o OUT.zrg");
+    if (!outPath || outPath->empty()) throw UsageError(kCreateCommand, "needs -o OUT.zrg");
     const std::string& inPath = parsed.positionals[0];
 
     // Any file the user names, a pipe such as <(...) too: the user asked to wait for it.

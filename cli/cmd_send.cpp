@@ -7,63 +7,60 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
+#include <utility>
 
 #include "cli/commands.h"
 #include "cli/common.h"
 #include "cli/convert.h"
 #include "form/mail_subject.h"
 #include "mail/mail_request.h"
+#include "platform/file_error.h"
 
 namespace quendal::cli {
 namespace {
 
 // Seconds, fractions allowed; at most a day, so that the bound stays a bound.
-bool ParseTimeout(const std::string& text, std::chrono::milliseconds& out) {
+std::optional<std::chrono::milliseconds> ParseTimeout(const std::string& text) {
     char* end = nullptr;
     double seconds = std::strtod(text.c_str(), &end);
     if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(seconds) ||
         seconds <= 0 || seconds > 86400) {
-        return false;
+        return std::nullopt;
     }
-    out = std::chrono::milliseconds(std::max<long long>(1, std::llround(seconds * 1000)));
-    return true;
+    return std::chrono::milliseconds(std::max<long long>(1, std::llround(seconds * 1000)));
 }
 
-bool ParsePort(const std::string& text, uint16_t& out) {
+std::optional<uint16_t> ParsePort(const std::string& text) {
     if (text.empty() || text.size() > 5 ||
         text.find_first_not_of("0123456789") != std::string::npos) {
-        return false;
+        return std::nullopt;
     }
     long value = std::strtol(text.c_str(), nullptr, 10);
-    if (value < 1 || value > 65535) return false;
-    out = static_cast<uint16_t>(value);
-    return true;
+    if (value < 1 || value > 65535) return std::nullopt;
+    return static_cast<uint16_t>(value);
 }
 
 void DropLineEnd(std::string& line) {
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
 }
 
-// The first line of the file; false with the reason when it cannot be read.
-bool ReadPasswordFile(const std::string& path, std::string& password, std::string& reason) {
+// The first line of the file; FileError when it cannot be read.
+std::string ReadPasswordFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        reason = ErrnoText();
-        return false;
-    }
+    if (!in) throw FileError(FileError::Action::Read, path, ErrnoText());
+    std::string password;
     std::getline(in, password);
-    if (in.bad()) {
-        reason = ErrnoText();
-        return false;
-    }
+    if (in.bad()) throw FileError(FileError::Action::Read, path, ErrnoText());
     DropLineEnd(password);
-    return true;
+    return password;
 }
 
-// Asked on the controlling terminal without echo; false when there is none.
-bool AskPassword(const std::string& user, const std::string& server, std::string& password) {
+// Asked on the controlling terminal without echo; none when there is no terminal, or it ends
+// before a line does.
+std::optional<std::string> AskPassword(const std::string& user, const std::string& server) {
     int tty = open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
-    if (tty < 0) return false;
+    if (tty < 0) return std::nullopt;
     termios saved{};
     const bool canHide = tcgetattr(tty, &saved) == 0;
     if (canHide) {
@@ -74,7 +71,7 @@ bool AskPassword(const std::string& user, const std::string& server, std::string
     }
     const std::string question = "Password for " + user + " at " + server + ": ";
     bool written = WriteAll(tty, question);
-    password.clear();
+    std::string password;
     char c = 0;
     bool ended = false;
     while (written) {
@@ -89,7 +86,8 @@ bool AskPassword(const std::string& user, const std::string& server, std::string
     if (canHide) tcsetattr(tty, TCSAFLUSH, &saved);
     close(tty);
     DropLineEnd(password);
-    return ended;
+    if (!ended) return std::nullopt;
+    return password;
 }
 
 int Run(const Args& args) {
@@ -98,39 +96,35 @@ int Run(const Args& args) {
                              "--password-file", "--ca-file"}) {
         specs.push_back({name, nullptr, true});
     }
-    ParsedArgs parsed;
-    if (std::string error = ParseArgs(args, specs, parsed); !error.empty()) {
-        return UsageError(kSendCommand, error);
-    }
-    if (parsed.positionals.size() != 1) return UsageError(kSendCommand, "expects one form file");
+    const ParsedArgs parsed = ParseArgs(kSendCommand, args, specs);
+    if (parsed.positionals.size() != 1) throw UsageError(kSendCommand, "expects one form file");
     const std::string* serverOption = parsed.Value("--server");
     if (!serverOption || serverOption->empty()) {
-        return UsageError(kSendCommand, "--server is required");
+        throw UsageError(kSendCommand, "--server is required");
     }
     MailAccount account;
     account.server = *serverOption;
     if (const std::string* text = parsed.Value("--security")) {
         std::optional<MailSecurity> security = ParseMailSecurity(*text);
-        if (!security) return UsageError(kSendCommand, "--security takes none, starttls or tls");
+        if (!security) throw UsageError(kSendCommand, "--security takes none, starttls or tls");
         account.security = *security;
     }
     if (const std::string* port = parsed.Value("--port")) {
-        uint16_t number = 0;
-        if (!ParsePort(*port, number)) {
-            return UsageError(kSendCommand, "--port takes a number from 1 to 65535");
-        }
-        account.server = account.server.WithPort(number);
+        const std::optional<uint16_t> number = ParsePort(*port);
+        if (!number) throw UsageError(kSendCommand, "--port takes a number from 1 to 65535");
+        account.server = account.server.WithPort(*number);
     }
     std::chrono::milliseconds deadline = kDefaultMailDeadline;
-    if (const std::string* text = parsed.Value("--timeout");
-        text && !ParseTimeout(*text, deadline)) {
-        return UsageError(kSendCommand, "--timeout takes a number of seconds above 0");
+    if (const std::string* text = parsed.Value("--timeout")) {
+        const auto timeout = ParseTimeout(*text);
+        if (!timeout) throw UsageError(kSendCommand, "--timeout takes a number of seconds above 0");
+        deadline = *timeout;
     }
     if (const std::string* user = parsed.Value("--user")) account.user = *user;
     if (const std::string* ca = parsed.Value("--ca-file")) account.caFile = *ca;
     const std::string* passwordFile = parsed.Value("--password-file");
     if (passwordFile && account.user.empty()) {
-        return UsageError(kSendCommand, "--password-file needs --user");
+        throw UsageError(kSendCommand, "--password-file needs --user");
     }
 
     // The whole text first: a form or template that cannot be read sends nothing.
@@ -145,14 +139,12 @@ int Run(const Args& args) {
 
     if (!account.user.empty()) {
         if (passwordFile) {
-            std::string reason;
-            if (!ReadPasswordFile(*passwordFile, account.password, reason)) {
-                PrintError("cannot read " + *passwordFile + ": " + reason);
-                return kExitIo;
-            }
-        } else if (!AskPassword(account.user, account.server.text(), account.password)) {
-            return UsageError(kSendCommand,
-                              "--user needs --password-file when there is no terminal to ask on");
+            account.password = ReadPasswordFile(*passwordFile);
+        } else if (auto asked = AskPassword(account.user, account.server.text())) {
+            account.password = std::move(*asked);
+        } else {
+            throw UsageError(kSendCommand,
+                             "--user needs --password-file when there is no terminal to ask on");
         }
     }
 

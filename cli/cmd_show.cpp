@@ -10,11 +10,8 @@ namespace quendal::cli {
 namespace {
 
 int Run(const Args& args) {
-    ParsedArgs parsed;
-    if (std::string error = ParseArgs(args, {}, parsed); !error.empty()) {
-        return UsageError(kShowCommand, error);
-    }
-    if (parsed.positionals.size() != 1) return UsageError(kShowCommand, "expects one form file");
+    const ParsedArgs parsed = ParseArgs(kShowCommand, args, {});
+    if (parsed.positionals.size() != 1) throw UsageError(kShowCommand, "expects one form file");
 
     const auto [version, record, size] = ReadFormWarned(parsed.positionals[0]);
 

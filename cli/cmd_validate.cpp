@@ -8,12 +8,8 @@ namespace quendal::cli {
 namespace {
 
 int Run(const Args& args) {
-    ParsedArgs parsed;
-    if (std::string error = ParseArgs(args, {}, parsed); !error.empty()) {
-        return UsageError(kValidateCommand, error);
-    }
-    if (parsed.positionals.size() != 1)
-        return UsageError(kValidateCommand, "expects one form file");
+    const ParsedArgs parsed = ParseArgs(kValidateCommand, args, {});
+    if (parsed.positionals.size() != 1) throw UsageError(kValidateCommand, "expects one form file");
 
     const auto [version, record, size] = ReadFormWarned(parsed.positionals[0]);
     std::string messages;

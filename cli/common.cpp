@@ -14,8 +14,9 @@ const std::string* ParsedArgs::Value(const std::string& name) const {
     return it == options.end() ? nullptr : &it->second;
 }
 
-std::string ParseArgs(const Args& args, const std::vector<OptionSpec>& specs, ParsedArgs& out) {
-    out = ParsedArgs();
+ParsedArgs ParseArgs(const Command& command, const Args& args,
+                     const std::vector<OptionSpec>& specs) {
+    ParsedArgs out;
     bool optionsEnded = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -39,19 +40,20 @@ std::string ParseArgs(const Args& args, const std::vector<OptionSpec>& specs, Pa
         for (const OptionSpec& s : specs) {
             if (name == s.name || (s.alias && name == s.alias)) spec = &s;
         }
-        if (!spec) return "unknown option " + name;
+        if (!spec) throw UsageError(command, "unknown option " + name);
         if (!spec->takesValue) {
-            if (hasInlineValue) return std::string(spec->name) + " takes no value";
+            if (hasInlineValue)
+                throw UsageError(command, std::string(spec->name) + " takes no value");
             out.options[spec->name].clear();
         } else if (hasInlineValue) {
             out.options[spec->name] = inlineValue;
         } else if (i + 1 < args.size()) {
             out.options[spec->name] = args[++i];
         } else {
-            return name + " needs a value";
+            throw UsageError(command, name + " needs a value");
         }
     }
-    return {};
+    return out;
 }
 
 std::string Printable(std::string_view text, bool cp932) {
@@ -114,10 +116,10 @@ StoredForm ReadFormWarned(const std::string& path) {
     return stored;
 }
 
-int UsageError(const Command& command, std::string_view message) {
-    PrintError(message);
-    std::fprintf(stderr, "usage: zrgtool %s\n(zrgtool %s --help tells more)\n", command.synopsis,
-                 command.name);
+int ReportUsageError(const UsageError& e) {
+    PrintError(e.what());
+    std::fprintf(stderr, "usage: zrgtool %s\n(zrgtool %s --help tells more)\n",
+                 e.command().synopsis, e.command().name);
     return kExitUsage;
 }
 

@@ -41,9 +41,21 @@ struct ParsedArgs {
     const std::string* Value(const std::string& name) const;
 };
 
+// Wrong use of a command: what() is what is wrong.
+class UsageError : public std::runtime_error {
+  public:
+    UsageError(const Command& command, const std::string& message)
+        : std::runtime_error(message), command_(&command) {}
+    const Command& command() const { return *command_; }
+
+  private:
+    const Command* command_;
+};
+
 // Accepts "--name value", "--name=value", the alias, and "--" before positionals that begin
-// with "-". Returns an empty text on success, else what is wrong.
-std::string ParseArgs(const Args& args, const std::vector<OptionSpec>& specs, ParsedArgs& out);
+// with "-". Throws UsageError for an option `command` does not take or one without its value.
+ParsedArgs ParseArgs(const Command& command, const Args& args,
+                     const std::vector<OptionSpec>& specs);
 
 // The text with every control character (C0, DEL, and C1 in UTF-8) written as \xHH or
 // \u00HH, so that a quoted path or value cannot steer the terminal. `cp932`: the text is
@@ -62,8 +74,8 @@ StoredForm ReadFormWarned(const std::string& path);
 // "U+001B" and the like.
 std::string CodePoint(char32_t c);
 
-// Prints the message and the command's usage line on stderr; returns kExitUsage.
-int UsageError(const Command& command, std::string_view message);
+// The message and the command's usage line on stderr; returns kExitUsage.
+int ReportUsageError(const UsageError& e);
 
 // The system's words for the current errno.
 std::string ErrnoText();

@@ -61,6 +61,8 @@ bool AsksForHelp(const Args& args) {
 int Reported(int (*run)(int, char**), int argc, char** argv) {
     try {
         return run(argc, argv);
+    } catch (const UsageError& e) {
+        return ReportUsageError(e);
     } catch (const CommandFailed& e) {
         PrintError(e.what());
         return e.status();
