@@ -2,7 +2,7 @@
 BUILD := build/default
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all bootstrap configure build run demo package test test-default test-asan fuzz bench clean
+.PHONY: all bootstrap configure build run demo package windows test test-default test-asan fuzz bench clean
 
 all: build
 
@@ -26,6 +26,12 @@ demo: build
 # The .deb of the normal build, left in build/default/.
 package: build
 	@cd $(BUILD) && cpack -G DEB
+
+# The Windows edition, cross-built (the first run builds Qt and the libraries into a cache),
+# packed as build/windows/quendal-<version>-win64-setup.exe and a portable zip, and its windows
+# checked under Wine.
+windows: bootstrap
+	@scripts/make-windows $(JOBS)
 
 # The suite runs twice: in the normal build, and built by clang with ASan, UBSan and the fuzz
 # harnesses (each fuzzed for a few seconds).

@@ -21,6 +21,7 @@
 #include "ui/app_resources.h"
 #include "ui/form_dlg.h"
 #include "ui/quit_when_painted.h"
+#include "ui/system_font.h"
 
 namespace quendal {
 namespace {
@@ -100,6 +101,7 @@ int CFormApp::Run(int& argc, char** argv) {
     if (!exeBaseName.empty()) QApplication::setApplicationName(QString::fromLocal8Bit(exeBaseName));
     QApplication::setDesktopFileName(QStringLiteral("quendal"));
     QApplication::setWindowIcon(AppIcon());
+    UseJapaneseUiFont();
     QTranslator qtTexts;
     LoadQtTranslations(qt, qtTexts);
 

@@ -56,6 +56,10 @@ void FormFileOpener::OpenWaiting() {
 }
 
 QString InstanceSocketPath(const std::string& folder, const std::string& baseName) {
+    // No runtime folder (Windows): a pipe name, one per user; the peer checks hold it to them.
+    if (folder.empty())
+        return QString::fromStdString(baseName) + QLatin1Char('.') +
+               qEnvironmentVariable("USERNAME", QStringLiteral("user"));
     return QString::fromLocal8Bit(folder + "/" + baseName + ".socket");
 }
 
@@ -126,6 +130,8 @@ bool HandOver(const QString& path, const QByteArray& file, std::chrono::millisec
             QLocalSocket socket;
             socket.connectToServer(path);
             if (socket.waitForConnected(1000)) {
+                // The listener must be the user's own too: a file name is not for anyone else.
+                if (!PeerIsSameUser(static_cast<int>(socket.socketDescriptor()))) return false;
                 socket.write(message);
                 QByteArray answer;
                 while (socket.waitForReadyRead(kIdleMs)) {

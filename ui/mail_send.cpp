@@ -22,32 +22,10 @@ QString HostOf(const MailServerName& server) {
 
 }  // namespace
 
-QString KeyringServer(const QString& host, uint16_t port) {
-    // Brackets keep an IPv6 address apart from its port.
-    const QString name = host.contains(QLatin1Char(':')) ? '[' + host + ']' : host;
-    return name + ':' + QString::number(port);
-}
-
-namespace {
-
-KeyringLookup LookupMovingOldEntry(const QString& host, uint16_t port, const QString& user) {
-    const PasswordKeyring keyring;
-    const QString server = KeyringServer(host, port);
-    KeyringLookup stored = keyring.Lookup(server, user);
-    if (stored.answer != KeyringAnswer::NotFound) return stored;
-    const KeyringLookup old = keyring.Lookup(host, user);
-    if (old.answer != KeyringAnswer::Found) return stored;
-    // Copied before the old entry goes, so that a keyring failing half-way loses nothing.
-    if (keyring.Store(server, user, old.password)) keyring.Forget(host, user);
-    return old;
-}
-
-}  // namespace
-
-std::optional<MailPassword> ObtainPassword(QWidget* owner, const QString& host, uint16_t port,
+std::optional<MailPassword> ObtainPassword(QWidget* owner, const QString& host,
                                            const QString& user) {
     MailPassword result;
-    const KeyringLookup stored = LookupMovingOldEntry(host, port, user);
+    const KeyringLookup stored = PasswordKeyring().Lookup(host, user);
     if (stored.answer == KeyringAnswer::Found) {
         result.password = stored.password;
         result.fromKeyring = true;
@@ -88,8 +66,7 @@ std::optional<MailAccount> AccountWithPassword(QWidget* owner, const MailSetting
     try {
         MailAccount account = AccountFromSettings(settings);
         if (!account.user.empty()) {
-            password = ObtainPassword(owner, HostOf(account.server), account.port(),
-                                      FromCp932(account.user));
+            password = ObtainPassword(owner, HostOf(account.server), FromCp932(account.user));
             if (!password) return std::nullopt;
             account.password = password->password.toStdString();
         }
@@ -105,12 +82,12 @@ std::optional<MailAccount> AccountWithPassword(QWidget* owner, const MailSetting
 bool SettlePassword(const MailAccount& account, const std::optional<MailPassword>& password,
                     const std::optional<MailException>& failure) {
     if (!password) return true;
-    const QString server = KeyringServer(HostOf(account.server), account.port());
+    const QString host = HostOf(account.server);
     const QString user = FromCp932(account.user);
     if (failure && failure->kind() == MailFailure::SignInFailed && password->fromKeyring) {
-        PasswordKeyring().Forget(server, user);
+        PasswordKeyring().Forget(host, user);
     } else if (!failure && password->save) {
-        return PasswordKeyring().Store(server, user, password->password);
+        return PasswordKeyring().Store(host, user, password->password);
     }
     return true;
 }

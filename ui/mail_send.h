@@ -3,7 +3,6 @@
 #pragma once
 
 #include <QString>
-#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -20,14 +19,9 @@ struct MailPassword {
     bool save = false;         // the person asked to keep it, once it has worked
 };
 
-// The keyring's name for the password of `user` at `host`:`port`: one entry per port, so that a
-// password refused on one port never costs the one kept for another.
-QString KeyringServer(const QString& host, uint16_t port);
-
-// The stored password for this server, port and user, else the person's answer (offered to be
-// kept only when the keyring answers). Nothing when the person cancelled. A password kept for
-// the host alone, as earlier versions kept it, moves to this port's entry when found.
-std::optional<MailPassword> ObtainPassword(QWidget* owner, const QString& host, uint16_t port,
+// The stored password for this server and user, else the person's answer (offered to be kept
+// only when the keyring answers). Nothing when the person cancelled.
+std::optional<MailPassword> ObtainPassword(QWidget* owner, const QString& host,
                                            const QString& user);
 
 enum class SendOutcome { Sent, Cancelled, Failed, NotStarted };

@@ -70,10 +70,10 @@ TEST(KeyringUnlocked, KeepsFindsAndForgetsAPasswordByServerAndUser) {
 
 TEST(KeyringUnlocked, AStoredPasswordIsUsedWithoutAsking) {
     ScriptedSeams seams;
-    ASSERT_TRUE(PasswordKeyring().Store(QStringLiteral("stored.example.jp:587"),
-                                        QStringLiteral("taro"), QStringLiteral("kept")));
+    ASSERT_TRUE(PasswordKeyring().Store(QStringLiteral("stored.example.jp"), QStringLiteral("taro"),
+                                        QStringLiteral("kept")));
     const std::optional<MailPassword> password =
-        ObtainPassword(nullptr, QStringLiteral("stored.example.jp"), 587, QStringLiteral("taro"));
+        ObtainPassword(nullptr, QStringLiteral("stored.example.jp"), QStringLiteral("taro"));
     ASSERT_TRUE(password);
     EXPECT_EQ(password->password, QStringLiteral("kept"));
     EXPECT_TRUE(password->fromKeyring);
@@ -93,7 +93,7 @@ TEST(KeyringUnlocked, WithNothingStoredThePromptOffersToKeepIt) {
         QTest::mouseClick(prompt->item(kOkButton), Qt::LeftButton);
     });
     const std::optional<MailPassword> password =
-        ObtainPassword(nullptr, QStringLiteral("new.example.jp"), 587, QStringLiteral("taro"));
+        ObtainPassword(nullptr, QStringLiteral("new.example.jp"), QStringLiteral("taro"));
     EXPECT_TRUE(shown->shown);
     EXPECT_TRUE(shown->boxVisible);
     ASSERT_TRUE(password);
@@ -101,10 +101,9 @@ TEST(KeyringUnlocked, WithNothingStoredThePromptOffersToKeepIt) {
     EXPECT_TRUE(password->save);
     EXPECT_FALSE(password->fromKeyring);
     // Nothing is kept before the password has worked.
-    EXPECT_EQ(PasswordKeyring()
-                  .Lookup(QStringLiteral("new.example.jp:587"), QStringLiteral("taro"))
-                  .answer,
-              KeyringAnswer::NotFound);
+    EXPECT_EQ(
+        PasswordKeyring().Lookup(QStringLiteral("new.example.jp"), QStringLiteral("taro")).answer,
+        KeyringAnswer::NotFound);
 }
 
 // The whole road through the confirmation window, to a server that wants sign-in.
@@ -138,9 +137,8 @@ class KeyringSend : public ::testing::Test {
         QTest::mouseClick(dialog.item(kConfirmSend), Qt::LeftButton);
         return seams.messages.empty() ? QString() : seams.messages.back().text;
     }
-    QString Server() const { return KeyringServer(QStringLiteral("localhost"), sink.port()); }
     KeyringLookup Stored() const {
-        return PasswordKeyring().Lookup(Server(), QStringLiteral("taro"));
+        return PasswordKeyring().Lookup(QStringLiteral("localhost"), QStringLiteral("taro"));
     }
 
     testing::TempFolder folder;
@@ -151,7 +149,7 @@ class KeyringSend : public ::testing::Test {
 };
 
 TEST_F(KeyringSend, APasswordThatWorkedIsKeptWhenAskedAndTheNextSendAsksNothing) {
-    ASSERT_TRUE(PasswordKeyring().Forget(Server(), QStringLiteral("taro")));
+    ASSERT_TRUE(PasswordKeyring().Forget(QStringLiteral("localhost"), QStringLiteral("taro")));
     seams.passwordAnswers.push_back(PasswordAnswer{QStringLiteral("correct horse"), true});
     EXPECT_EQ(Send(), QStringLiteral("送信が完了しました。"));
     ASSERT_EQ(seams.passwordPrompts.size(), 1u);
@@ -164,48 +162,19 @@ TEST_F(KeyringSend, APasswordThatWorkedIsKeptWhenAskedAndTheNextSendAsksNothing)
 }
 
 TEST_F(KeyringSend, AWrongPasswordIsNotKeptAndAStoredOneTheServerRefusesIsForgotten) {
-    ASSERT_TRUE(PasswordKeyring().Forget(Server(), QStringLiteral("taro")));
+    ASSERT_TRUE(PasswordKeyring().Forget(QStringLiteral("localhost"), QStringLiteral("taro")));
     seams.passwordAnswers.push_back(PasswordAnswer{QStringLiteral("wrong"), true});
     EXPECT_TRUE(Send().contains(QStringLiteral("パスワードが違います")));
     EXPECT_EQ(Stored().answer, KeyringAnswer::NotFound);
 
     // A password changed at the provider since it was kept.
-    ASSERT_TRUE(PasswordKeyring().Store(Server(), QStringLiteral("taro"), QStringLiteral("old")));
+    ASSERT_TRUE(PasswordKeyring().Store(QStringLiteral("localhost"), QStringLiteral("taro"),
+                                        QStringLiteral("old")));
     EXPECT_TRUE(Send().contains(QStringLiteral("パスワードが違います")));
     EXPECT_EQ(seams.passwordPrompts.size(), 1u) << "the kept one was tried without asking";
     EXPECT_EQ(Stored().answer, KeyringAnswer::NotFound);
     EXPECT_TRUE(sink.Mails().empty());
     seams.ExpectAllAnswersUsed();
-}
-
-// One entry per port: a password refused on this port leaves the one kept for another.
-TEST_F(KeyringSend, ARefusedPasswordIsForgottenForItsPortOnly) {
-    const QString otherPort = KeyringServer(QStringLiteral("localhost"), 465);
-    ASSERT_TRUE(PasswordKeyring().Store(otherPort, QStringLiteral("taro"), QStringLiteral("good")));
-    ASSERT_TRUE(PasswordKeyring().Store(Server(), QStringLiteral("taro"), QStringLiteral("old")));
-    EXPECT_TRUE(Send().contains(QStringLiteral("パスワードが違います")));
-    EXPECT_EQ(Stored().answer, KeyringAnswer::NotFound);
-    EXPECT_EQ(PasswordKeyring().Lookup(otherPort, QStringLiteral("taro")).password,
-              QStringLiteral("good"));
-    ASSERT_TRUE(PasswordKeyring().Forget(otherPort, QStringLiteral("taro")));
-}
-
-// A password kept by host alone, as earlier versions kept it, serves and moves to its port.
-TEST_F(KeyringSend, AnEntryKeptByHostAloneMovesToItsPort) {
-    ASSERT_TRUE(PasswordKeyring().Forget(Server(), QStringLiteral("taro")));
-    ASSERT_TRUE(PasswordKeyring().Store(QStringLiteral("localhost"), QStringLiteral("taro"),
-                                        QStringLiteral("correct horse")));
-    EXPECT_EQ(Send(), QStringLiteral("送信が完了しました。"));
-    EXPECT_TRUE(seams.passwordPrompts.empty());
-    EXPECT_EQ(Stored().password, QStringLiteral("correct horse"));
-    EXPECT_EQ(PasswordKeyring().Lookup(QStringLiteral("localhost"), QStringLiteral("taro")).answer,
-              KeyringAnswer::NotFound);
-}
-
-TEST(KeyringUnlocked, EntriesAreNamedByHostAndPort) {
-    EXPECT_EQ(KeyringServer(QStringLiteral("smtp.example.jp"), 587),
-              QStringLiteral("smtp.example.jp:587"));
-    EXPECT_EQ(KeyringServer(QStringLiteral("::1"), 25), QStringLiteral("[::1]:25"));
 }
 
 // No keyring on the bus, or no bus: the person is asked, and keeping is not offered.
@@ -225,7 +194,7 @@ TEST(KeyringAbsent, NothingIsFoundOrKeptAndThePromptOffersNoBox) {
         QTest::mouseClick(prompt->item(kOkButton), Qt::LeftButton);
     });
     const std::optional<MailPassword> password =
-        ObtainPassword(nullptr, QStringLiteral("smtp.example.jp"), 587, QStringLiteral("taro"));
+        ObtainPassword(nullptr, QStringLiteral("smtp.example.jp"), QStringLiteral("taro"));
     EXPECT_TRUE(shown->shown);
     EXPECT_FALSE(shown->boxVisible);
     ASSERT_TRUE(password);
@@ -245,7 +214,7 @@ TEST(KeyringStalled, TheLimitEndsEveryCallAndThePersonIsAsked) {
     ScriptedSeams seams;
     seams.passwordAnswers.push_back(PasswordAnswer{QStringLiteral("typed"), false});
     const std::optional<MailPassword> password =
-        ObtainPassword(nullptr, QStringLiteral("smtp.example.jp"), 587, QStringLiteral("taro"));
+        ObtainPassword(nullptr, QStringLiteral("smtp.example.jp"), QStringLiteral("taro"));
     ASSERT_EQ(seams.passwordPrompts.size(), 1u);
     EXPECT_FALSE(seams.passwordPrompts[0].offerSave);
     EXPECT_EQ(seams.passwordPrompts[0].server, QStringLiteral("smtp.example.jp"));
