@@ -13,7 +13,7 @@
 #include "cli/commands.h"
 #include "cli/common.h"
 #include "cli/convert.h"
-#include "form/mail_subject.h"
+#include "form/submission_mail.h"
 #include "mail/mail_request.h"
 #include "platform/file_error.h"
 
@@ -149,8 +149,7 @@ int Run(const Args& args) {
     }
 
     MailRequest request =
-        MailRequest::ForSubmission(std::string(TextOf(input.record.mail1)),
-                                   SubmissionSubject(input.record.kind), body, account);
+        MailRequest::Carrying(MakeSubmissionMail(input.record, std::move(body)), account);
     request.deadline = deadline;
     request.connectTimeout = std::min(deadline, kDefaultConnectTimeout);
     request.Send();

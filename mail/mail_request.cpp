@@ -8,8 +8,6 @@
 
 namespace quendal {
 
-const char* const kSubmissionAddress = "author@zovaro.jp";
-
 namespace {
 
 // What may stand in an address: printable ASCII without blanks and angle brackets, so that
@@ -88,17 +86,6 @@ void Run(QuendalSmtpJob& job, const MailAccount& account, const Route& route,
 }
 
 }  // namespace
-
-MailRequest MailRequest::ForSubmission(const std::string& senderAddress, const std::string& subject,
-                                       const std::string& body, const MailAccount& account) {
-    MailRequest request;
-    request.from = senderAddress;
-    request.to = kSubmissionAddress;
-    request.subject = subject;
-    request.body = body;
-    request.account = account;
-    return request;
-}
 
 std::string MailRequest::Data() const {
     return MailData(from, to, subject, body, std::time(nullptr));

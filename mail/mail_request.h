@@ -46,9 +46,6 @@
 
 namespace quendal {
 
-// The service's submission mailbox; the one place it is written down.
-extern const char* const kSubmissionAddress;
-
 inline constexpr std::chrono::milliseconds kDefaultMailDeadline{60000};
 inline constexpr std::chrono::milliseconds kDefaultConnectTimeout{30000};
 
@@ -61,10 +58,18 @@ struct MailRequest {
     std::chrono::milliseconds deadline = kDefaultMailDeadline;
     std::chrono::milliseconds connectTimeout = kDefaultConnectTimeout;
 
-    // To the service's mailbox: from the form's first mail address, with the subject its kind
-    // chooses (form/ knows which), the joined lines as body, through the given account.
-    static MailRequest ForSubmission(const std::string& senderAddress, const std::string& subject,
-                                     const std::string& body, const MailAccount& account);
+    // Any mail that names its from, to, subject and body (the form's SubmissionMail: this
+    // layer knows no form), through `account`.
+    template <class Mail>
+    static MailRequest Carrying(const Mail& mail, const MailAccount& account) {
+        MailRequest request;
+        request.from = mail.from;
+        request.to = mail.to;
+        request.subject = mail.subject;
+        request.body = mail.body;
+        request.account = account;
+        return request;
+    }
 
     // One delivery over a fresh connection; see the contract above.
     void Send(const MailCancel* cancel = nullptr) const;

@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <optional>
 
-#include "form/mail_subject.h"
+#include "form/submission_mail.h"
 #include "mail/mail_request.h"
 #include "mail/mail_server_setting.h"
 #include "platform/atomic_file.h"
@@ -81,8 +81,8 @@ void CConfirmDlg::OnSaveAsText() {
 
 void CConfirmDlg::OnSend() {
     std::optional<BusyCursor> busy(std::in_place);
-    MailRequest request = MailRequest::ForSubmission(senderAddress, SubmissionSubject(kind),
-                                                     JoinLines(lines, "\r\n"), {});
+    MailRequest request = MailRequest::Carrying(
+        MakeSubmissionMail(senderAddress, kind, JoinLines(lines, "\r\n")), {});
     request.deadline = mailDeadline;
     // Security and user are read afresh, as the server was when the window opened.
     const MailSettings settings = ReadMailSettings(iniPath.empty() ? IniFilePath() : iniPath);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "form/form_file.h"
+#include "form/submission_mail.h"
 #include "mail/mail_request.h"
 #include "platform/cp932.h"
 #include "tests/cli/zrgtool_runner.h"

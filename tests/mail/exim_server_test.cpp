@@ -7,6 +7,7 @@
 #include "mail/mail_request.h"
 #include "platform/cp932.h"
 #include "tests/mail/exim_server.h"
+#include "tests/mail/submission_request.h"
 #include "tests/mail/test_certificates.h"
 
 namespace quendal {
@@ -61,8 +62,8 @@ TEST_F(EximTest, StartTlsWithPlainAndTlsWithLogin) {
     size_t sent = 0;
     for (const auto& [server, security] : routes) {
         SCOPED_TRACE(server);
-        MailRequest request = MailRequest::ForSubmission(
-            "taro@example.jp", SubmissionSubject(FormKind::New), body, Account(server, security));
+        MailRequest request = SubmissionRequest("taro@example.jp", SubmissionSubject(FormKind::New),
+                                                body, Account(server, security));
         request.Send();
         ++sent;
         const std::string stored = exim_->Delivered(sent);
@@ -94,7 +95,7 @@ TEST_F(EximTest, SignInFailures) {
     };
     for (const auto& [account, kind] : cases) {
         SCOPED_TRACE(account.server.text() + " " + account.user);
-        MailRequest request = MailRequest::ForSubmission("taro@example.jp", "s", "x\r\n", account);
+        MailRequest request = SubmissionRequest("taro@example.jp", "s", "x\r\n", account);
         try {
             request.Send();
             ADD_FAILURE() << "delivered";

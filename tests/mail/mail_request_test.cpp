@@ -4,9 +4,11 @@
 #include <string>
 
 #include "form/mail_subject.h"
+#include "form/submission_mail.h"
 #include "mail/mail_request.h"
 #include "mail/server_address.h"
 #include "platform/cp932.h"
+#include "tests/mail/submission_request.h"
 
 namespace quendal {
 namespace {
@@ -17,13 +19,13 @@ MailAccount On(const std::string& server) {
     return account;
 }
 
-TEST(MailRequest, ForSubmissionFillsEveryField) {
+TEST(MailRequest, TheSubmissionMailFillsEveryField) {
     MailAccount account;
     account.server = "smtp.example.jp:587";
     account.security = MailSecurity::StartTls;
     account.user = "taro";
-    MailRequest r = MailRequest::ForSubmission("taro@example.jp", SubmissionSubject(FormKind::New),
-                                               "body\r\n", account);
+    MailRequest r = MailRequest::Carrying(
+        MakeSubmissionMail("taro@example.jp", FormKind::New, "body\r\n"), account);
     EXPECT_EQ(r.from, "taro@example.jp");
     EXPECT_EQ(r.to, kSubmissionAddress);
     EXPECT_EQ(r.subject, Cp932FromUtf8("作者登録申請"));
@@ -57,8 +59,8 @@ TEST(MailRequest, SubmissionAddressIsOneMailbox) {
 // every line end made CR LF, and one more CR LF.
 TEST(MailRequest, DataHeadersThenSubjectAndBodyExact) {
     MailRequest r =
-        MailRequest::ForSubmission("taro@example.jp", SubmissionSubject(FormKind::Change),
-                                   Cp932FromUtf8("一行目\r\n.点\n二\r三"), On("smtp.example.jp"));
+        SubmissionRequest("taro@example.jp", SubmissionSubject(FormKind::Change),
+                          Cp932FromUtf8("一行目\r\n.点\n二\r三"), On("smtp.example.jp"));
     const std::string data = r.Data();
     const std::string tail = "Subject: " + Cp932FromUtf8("作者変更申請") + " \r\n\r\n" +
                              Cp932FromUtf8("一行目\r\n.点\r\n二\r\n三") + "\r\n";
@@ -79,7 +81,7 @@ TEST(MailRequest, DataHeadersThenSubjectAndBodyExact) {
 }
 
 TEST(MailRequest, MessageIdsDiffer) {
-    MailRequest r = MailRequest::ForSubmission("a@b.jp", "s", "", On("h"));
+    MailRequest r = SubmissionRequest("a@b.jp", "s", "", On("h"));
     auto id = [](const std::string& data) {
         size_t at = data.find("Message-ID: ");
         return data.substr(at, data.find("\r\n", at) - at);
@@ -88,7 +90,7 @@ TEST(MailRequest, MessageIdsDiffer) {
 }
 
 TEST(MailRequest, EmptySenderHasNoFromAndAnIdAtLocalhost) {
-    MailRequest r = MailRequest::ForSubmission("", "s", "", On("h"));
+    MailRequest r = SubmissionRequest("", "s", "", On("h"));
     const std::string data = r.Data();
     EXPECT_EQ(data.find("From:"), std::string::npos);
     EXPECT_NE(data.find(".quendal@localhost>\r\n"), std::string::npos);

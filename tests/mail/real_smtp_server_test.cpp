@@ -7,6 +7,7 @@
 #include "mail/mail_request.h"
 #include "platform/cp932.h"
 #include "tests/mail/smtp_sink_server.h"
+#include "tests/mail/submission_request.h"
 #include "tests/mail/test_certificates.h"
 
 namespace quendal {
@@ -63,8 +64,8 @@ TEST(RealSmtpServer, PlainDeliveryKeepsEnvelopeAndCp932BytesIntact) {
     const std::string body = SubmissionBody();
     MailAccount account;
     account.server = sink.server();
-    MailRequest request = MailRequest::ForSubmission(
-        "taro@example.jp", SubmissionSubject(FormKind::New), body, account);
+    MailRequest request =
+        SubmissionRequest("taro@example.jp", SubmissionSubject(FormKind::New), body, account);
     request.Send();
 
     auto mails = sink.Mails();
@@ -87,7 +88,7 @@ TEST(RealSmtpServer, RequestMaySendAgainAndEmptySenderIsAccepted) {
     MailAccount account;
     account.server = sink.server();
     MailRequest request =
-        MailRequest::ForSubmission("", SubmissionSubject(FormKind::Change), "x\r\n", account);
+        SubmissionRequest("", SubmissionSubject(FormKind::Change), "x\r\n", account);
     request.Send();
     request.Send();
 
@@ -104,7 +105,7 @@ TEST(RealSmtpServer, RefusedRecipientIsReported) {
     SmtpSinkServer sink;
     MailAccount account;
     account.server = sink.server();
-    MailRequest request = MailRequest::ForSubmission("taro@example.jp", "s", "x\r\n", account);
+    MailRequest request = SubmissionRequest("taro@example.jp", "s", "x\r\n", account);
     request.to = "nobody@refused.invalid";  // the sink refuses these
     try {
         request.Send();
@@ -124,8 +125,8 @@ TEST(RealSmtpServer, StartTlsAndTlsWithSignIn) {
         SCOPED_TRACE(mode);
         SmtpSinkServer sink(Secured(mode));
         const std::string body = SubmissionBody();
-        MailRequest request = MailRequest::ForSubmission(
-            "taro@example.jp", SubmissionSubject(FormKind::New), body, AccountFor(sink, security));
+        MailRequest request = SubmissionRequest("taro@example.jp", SubmissionSubject(FormKind::New),
+                                                body, AccountFor(sink, security));
         request.Send();
         auto mails = sink.Mails();
         ASSERT_EQ(mails.size(), 1u);
@@ -156,7 +157,7 @@ TEST_P(RealSmtpFailure, NothingIsDelivered) {
     if (!c.withCa) account.caFile.clear();
     account.user = c.user;
     account.password = c.password;
-    MailRequest request = MailRequest::ForSubmission("taro@example.jp", "s", "x\r\n", account);
+    MailRequest request = SubmissionRequest("taro@example.jp", "s", "x\r\n", account);
     EXPECT_EQ(FailureKind(request), c.kind);
     EXPECT_TRUE(sink.Mails().empty());
 }
@@ -201,7 +202,7 @@ TEST(RealSmtpServer, UnreadableCaFile) {
 TEST(RealSmtpServer, StartTlsNotOfferedByARealServer) {
     SmtpSinkServer sink;  // plain: no STARTTLS
     MailAccount account = AccountFor(sink, MailSecurity::StartTls);
-    MailRequest request = MailRequest::ForSubmission("taro@example.jp", "s", "x\r\n", account);
+    MailRequest request = SubmissionRequest("taro@example.jp", "s", "x\r\n", account);
     EXPECT_EQ(FailureKind(request), MailFailure::StartTlsNotOffered);
     EXPECT_TRUE(sink.Mails().empty());
 }

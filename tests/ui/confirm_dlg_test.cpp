@@ -11,6 +11,7 @@
 #include <deque>
 #include <filesystem>
 
+#include "form/submission_mail.h"
 #include "mail/mail_request.h"
 #include "mail/mail_server_setting.h"
 #include "platform/cp932.h"
