@@ -33,15 +33,15 @@ for tool in curl /usr/bin/python3 openssl; do
 done
 
 mkdir "$work/certs"
-"$top/tests/mail/make_certs.sh" "$work/certs"
+"$top/tests/support/make_certs.sh" "$work/certs"
 "$zrgtool" create "$top/res/sample-form.json" -o "$work/form.zrg"
 printf 's3cret pass\n' >"$work/password"
 
 port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 # start_server FOLDER: STARTTLS with sign-in required; "-" discards the mails.
 start_server() {
-    PYTHONPATH="$top/tests/mail" PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 \
-        "$top/tests/mail/tls_smtp_server.py" 127.0.0.1 "$port" "$1" starttls \
+    PYTHONPATH="$top/tests/support" PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 \
+        "$top/tests/support/tls_smtp_server.py" 127.0.0.1 "$port" "$1" starttls \
         "$work/certs/localhost.pem" "$work/certs/localhost.key" taro 's3cret pass' \
         >"$work/server.log" 2>&1 &
     server_pid=$!

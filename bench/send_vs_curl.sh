@@ -39,7 +39,7 @@ python3 "$top/bench/make_big_template.py" "$work/form_au.def" "$size"
 # start_server HANDLER [ARG]: aiosmtpd on $port with that handler, once it listens.
 port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 start_server() {
-    PYTHONPATH="$top/tests/mail" PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -m aiosmtpd -n \
+    PYTHONPATH="$top/tests/support" PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -m aiosmtpd -n \
         -l "127.0.0.1:$port" -c "$@" >"$work/server.log" 2>&1 &
     server_pid=$!
     for _ in $(seq 100); do
@@ -55,7 +55,7 @@ start_server() {
 send_cmd="$zrgtool send $work/form.zrg --template $work/form_au.def --server 127.0.0.1:$port"
 curl_cmd="curl -s smtp://127.0.0.1:$port --mail-from taro@example.jp --mail-rcpt author@zovaro.jp -T $work/mail.txt"
 
-# zrgtool's mail as the server stored it (tests/mail/smtp_sink.py) becomes curl's upload: the
+# zrgtool's mail as the server stored it (tests/support/smtp_sink.py) becomes curl's upload: the
 # same bytes, Date and Message-ID included, so the two stored mails compare whole. The timed
 # runs then go to a server that discards them, so that no disk write joins the measurement.
 mkdir "$work/mails"

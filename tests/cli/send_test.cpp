@@ -15,9 +15,9 @@
 #include "mail/mail_request.h"
 #include "platform/cp932.h"
 #include "tests/cli/zrgtool_runner.h"
-#include "tests/mail/scripted_smtp_server.h"
-#include "tests/mail/smtp_sink_server.h"
-#include "tests/mail/test_certificates.h"
+#include "tests/support/scripted_smtp_server.h"
+#include "tests/support/smtp_sink_server.h"
+#include "tests/support/test_certificates.h"
 
 namespace quendal::testing {
 namespace {

@@ -6,9 +6,9 @@
 #include "form/mail_subject.h"
 #include "mail/mail_request.h"
 #include "platform/cp932.h"
-#include "tests/mail/exim_server.h"
 #include "tests/mail/submission_request.h"
-#include "tests/mail/test_certificates.h"
+#include "tests/support/exim_server.h"
+#include "tests/support/test_certificates.h"
 
 namespace quendal {
 namespace {

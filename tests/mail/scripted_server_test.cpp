@@ -14,7 +14,7 @@
 
 #include "mail/mail_request.h"
 #include "platform/cp932.h"
-#include "tests/mail/scripted_smtp_server.h"
+#include "tests/support/scripted_smtp_server.h"
 
 namespace quendal {
 namespace {

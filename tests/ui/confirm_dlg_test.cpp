@@ -17,8 +17,8 @@
 #include "platform/cp932.h"
 #include "res/resource_ids.h"
 #include "scripted_seams.h"
-#include "scripted_smtp_server.h"
-#include "smtp_sink_server.h"
+#include "tests/support/scripted_smtp_server.h"
+#include "tests/support/smtp_sink_server.h"
 #include "tests/support/temp_folder.h"
 
 namespace quendal {

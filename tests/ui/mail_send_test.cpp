@@ -18,10 +18,10 @@
 #include "platform/cp932.h"
 #include "res/resource_ids.h"
 #include "scripted_seams.h"
-#include "scripted_smtp_server.h"
-#include "smtp_sink_server.h"
-#include "test_certificates.h"
+#include "tests/support/scripted_smtp_server.h"
+#include "tests/support/smtp_sink_server.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/test_certificates.h"
 #include "ui/confirm_dlg.h"
 #include "ui/mail_settings_dlg.h"
 

@@ -2,7 +2,7 @@
 // step as scripted: split replies, multi-line replies, refusals, early closes, silence.
 #pragma once
 
-#include "tests/mail/built_smtp_module.h"
+#include "tests/support/built_smtp_module.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

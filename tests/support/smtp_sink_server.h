@@ -3,7 +3,7 @@
 // with TLS from the first byte, with sign-in required or not (tls_smtp_server.py).
 #pragma once
 
-#include "tests/mail/built_smtp_module.h"
+#include "tests/support/built_smtp_module.h"
 
 #include <signal.h>
 
@@ -46,9 +46,9 @@ class SmtpSinkServer {
     explicit SmtpSinkServer(const Options& options = {}) {
         port_ = FreeLoopbackPort();
         const std::string pythonPath =
-            std::string("PYTHONPATH=") + QUENDAL_SOURCE_DIR "/tests/mail";
+            std::string("PYTHONPATH=") + QUENDAL_SOURCE_DIR "/tests/support";
         std::vector<std::string> args = {
-            "/usr/bin/python3", QUENDAL_SOURCE_DIR "/tests/mail/tls_smtp_server.py",
+            "/usr/bin/python3", QUENDAL_SOURCE_DIR "/tests/support/tls_smtp_server.py",
             "127.0.0.1",        std::to_string(port_),
             folder_.path(),     options.mode};
         if (std::string(options.mode) != "plain") {

@@ -23,7 +23,7 @@ class TestCertificates {
   private:
     TestCertificates() {
         const std::string command =
-            "'" QUENDAL_SOURCE_DIR "/tests/mail/make_certs.sh' '" + folder_.path() + "'";
+            "'" QUENDAL_SOURCE_DIR "/tests/support/make_certs.sh' '" + folder_.path() + "'";
         if (std::system(command.c_str()) != 0) throw std::runtime_error("make_certs.sh failed");
     }
     TempFolder folder_;
