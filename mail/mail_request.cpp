@@ -56,8 +56,9 @@ int AskCancel(const void* context) {
     return static_cast<const MailCancel*>(context)->IsCancelled() ? 1 : 0;
 }
 
-void Run(QuendalSmtpJob& job, const MailAccount& account, const Route& route,
-         const MailCancel* cancel) {
+// The server's reply to the mail (its 250 after the data), cleaned.
+std::string Run(QuendalSmtpJob& job, const MailAccount& account, const Route& route,
+                const MailCancel* cancel) {
     const std::string ehlo = EhloName(route.host);
     job.abi = kQuendalSmtpAbi;
     job.security = static_cast<QuendalSmtpSecurity>(account.security);
@@ -79,7 +80,7 @@ void Run(QuendalSmtpJob& job, const MailAccount& account, const Route& route,
                             CleanServerText(SmtpModuleProblem()));
     QuendalSmtpOutcome outcome{};
     int failure = run(&job, &outcome);
-    if (failure == kQuendalSmtpDelivered) return;
+    if (failure == kQuendalSmtpDelivered) return CleanServerText(outcome.reply);
     throw MailException(static_cast<MailFailure>(failure), route.shown,
                         outcome.gotReply ? CleanServerText(outcome.reply) : std::string(),
                         CleanServerText(outcome.detail));
@@ -91,7 +92,7 @@ std::string MailRequest::Data() const {
     return MailData(from, to, subject, body, std::time(nullptr));
 }
 
-void MailRequest::Send(const MailCancel* cancel) const {
+MailReceipt MailRequest::Send(const MailCancel* cancel) const {
     const Route route = RouteOf(account);
     if (!IsPlainAddress(from) || to.empty() || !IsPlainAddress(to)) {
         throw MailException(MailFailure::BadRequest, route.shown, {}, "address");
@@ -99,7 +100,12 @@ void MailRequest::Send(const MailCancel* cancel) const {
     if (HoldsLineBreak(subject)) {
         throw MailException(MailFailure::BadRequest, route.shown, {}, "subject");
     }
-    const std::string data = Data();
+    const std::time_t now = std::time(nullptr);
+    MailReceipt receipt;
+    receipt.data = MailData(from, to, subject, body, now);
+    receipt.sentAt = now;
+    receipt.server = route.shown;
+    const std::string& data = receipt.data;
     QuendalSmtpJob job{};
     job.mode = kQuendalSmtpDeliver;
     job.from = from.c_str();
@@ -108,7 +114,8 @@ void MailRequest::Send(const MailCancel* cancel) const {
     job.dataSize = data.size();
     job.deadlineMs = deadline.count();
     job.connectTimeoutMs = connectTimeout.count();
-    Run(job, account, route, cancel);
+    receipt.reply = Run(job, account, route, cancel);
+    return receipt;
 }
 
 void TestMailConnection(const MailAccount& account, std::chrono::milliseconds deadline,

@@ -38,6 +38,7 @@
 #pragma once
 
 #include <chrono>
+#include <ctime>
 #include <string>
 
 #include "mail/mail_account.h"
@@ -48,6 +49,14 @@ namespace quendal {
 
 inline constexpr std::chrono::milliseconds kDefaultMailDeadline{60000};
 inline constexpr std::chrono::milliseconds kDefaultConnectTimeout{30000};
+
+// What a delivery leaves behind: the mail exactly as it went, and the server's word on it.
+struct MailReceipt {
+    std::string data;  // the mail data after DATA, before dot-stuffing
+    std::time_t sentAt = 0;
+    std::string server;  // host:port
+    std::string reply;   // the server's reply to the mail, cleaned; may be empty
+};
 
 struct MailRequest {
     std::string from;     // envelope sender and From; may be empty
@@ -72,7 +81,7 @@ struct MailRequest {
     }
 
     // One delivery over a fresh connection; see the contract above.
-    void Send(const MailCancel* cancel = nullptr) const;
+    MailReceipt Send(const MailCancel* cancel = nullptr) const;
 
     // The mail data as it goes after DATA, before dot-stuffing (for tests and benchmarks).
     std::string Data() const;

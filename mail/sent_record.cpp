@@ -1,0 +1,160 @@
+#include "mail/sent_record.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <sstream>
+
+#include "mail/mail_message.h"
+#include "platform/atomic_file.h"
+#include "platform/file_error.h"
+
+namespace quendal {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kMailExtension = ".eml";
+constexpr const char* kFactsExtension = ".sent";
+// A kept mail is a few KB; a larger file is no record of ours.
+constexpr size_t kMostFactsBytes = 64 * 1024;
+constexpr size_t kMostMailBytes = 64 * 1024 * 1024;
+
+// One value a line: a line break inside would start another key.
+std::string OneLine(std::string value) {
+    std::replace_if(
+        value.begin(), value.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+    return value;
+}
+
+// A name that sorts by time, in UTC so that a change of zone never reorders it.
+std::string Stamp(std::time_t when) {
+    char text[32] = "";
+    if (const std::tm* utc = std::gmtime(&when))
+        std::strftime(text, sizeof text, "%Y%m%d-%H%M%SZ", utc);
+    std::random_device random;
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, "-%08x", static_cast<unsigned>(random()));
+    return std::string(text) + suffix;
+}
+
+void MakeFolder(const std::string& folder) {
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error) throw FileError(FileError::Action::Write, folder, error.message());
+    // What was sent holds the author's address and phone: for the user alone.
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, error);
+}
+
+// The body of mail data: what follows the header's blank line.
+std::string_view BodyOf(std::string_view data) {
+    const size_t end = data.find("\r\n\r\n");
+    return end == std::string_view::npos ? std::string_view() : data.substr(end + 4);
+}
+
+std::optional<SentMail> ReadFacts(const fs::path& factsPath) {
+    std::string text;
+    try {
+        text = ReadWholeFile(factsPath.string(), kMostFactsBytes + 1);
+    } catch (const FileError&) {
+        return std::nullopt;
+    }
+    if (text.size() > kMostFactsBytes) return std::nullopt;
+    SentMail mail;
+    fs::path mailPath = factsPath;
+    mailPath.replace_extension(kMailExtension);
+    mail.mailPath = mailPath.string();
+    bool dated = false;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t equals = line.find('=');
+        if (equals == std::string::npos) continue;
+        const std::string key = line.substr(0, equals), value = line.substr(equals + 1);
+        if (key == "sent") {
+            char* end = nullptr;
+            errno = 0;
+            const long long seconds = std::strtoll(value.c_str(), &end, 10);
+            dated = errno == 0 && end != value.c_str() && *end == '\0';
+            mail.sentAt = static_cast<std::time_t>(seconds);
+        } else if (key == "server") {
+            mail.server = value;
+        } else if (key == "to") {
+            mail.recipient = value;
+        } else if (key == "reply") {
+            mail.reply = value;
+        } else if (key == "kind") {
+            mail.changeForm = value == "change";
+        } else if (key == "name") {
+            mail.name = value;
+        }
+    }
+    std::error_code error;
+    if (!dated || !fs::is_regular_file(mailPath, error)) return std::nullopt;
+    return mail;
+}
+
+}  // namespace
+
+std::string SentFolder(const std::string& dataFolder) { return dataFolder + "/sent"; }
+
+SentMail KeepSentMail(const std::string& folder, const MailReceipt& receipt,
+                      const std::string& recipient, bool changeForm, const std::string& name) {
+    MakeFolder(folder);
+    const std::string base = folder + "/" + Stamp(receipt.sentAt);
+    SentMail mail;
+    mail.mailPath = base + kMailExtension;
+    mail.sentAt = receipt.sentAt;
+    mail.server = OneLine(receipt.server);
+    mail.recipient = OneLine(recipient);
+    mail.reply = OneLine(receipt.reply);
+    mail.changeForm = changeForm;
+    mail.name = OneLine(name);
+    // The mail first: facts without their mail are never listed.
+    SaveFile(mail.mailPath, receipt.data);
+    std::string facts;
+    facts += "sent=" + std::to_string(static_cast<long long>(mail.sentAt)) + "\n";
+    facts += "date=" + DateHeader(mail.sentAt) + "\n";
+    facts += "server=" + mail.server + "\n";
+    facts += "to=" + mail.recipient + "\n";
+    facts += "reply=" + mail.reply + "\n";
+    facts += std::string("kind=") + (changeForm ? "change" : "new") + "\n";
+    facts += "name=" + mail.name + "\n";
+    SaveFile(base + kFactsExtension, facts);
+    return mail;
+}
+
+std::vector<SentMail> ListSentMails(const std::string& folder) {
+    std::vector<SentMail> mails;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        if (it->path().extension() != kFactsExtension) continue;
+        if (std::optional<SentMail> mail = ReadFacts(it->path())) mails.push_back(*mail);
+    }
+    std::sort(mails.begin(), mails.end(), [](const SentMail& a, const SentMail& b) {
+        return a.sentAt != b.sentAt ? a.sentAt > b.sentAt : a.mailPath > b.mailPath;
+    });
+    return mails;
+}
+
+std::string SentMailData(const SentMail& mail) {
+    return ReadWholeFile(mail.mailPath, kMostMailBytes);
+}
+
+std::optional<SentMail> FindSameDelivery(const std::string& folder, const std::string& recipient,
+                                         const std::string& body) {
+    // The body as the data carries it: line ends made CR LF the same way.
+    const std::string wanted(BodyOf(MailData("", recipient, "", body, 0)));
+    for (const SentMail& mail : ListSentMails(folder)) {
+        if (mail.recipient != recipient) continue;
+        try {
+            if (BodyOf(SentMailData(mail)) == wanted) return mail;
+        } catch (const FileError&) {
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace quendal

@@ -1,0 +1,91 @@
+#include "mail/sent_record.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "mail/mail_message.h"
+#include "tests/support/temp_folder.h"
+
+namespace quendal {
+namespace {
+
+namespace fs = std::filesystem;
+
+MailReceipt Receipt(std::time_t when, const std::string& body) {
+    MailReceipt receipt;
+    receipt.data = MailData("taro@example.jp", "entry@example.net", "\x8d\xec\x8e\xd2", body, when);
+    receipt.sentAt = when;
+    receipt.server = "smtp.example.jp:587";
+    receipt.reply = "250 2.0.0 Ok: queued as 4Q2";
+    return receipt;
+}
+
+class SentRecord : public ::testing::Test {
+  protected:
+    testing::TempFolder data;
+    std::string folder = SentFolder(data.path());
+};
+
+TEST_F(SentRecord, KeepsTheMailAsSentWithItsFactsNewestFirst) {
+    const MailReceipt first = Receipt(1766000000, "A\r\nB\r\n");
+    const MailReceipt second = Receipt(1766000600, "C\r\n");
+    KeepSentMail(folder, first, "entry@example.net", false, "\x8c\xa9\x96\x7b");
+    // A line break in a fact cannot start a key of its own.
+    MailReceipt odd = second;
+    odd.reply = "250 ok\nkind=change";
+    KeepSentMail(folder, odd, "entry@example.net", true, "name");
+
+    const std::vector<SentMail> mails = ListSentMails(folder);
+    ASSERT_EQ(mails.size(), 2u);
+    EXPECT_EQ(mails[0].sentAt, second.sentAt);
+    EXPECT_TRUE(mails[0].changeForm);
+    EXPECT_EQ(mails[0].reply, "250 ok kind=change");
+    EXPECT_EQ(mails[1].sentAt, first.sentAt);
+    EXPECT_FALSE(mails[1].changeForm);
+    EXPECT_EQ(mails[1].server, "smtp.example.jp:587");
+    EXPECT_EQ(mails[1].recipient, "entry@example.net");
+    EXPECT_EQ(mails[1].reply, "250 2.0.0 Ok: queued as 4Q2");
+    EXPECT_EQ(mails[1].name, "\x8c\xa9\x96\x7b");
+    EXPECT_EQ(SentMailData(mails[1]), first.data);
+
+    struct stat info {};
+    ASSERT_EQ(::stat(folder.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0700u) << "what was sent is the user's alone";
+}
+
+TEST_F(SentRecord, ListsOnlyWholeRecords) {
+    EXPECT_TRUE(ListSentMails(folder).empty()) << "no folder yet";
+    const SentMail kept =
+        KeepSentMail(folder, Receipt(1766000000, "A"), "e@example.net", false, "");
+    // Facts whose mail is gone, facts without a date, a stray file: none is listed.
+    testing::WriteBytes(folder + "/20260101-000000Z-0.sent", "sent=1\nto=e@example.net\n");
+    testing::WriteBytes(folder + "/20260101-000001Z-0.sent", "to=e@example.net\n");
+    testing::WriteBytes(folder + "/20260101-000001Z-0.eml", "x");
+    testing::WriteBytes(folder + "/notes.txt", "x");
+    const std::vector<SentMail> mails = ListSentMails(folder);
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_EQ(mails[0].mailPath, kept.mailPath);
+}
+
+TEST_F(SentRecord, FindsTheSameTextDeliveredToTheSameAddress) {
+    KeepSentMail(folder, Receipt(1766000000, "A\r\nB\r\n"), "entry@example.net", false, "");
+    const struct {
+        const char* recipient;
+        const char* body;
+        bool found;
+    } cases[] = {
+        {"entry@example.net", "A\r\nB\r\n", true},
+        {"entry@example.net", "A\nB\n", true},  // the same text once its line ends are CR LF
+        {"entry@example.net", "A\r\nB\r\nC\r\n", false},
+        {"other@example.net", "A\r\nB\r\n", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FindSameDelivery(folder, c.recipient, c.body).has_value(), c.found)
+            << c.recipient << " " << c.body;
+    }
+}
+
+}  // namespace
+}  // namespace quendal
