@@ -14,7 +14,9 @@
 #include "cli/common.h"
 #include "cli/convert.h"
 #include "form/submission_mail.h"
+#include "form/template_search.h"
 #include "mail/mail_request.h"
+#include "mail/sent_record.h"
 #include "platform/file_error.h"
 
 namespace quendal::cli {
@@ -152,7 +154,19 @@ int Run(const Args& args) {
         MailRequest::Carrying(MakeSubmissionMail(input.record, std::move(body)), account);
     request.deadline = deadline;
     request.connectTimeout = std::min(deadline, kDefaultConnectTimeout);
-    request.Send();
+    const MailReceipt receipt = request.Send();
+    // The mail went: a record that cannot be kept is said, and the exit stays a success.
+    const std::string dataFolder = UserDataFolder(TemplatePlaces::FromEnvironment());
+    try {
+        if (dataFolder.empty())
+            throw FileError(FileError::Action::Write, "the data folder",
+                            "neither XDG_DATA_HOME nor HOME is set");
+        KeepSentMail(SentFolder(dataFolder), receipt, request.to,
+                     !IsNewRegistration(input.record.kind), std::string(TextOf(input.record.name)));
+    } catch (const FileError& e) {
+        PrintError("warning: the mail was sent, but not kept in the sent record: " +
+                   std::string(e.what()));
+    }
     return kExitOk;
 }
 
@@ -190,7 +204,11 @@ const Command kSendCommand = {
     "cannot be read or there is no template (nothing is sent), 69 the mail could not be delivered "
     "(the reason on\n"
     "stderr, naming the server: wrong user or password, certificate not trusted, refused with\n"
-    "the server's reply, time-out, ...).\n",
+    "the server's reply, time-out, ...).\n"
+    "\n"
+    "A delivered mail is kept, exactly as sent, in the sent record ($XDG_DATA_HOME/quendal/sent,\n"
+    "else ~/.local/share/quendal/sent) with its date, server, recipient and the server's reply;\n"
+    "the window's ﾂｰﾙ → 送信履歴... lists it. No password is kept.\n",
     Run,
 };
 

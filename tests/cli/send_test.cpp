@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "form/form_file.h"
 #include "form/submission_mail.h"
 #include "mail/mail_request.h"
+#include "mail/sent_record.h"
 #include "platform/cp932.h"
 #include "tests/cli/zrgtool_runner.h"
 #include "tests/support/scripted_smtp_server.h"
@@ -94,6 +96,42 @@ TEST_F(SendTest, StartTlsWithSignInFromAPasswordFile) {
     EXPECT_NE(r.err.find("パスワードが違います"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(sink.named()), std::string::npos) << r.err;
     EXPECT_EQ(sink.Mails().size(), 1u);
+}
+
+// Each delivered mail is kept as the server got it, with its facts; never the password, and
+// nothing for a mail that did not go.
+TEST_F(SendTest, ADeliveredMailIsKeptInTheSentRecordWithoutThePassword) {
+    const TestCertificates& certs = TestCertificates::Get();
+    SinkOptions options;
+    options.mode = "starttls";
+    options.certificate = certs.cert("localhost");
+    options.key = certs.key("localhost");
+    options.user = "taro";
+    options.password = "pass word";
+    SmtpSinkServer sink(options);
+    Put("password", "pass word\n");
+    const std::vector<std::string> signIn = {
+        "--server", sink.named(),      "--security", "starttls",  "--user",
+        "taro",     "--password-file", "password",   "--ca-file", certs.ca()};
+    RunResult r = Send(signIn);
+    ASSERT_EQ(r.status, 0) << r.err;
+    Put("password", "wrong\n");
+    EXPECT_EQ(Send(signIn).status, 69);
+
+    const std::vector<SentMail> kept = ListSentMails(UserData() + "/sent");
+    ASSERT_EQ(kept.size(), 1u);
+    auto mails = sink.Mails();
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_EQ(SentMailData(kept[0]), mails[0].data);
+    EXPECT_EQ(kept[0].server, sink.named());
+    EXPECT_EQ(kept[0].recipient, kSubmissionAddress);
+    EXPECT_EQ(kept[0].reply.rfind("250", 0), 0u) << kept[0].reply;
+    EXPECT_FALSE(kept[0].changeForm);
+    EXPECT_EQ(kept[0].name, Cp932FromUtf8("見本 太郎"));
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(UserData())) {
+        if (!entry.is_regular_file()) continue;
+        EXPECT_EQ(ReadBytes(entry.path()).find("pass word"), std::string::npos) << entry.path();
+    }
 }
 
 // Without --password-file the password is asked on the terminal, and the terminal does not
