@@ -116,10 +116,9 @@ std::string UsageText(const std::string& program, const std::string& userDataFol
 }
 
 std::string VersionText(const std::string& program) {
-    const VersionResource& v = OwnVersionResource();
-    return program + " " + std::to_string(v.productVersion[0]) + "." +
-           std::to_string(v.productVersion[1]) + "." + std::to_string(v.productVersion[2]) + "." +
-           std::to_string(v.productVersion[3]) + "\n";
+    const uint16_t* n = OwnVersion().numbers;
+    return program + " " + std::to_string(n[0]) + "." + std::to_string(n[1]) + "." +
+           std::to_string(n[2]) + "." + std::to_string(n[3]) + "\n";
 }
 
 }  // namespace quendal

@@ -1,7 +1,7 @@
 // The form's fields, once: where each lives in the record, what it holds, how zrgtool names it
 // and which control of the form window shows it. The form file, zrgtool show and create, the
 // window's binding and validation all walk this table; a new field is one more row here (and
-// its control in res/dialog_102.cpp).
+// its control in res/form_dialog.cpp).
 #pragma once
 
 #include <cstddef>

@@ -14,7 +14,7 @@ enum class ItemKind {
     GroupBox,
     Edit,          // single-line unless ItemStyle::MultiLine
     StaticText,    // left-aligned
-    StaticIcon,    // text holds the icon's resource id, e.g. "128"
+    StaticIcon,    // the application icon
     Frame,         // grey frame; 1 unit high or wide draws a rule
     DropDownList,  // combo box without edit field; its height includes the dropped list
 };
@@ -29,17 +29,13 @@ inline constexpr uint32_t kDisabled = 1u << 3;
 inline constexpr uint32_t kBorder = 1u << 4;
 inline constexpr uint32_t kMultiLine = 1u << 5;    // edit
 inline constexpr uint32_t kReadOnly = 1u << 6;     // edit
-inline constexpr uint32_t kWantReturn = 1u << 7;   // multi-line edit: Enter inserts a break
 inline constexpr uint32_t kAutoHScroll = 1u << 8;  // edit: multi-line ones then do not wrap
-inline constexpr uint32_t kAutoVScroll = 1u << 9;
-inline constexpr uint32_t kHScroll = 1u << 10;  // scroll bars
+inline constexpr uint32_t kHScroll = 1u << 10;     // scroll bars
 inline constexpr uint32_t kVScroll = 1u << 11;
 inline constexpr uint32_t kNoWrap = 1u << 12;       // static text
-inline constexpr uint32_t kNoPrefix = 1u << 13;     // static text: '&' is shown as is
 inline constexpr uint32_t kNotify = 1u << 14;       // static: reports clicks, takes the mouse
 inline constexpr uint32_t kCenterImage = 1u << 15;  // static: text centred vertically
 inline constexpr uint32_t kSunken = 1u << 16;       // frame
-inline constexpr uint32_t kSort = 1u << 17;         // drop-down list
 inline constexpr uint32_t kPassword = 1u << 18;     // edit: every character shown as a mark
 inline constexpr uint32_t kNumber = 1u << 19;       // edit: digits only
 }  // namespace ItemStyle
@@ -47,10 +43,8 @@ inline constexpr uint32_t kNumber = 1u << 19;       // edit: digits only
 // Dialog style flags.
 namespace DialogStyle {
 inline constexpr uint32_t kNone = 0;
-inline constexpr uint32_t kVisible = 1u << 0;
 inline constexpr uint32_t kCaption = 1u << 1;
 inline constexpr uint32_t kSystemMenu = 1u << 2;
-inline constexpr uint32_t kModalFrame = 1u << 3;
 inline constexpr uint32_t kMinimizeBox = 1u << 4;
 inline constexpr uint32_t kMaximizeBox = 1u << 5;
 inline constexpr uint32_t kAppWindow = 1u << 6;  // own taskbar button
@@ -69,9 +63,8 @@ struct DialogItem {
 
 struct DialogTemplate {
     int id;
-    const char* caption;   // UTF-8
-    int width, height;     // client area, dialog units
-    const char* fontName;  // UTF-8, as the template names it
+    const char* caption;  // UTF-8
+    int width, height;    // client area, dialog units
     int pointSize;
     uint32_t style;
     int menuId;  // 0: none
@@ -81,13 +74,13 @@ struct DialogTemplate {
 // The template with this resource id; nullptr when there is none.
 const DialogTemplate* FindDialogTemplate(int id);
 
-// One per dialog file (res/dialog_NNN.cpp); FindDialogTemplate lists them. An explicit list
-// rather than self-registration, which a static library would drop at link time.
-const DialogTemplate& AboutDialogTemplate();         // 100
-const DialogTemplate& FormDialogTemplate();          // 102
-const DialogTemplate& ConfirmDialogTemplate();       // 130
-const DialogTemplate& MailServerDialogTemplate();    // 131
-const DialogTemplate& MailSettingsDialogTemplate();  // 132
-const DialogTemplate& PasswordDialogTemplate();      // 133
+// One per dialog file (res/about_dialog.cpp, ...); FindDialogTemplate lists them. An explicit
+// list rather than self-registration, which a static library would drop at link time.
+const DialogTemplate& AboutDialogTemplate();
+const DialogTemplate& FormDialogTemplate();
+const DialogTemplate& ConfirmDialogTemplate();
+const DialogTemplate& MailServerDialogTemplate();
+const DialogTemplate& MailSettingsDialogTemplate();
+const DialogTemplate& PasswordDialogTemplate();
 
 }  // namespace quendal

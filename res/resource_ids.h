@@ -92,7 +92,7 @@ enum PasswordControl : int {
     kPasswordSave = 1052,
 };
 
-// Menu 129, the form window's commands; each also names its prompt in the string table.
+// Menu 129, the form window's commands.
 enum FormCommand : int {
     kCmdNewForm = 57600,
     kCmdOpenForm = 57601,
@@ -106,9 +106,8 @@ enum FormCommand : int {
     kCmdAbout = 57664,
 };
 
-// The string table's own texts (the command prompts are keyed by FormCommand).
+// The string table's texts.
 enum StringId : int {
-    kIdsAboutMenu = 101,
     kIdsMemoryFormat = 102,
     kIdsVersionMismatch = 106,
 };

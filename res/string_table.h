@@ -7,8 +7,7 @@
 
 namespace quendal {
 
-// The text of string `id` (a StringId or a FormCommand) as CP932 bytes; empty for an id the table
-// does not hold.
+// The text of string `id` as CP932 bytes; empty for an id the table does not hold.
 const std::string& LoadResourceString(int id);
 
 // The caption of every error box: "ｴﾗｰﾒｯｾｰｼﾞ".

@@ -56,15 +56,9 @@ void CAboutDlg::OnInitDialog() {
     homePageLink->setCursor(handCursor);
     mailLink->setCursor(handCursor);
 
-    // Missing values show as empty texts rather than keeping the box from opening.
-    const VersionResource& resource = OwnVersionResource();
-    const std::string prefix =
-        StringFileInfoPrefix(QueryTranslation(resource).value_or(std::vector<uint8_t>{}));
-    auto value = [&](const char* key) {
-        return QueryVersionString(resource, prefix + key).value_or(std::string());
-    };
-    versionText = FormatVersionLine(value("ProductName"), value("ProductVersion"));
-    rightsText = value("LegalCopyright");
+    const ProgramVersion& version = OwnVersion();
+    versionText = FormatVersionLine(version.productName, version.versionText);
+    rightsText = version.rights;
     SetWidgetTextCp932(item(kAboutVersionText), versionText);
     SetWidgetTextCp932(item(kAboutRightsText), rightsText);
 

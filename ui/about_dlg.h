@@ -1,4 +1,4 @@
-// The about box (dialog 100): product, version, rights notice, memory, two links.
+// The about box: product, version, rights notice, memory, two links.
 #pragma once
 
 #include <QCursor>

@@ -1,46 +1,12 @@
 #include "ui/app_resources.h"
 
 #include <QImage>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPixmap>
 #include <tuple>
 #include <utility>
 
 namespace quendal {
 namespace {
-
-// A sheet of the form with its lines and an envelope in front: fill in, then send.
-QPixmap DrawIcon(int size) {
-    QPixmap pixmap(size, size);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.scale(size / 32.0, size / 32.0);
-    p.setRenderHint(QPainter::Antialiasing, size >= 32);
-
-    QPainterPath sheet;
-    sheet.moveTo(5, 1);
-    sheet.lineTo(20, 1);
-    sheet.lineTo(26, 7);
-    sheet.lineTo(26, 28);
-    sheet.lineTo(5, 28);
-    sheet.closeSubpath();
-    p.setPen(QPen(QColor(40, 40, 40), 1.2));
-    p.setBrush(Qt::white);
-    p.drawPath(sheet);
-    p.setBrush(QColor(200, 200, 200));
-    p.drawPolygon(QPolygonF({QPointF(20, 1), QPointF(20, 7), QPointF(26, 7)}));
-
-    p.setPen(QPen(QColor(0, 70, 200), 1.6));
-    for (int y : {10, 14, 18}) p.drawLine(QPointF(8, y), QPointF(23, y));
-
-    const QRectF envelope(12, 19, 18, 12);
-    p.setPen(QPen(QColor(120, 20, 20), 1.2));
-    p.setBrush(QColor(250, 220, 120));
-    p.drawRect(envelope);
-    p.drawPolyline(QPolygonF({envelope.topLeft(), QPointF(21, 26), envelope.topRight()}));
-    return pixmap;
-}
 
 // Pixel by pixel, so that the outline is closed and one pixel wide at every size of a cursor
 // image: the hand's shape is a union of rectangles, its outline the shape's pixels that touch
@@ -83,18 +49,11 @@ QPixmap DrawHand() {
 
 }  // namespace
 
-// Read afresh on each call: a cached icon would outlive the application object. The drawn
-// one stands in where the compiled-in images are missing.
+// Read afresh on each call: a cached icon would outlive the application object.
 QIcon AppIcon() {
     QIcon icon;
-    for (int size : {16, 32, 48, 128, 256}) {
-        const QPixmap image(QStringLiteral(":/icons/quendal-%1.png").arg(size));
-        if (!image.isNull()) icon.addPixmap(image);
-    }
-    if (icon.isNull()) {
-        icon.addPixmap(DrawIcon(32));
-        icon.addPixmap(DrawIcon(16));
-    }
+    for (int size : {16, 32, 48, 128, 256})
+        icon.addPixmap(QPixmap(QStringLiteral(":/icons/quendal-%1.png").arg(size)));
     return icon;
 }
 

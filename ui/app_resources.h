@@ -1,4 +1,5 @@
-// Icon 128 and cursor 130, drawn in code so that no image file has to travel with the program.
+// The application icon and the links' hand cursor, compiled in so that no image file has to
+// travel with the program.
 #pragma once
 
 #include <QCursor>
@@ -7,8 +8,6 @@
 
 namespace quendal {
 
-inline constexpr int kAppIconId = 128;
-inline constexpr int kHandCursorId = 130;
 inline constexpr QPoint kHandCursorHotSpot{12, 1};  // the fingertip
 
 // The application icon (packaging/quendal.svg, rendered from 16 to 256 pixels).

@@ -1,4 +1,4 @@
-// The confirmation window (dialog 130): the submission text, shown, copied, saved or mailed.
+// The confirmation window: the submission text, shown, copied, saved or mailed.
 #pragma once
 
 #include <chrono>

@@ -1,4 +1,4 @@
-// The main form window (dialog 102): the form's controls bound to a FormDocument, and the
+// The main form window: the form's controls bound to a FormDocument, and the
 // menu's commands with their prompts and boxes. Its jobs live apart: form_binding.cpp (controls
 // and record, edit tracking), form_file_commands.cpp (New, Open, Save), form_template_pick.cpp,
 // form_drops.cpp; this class's own file keeps the menu, Convert and the other windows.

@@ -1,4 +1,4 @@
-// The prompt for the outgoing mail server (dialog 131).
+// The prompt for the outgoing mail server.
 #pragma once
 
 #include <string>

@@ -1,4 +1,4 @@
-// The mail settings window (dialog 132): server, port, how the connection is protected, the
+// The mail settings window: server, port, how the connection is protected, the
 // sign-in name, and a connection test. The password is asked when it is needed, never here.
 #pragma once
 

@@ -1,4 +1,4 @@
-// The password prompt (dialog 133), asked at Send and at the connection test when a user is
+// The password prompt, asked at Send and at the connection test when a user is
 // set and no password is stored.
 #pragma once
 

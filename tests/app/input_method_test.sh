@@ -87,7 +87,7 @@ if [ "${1:-}" = "--inside" ]; then
     echo "name field: $name"
 
     # The mail settings window swallows Enter: composing in its user field (three Tabs from
-    # the server field, in the order of dialog 132) must still commit there. Then past the CA
+    # the server field, in the order of the mail settings window) must still commit there. Then past the CA
     # file to OK, Space: the ini file says what the field held.
     windows_before=$(xdotool search --onlyvisible --pid "$program" 2>/dev/null | wc -l)
     xdotool key --delay 150 alt+t m

@@ -285,8 +285,7 @@ const DialogItem kCutLabelItems[] = {
     {11, ItemKind::StaticText, "隣に部品のあるとても長いラベル", ItemStyle::kNone, 2, 20, 10, 8},
     {12, ItemKind::Edit, "", ItemStyle::kBorder, 14, 20, 20, 12},
 };
-const DialogTemplate kCutLabels = {999, "cut",         40, 40, "", 9, DialogStyle::kCaption,
-                                   0,   kCutLabelItems};
+const DialogTemplate kCutLabels = {999, "cut", 40, 40, 9, DialogStyle::kCaption, 0, kCutLabelItems};
 
 TEST(TemplateDialog, ACutLabelGrowsWhereItCoversNothing) {
     CTemplateDialog dialog(kCutLabels, KeyFilter::None);

@@ -24,16 +24,14 @@ constexpr DialogItem kItems[] = {
 }  // namespace
 
 const DialogTemplate& MailServerDialogTemplate() {
-    static const DialogTemplate dialog{
-        kMailServerDialogId,
-        "ﾒｰﾙｻｰﾊﾞｰ入力",
-        270,
-        85,
-        "ＭＳ Ｐゴシック",
-        9,
-        DialogStyle::kCaption | DialogStyle::kSystemMenu | DialogStyle::kModalFrame,
-        0,
-        kItems};
+    static const DialogTemplate dialog{kMailServerDialogId,
+                                       "ﾒｰﾙｻｰﾊﾞｰ入力",
+                                       270,
+                                       85,
+                                       9,
+                                       DialogStyle::kCaption | DialogStyle::kSystemMenu,
+                                       0,
+                                       kItems};
     return dialog;
 }
 

@@ -41,8 +41,8 @@ constexpr DialogItem kItems[] = {
     {kFormUrl2, ItemKind::Edit, "", kField, 15, 260, 159, 14},
     {kFormUrl2Hidden, ItemKind::CheckBox, "非公開", kTabStop, 177, 262, 37, 10},
     {kNoId, ItemKind::StaticText, "作者からの一言(250バイト,3行以内)", kNone, 15, 280, 105, 8},
-    {kFormComment, ItemKind::Edit, "",
-     kMultiLine | kWantReturn | kAutoHScroll | kAutoVScroll | kBorder | kTabStop, 15, 291, 402, 30},
+    {kFormComment, ItemKind::Edit, "", kMultiLine | kAutoHScroll | kBorder | kTabStop, 15, 291, 402,
+     30},
     {kNoId, ItemKind::StaticText, "*郵便番号", kNone, 240, 40, 32, 8},
     {kFormPostalCode, ItemKind::Edit, "", kField, 240, 51, 33, 14},
     {kNoId, ItemKind::StaticText, "*都道府県", kNone, 285, 40, 32, 8},
@@ -77,17 +77,15 @@ static_assert(std::size(kItems) == 50);
 }  // namespace
 
 const DialogTemplate& FormDialogTemplate() {
-    static const DialogTemplate dialog{kFormDialogId,
-                                       "Zovaro 作者登録申請ﾌｫｰﾑ作成ﾂｰﾙ",
-                                       431,
-                                       333,
-                                       "ＭＳ Ｐゴシック",
-                                       9,
-                                       DialogStyle::kVisible | DialogStyle::kCaption |
-                                           DialogStyle::kSystemMenu | DialogStyle::kModalFrame |
-                                           DialogStyle::kAppWindow,
-                                       kFormMenuId,
-                                       kItems};
+    static const DialogTemplate dialog{
+        kFormDialogId,
+        "Zovaro 作者登録申請ﾌｫｰﾑ作成ﾂｰﾙ",
+        431,
+        333,
+        9,
+        DialogStyle::kCaption | DialogStyle::kSystemMenu | DialogStyle::kAppWindow,
+        kFormMenuId,
+        kItems};
     return dialog;
 }
 

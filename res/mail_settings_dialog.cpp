@@ -33,16 +33,14 @@ constexpr DialogItem kItems[] = {
 }  // namespace
 
 const DialogTemplate& MailSettingsDialogTemplate() {
-    static const DialogTemplate dialog{
-        kMailSettingsDialogId,
-        "ﾒｰﾙ設定",
-        243,
-        134,
-        "ＭＳ Ｐゴシック",
-        9,
-        DialogStyle::kCaption | DialogStyle::kSystemMenu | DialogStyle::kModalFrame,
-        0,
-        kItems};
+    static const DialogTemplate dialog{kMailSettingsDialogId,
+                                       "ﾒｰﾙ設定",
+                                       243,
+                                       134,
+                                       9,
+                                       DialogStyle::kCaption | DialogStyle::kSystemMenu,
+                                       0,
+                                       kItems};
     return dialog;
 }
 

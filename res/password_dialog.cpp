@@ -8,7 +8,7 @@ namespace {
 using namespace ItemStyle;
 
 constexpr DialogItem kItems[] = {
-    {kPasswordPromptText, ItemKind::StaticText, "", kGroup | kNoPrefix, 7, 6, 190, 16},
+    {kPasswordPromptText, ItemKind::StaticText, "", kGroup, 7, 6, 190, 16},
     {kUnaddressedId, ItemKind::StaticText, "ﾊﾟｽﾜｰﾄﾞ", kGroup, 7, 29, 36, 8},
     {kPasswordEdit, ItemKind::Edit, "", kBorder | kTabStop | kAutoHScroll | kPassword, 46, 27, 120,
      14},
@@ -20,16 +20,14 @@ constexpr DialogItem kItems[] = {
 }  // namespace
 
 const DialogTemplate& PasswordDialogTemplate() {
-    static const DialogTemplate dialog{
-        kPasswordDialogId,
-        "ﾊﾟｽﾜｰﾄﾞ入力",
-        260,
-        62,
-        "ＭＳ Ｐゴシック",
-        9,
-        DialogStyle::kCaption | DialogStyle::kSystemMenu | DialogStyle::kModalFrame,
-        0,
-        kItems};
+    static const DialogTemplate dialog{kPasswordDialogId,
+                                       "ﾊﾟｽﾜｰﾄﾞ入力",
+                                       260,
+                                       62,
+                                       9,
+                                       DialogStyle::kCaption | DialogStyle::kSystemMenu,
+                                       0,
+                                       kItems};
     return dialog;
 }
 

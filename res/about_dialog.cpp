@@ -8,8 +8,8 @@ namespace {
 using namespace ItemStyle;
 
 constexpr DialogItem kItems[] = {
-    {kUnaddressedId, ItemKind::StaticIcon, "128", kNone, 11, 17, 20, 20},
-    {kAboutVersionText, ItemKind::StaticText, "", kNoPrefix | kGroup, 40, 16, 167, 8},
+    {kUnaddressedId, ItemKind::StaticIcon, "", kNone, 11, 17, 20, 20},
+    {kAboutVersionText, ItemKind::StaticText, "", kGroup, 40, 16, 167, 8},
     {kAboutRightsText, ItemKind::StaticText, "", kGroup, 40, 31, 167, 8},
     {kOkButton, ItemKind::DefaultPushButton, "OK", kGroup | kTabStop, 216, 3, 43, 14},
     {kUnaddressedId, ItemKind::StaticText, "利用可能なメモリ", kGroup, 40, 48, 51, 8},
@@ -26,16 +26,14 @@ constexpr DialogItem kItems[] = {
 }  // namespace
 
 const DialogTemplate& AboutDialogTemplate() {
-    static const DialogTemplate dialog{
-        kAboutDialogId,
-        "ﾊﾞｰｼﾞｮﾝ情報",
-        263,
-        105,
-        "ＭＳ Ｐゴシック",
-        9,
-        DialogStyle::kCaption | DialogStyle::kSystemMenu | DialogStyle::kModalFrame,
-        0,
-        kItems};
+    static const DialogTemplate dialog{kAboutDialogId,
+                                       "ﾊﾞｰｼﾞｮﾝ情報",
+                                       263,
+                                       105,
+                                       9,
+                                       DialogStyle::kCaption | DialogStyle::kSystemMenu,
+                                       0,
+                                       kItems};
     return dialog;
 }
 

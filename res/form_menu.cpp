@@ -32,10 +32,10 @@ constexpr MenuPopup kPopups[] = {
     {"ﾍﾙﾌﾟ(&H)", kHelp},
 };
 
-constexpr MenuTemplate kMenu129{kFormMenuId, kPopups};
+constexpr MenuTemplate kFormMenu{kFormMenuId, kPopups};
 
 }  // namespace
 
-const MenuTemplate* FindMenuTemplate(int id) { return id == kMenu129.id ? &kMenu129 : nullptr; }
+const MenuTemplate* FindMenuTemplate(int id) { return id == kFormMenu.id ? &kFormMenu : nullptr; }
 
 }  // namespace quendal
