@@ -1,7 +1,7 @@
 // The baseline for bench/startup_vs_bare_qt.sh: plain Qt widgets for the 50 items of the form
 // window (same kinds, texts, font and places) under the same menu bar, shown, then ended once its
 // first frame is painted, as quendal is with QUENDAL_QUIT_WHEN_SHOWN. Nothing else: no template
-// file, no text conversion, no seams.
+// file, no text conversion, no prompts.
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>

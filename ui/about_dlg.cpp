@@ -9,8 +9,8 @@
 #include "res/string_table.h"
 #include "res/version_info.h"
 #include "ui/app_resources.h"
+#include "ui/desktop_prompts.h"
 #include "ui/readable_colour.h"
-#include "ui/seams.h"
 #include "ui/static_label.h"
 #include "ui/widget_text.h"
 
@@ -67,7 +67,7 @@ void CAboutDlg::OnInitDialog() {
 
 void CAboutDlg::OnLinkClicked(const QLabel* link) {
     // The link's current text is what opens: a changed template text changes the target.
-    CurrentSeams().OpenUrl(WidgetText(link));
+    CurrentPrompts().OpenUrl(WidgetText(link));
 }
 
 }  // namespace quendal

@@ -14,9 +14,9 @@
 #include "res/resource_ids.h"
 #include "res/string_table.h"
 #include "ui/busy_cursor.h"
+#include "ui/desktop_prompts.h"
 #include "ui/error_box.h"
 #include "ui/mail_send.h"
-#include "ui/seams.h"
 #include "ui/widget_text.h"
 
 namespace quendal {
@@ -42,7 +42,7 @@ void CConfirmDlg::OnInitDialog() {
     SetWidgetTextCp932(textEdit, JoinLines(lines, "\r\n"));
     const std::string ini = iniPath.empty() ? IniFilePath() : iniPath;
     const MailServerPrompt prompt = [&ini](std::string& entered) {
-        return CurrentSeams().PromptMailServer(ini, entered);
+        return CurrentPrompts().PromptMailServer(ini, entered);
     };
     mailServer = EnsureMailServer(ini, prompt);
     if (mailServer.empty()) sendButton->setEnabled(false);
@@ -51,7 +51,7 @@ void CConfirmDlg::OnInitDialog() {
 void CConfirmDlg::OnCopyToClipboard() {
     BusyCursor busy;
     // Nothing is said either way, as with any copy.
-    CurrentSeams().SetClipboardText(FromCp932(JoinLines(lines, "\n")));
+    CurrentPrompts().SetClipboardText(FromCp932(JoinLines(lines, "\n")));
 }
 
 void CConfirmDlg::OnSaveAsText() {
@@ -62,7 +62,7 @@ void CConfirmDlg::OnSaveAsText() {
     request.filter = QString::fromUtf8("ﾃｷｽﾄﾌｧｲﾙ(*.txt)|*.txt|全てのﾌｧｲﾙ(*.*)|*.*|");
     request.defaultExtension = QStringLiteral("txt");
     request.overwritePrompt = true;
-    const QString path = CurrentSeams().SaveFileName(this, request);
+    const QString path = CurrentPrompts().SaveFileName(this, request);
     if (path.isEmpty()) return;
 
     try {
@@ -74,9 +74,9 @@ void CConfirmDlg::OnSaveAsText() {
         return;
     }
     busy.reset();
-    CurrentSeams().ShowMessageBox(this, QString::fromUtf8("「%1」に保存が完了しました。").arg(path),
-                                  QString::fromUtf8("保存完了"), MessageIcon::Information,
-                                  MessageButtons::Ok);
+    CurrentPrompts().ShowMessageBox(
+        this, QString::fromUtf8("「%1」に保存が完了しました。").arg(path),
+        QString::fromUtf8("保存完了"), MessageIcon::Information, MessageButtons::Ok);
 }
 
 void CConfirmDlg::OnSend() {

@@ -5,7 +5,7 @@
 #include "mail/mail_failure.h"
 #include "platform/file_error.h"
 #include "res/string_table.h"
-#include "ui/seams.h"
+#include "ui/desktop_prompts.h"
 #include "ui/widget_text.h"
 
 namespace quendal {
@@ -27,11 +27,15 @@ QString ErrorDetail(const std::exception& error) {
     return QString::fromLocal8Bit(error.what());
 }
 
+void ShowWarning(QWidget* owner, const QString& text, const QString& caption) {
+    CurrentPrompts().ShowMessageBox(owner, text,
+                                    caption.isEmpty() ? FromCp932(ErrorCaption()) : caption,
+                                    MessageIcon::Warning, MessageButtons::Ok);
+}
+
 void ShowErrorBox(QWidget* owner, const QString& headline, const std::exception& error) {
     const QString detail = ErrorDetail(error);
-    CurrentSeams().ShowMessageBox(owner, headline.isEmpty() ? detail : headline + '\n' + detail,
-                                  FromCp932(ErrorCaption()), MessageIcon::Warning,
-                                  MessageButtons::Ok);
+    ShowWarning(owner, headline.isEmpty() ? detail : headline + '\n' + detail);
 }
 
 }  // namespace quendal

@@ -13,8 +13,9 @@
 
 #include "form/form_fields.h"
 #include "res/string_table.h"
+#include "ui/desktop_prompts.h"
+#include "ui/error_box.h"
 #include "ui/form_dlg.h"
-#include "ui/seams.h"
 #include "ui/widget_text.h"
 
 namespace quendal {
@@ -252,8 +253,7 @@ bool CFormDlg::GatherForCommand() {
                   "「%1」に Shift_JIS で表せない文字「%2」(%3)が含まれています。\n"
                   "別の文字に置き換えてください。")
                   .arg(failure.field, failure.character, CodePoints(failure.character));
-    CurrentSeams().ShowMessageBox(this, text, FromCp932(ErrorCaption()), MessageIcon::Warning,
-                                  MessageButtons::Ok);
+    ShowWarning(this, text);
     setAttribute(Qt::WA_KeyboardFocusChange);
     failure.control->setFocus(Qt::OtherFocusReason);
     if (auto* line = qobject_cast<QLineEdit*>(failure.control)) {

@@ -21,11 +21,12 @@
 #include "ui/app_resources.h"
 #include "ui/busy_cursor.h"
 #include "ui/confirm_dlg.h"
+#include "ui/desktop_prompts.h"
+#include "ui/error_box.h"
 #include "ui/help_dlg.h"
 #include "ui/mail_settings_dlg.h"
 #include "ui/menu_bar.h"
 #include "ui/native_path.h"
-#include "ui/seams.h"
 #include "ui/widget_text.h"
 
 namespace quendal {
@@ -151,21 +152,19 @@ void CFormDlg::OnConvert() {
         case ConvertRefusal::kNoTemplate:
             // Without the service's layout the text would be empty, and an empty text is no
             // submission.
-            CurrentSeams().ShowMessageBox(
-                this,
-                QStringLiteral("ﾃﾝﾌﾟﾚｰﾄ(form_au.def)がないため、変換できません。\n"
-                               "Zovaroが公開しているform_au.defを、ﾌｧｲﾙ → ﾃﾝﾌﾟﾚｰﾄの指定... で"
-                               "指定してください。"),
-                FromCp932(ErrorCaption()), MessageIcon::Warning, MessageButtons::Ok);
+            ShowWarning(this,
+                        QStringLiteral("ﾃﾝﾌﾟﾚｰﾄ(form_au.def)がないため、変換できません。\n"
+                                       "Zovaroが公開しているform_au.defを、ﾌｧｲﾙ → ﾃﾝﾌﾟﾚｰﾄの指定... "
+                                       "で指定してください。"));
             return;
         case ConvertRefusal::kVersion:
-            ShowMessage(this, VersionMismatchMessage(result.templateVersion, result.formVersion),
-                        ErrorCaption(), MessageIcon::Warning);
+            ShowWarning(this, FromCp932(VersionMismatchMessage(result.templateVersion,
+                                                               result.formVersion)));
             return;
         case ConvertRefusal::kControlCharacter:
             return;  // GatherForCommand refused it already, with its own box
         case ConvertRefusal::kInvalid:
-            ShowMessage(this, result.messages, ErrorCaption(), MessageIcon::Warning);
+            ShowWarning(this, FromCp932(result.messages));
             if (QWidget* control = item(FocusControlFor(result.rule))) {
                 // The focus frame is drawn, as after Tab, so that the person sees where to look.
                 setAttribute(Qt::WA_KeyboardFocusChange);

@@ -3,10 +3,10 @@
 
 #include "form/form_file.h"
 #include "platform/file_error.h"
+#include "ui/desktop_prompts.h"
 #include "ui/error_box.h"
 #include "ui/form_dlg.h"
 #include "ui/native_path.h"
-#include "ui/seams.h"
 
 namespace quendal {
 namespace {
@@ -23,8 +23,8 @@ bool CFormDlg::AskSaveChanges() {
                              ? QStringLiteral("新規申請ﾌｫｰﾑへの変更を保存しますか？")
                              : QStringLiteral("%1への変更を保存しますか？").arg(ShownPath(path));
     // The dialog's own caption: the title now also names the file.
-    switch (CurrentSeams().ShowMessageBox(this, text, QString::fromUtf8(dialogTemplate().caption),
-                                          MessageIcon::Warning, MessageButtons::YesNoCancel)) {
+    switch (CurrentPrompts().ShowMessageBox(this, text, QString::fromUtf8(dialogTemplate().caption),
+                                            MessageIcon::Warning, MessageButtons::YesNoCancel)) {
         case MessageResult::Yes:
             // Nothing can be saved without a form; otherwise the edits must reach a file
             // before they may be dropped.
@@ -49,7 +49,7 @@ void CFormDlg::OnOpenForm() {
     if (!AskSaveChanges()) return;
     FileDialogRequest request;
     request.filter = kFormFileFilter;
-    const QString chosen = CurrentSeams().OpenFileName(this, request);
+    const QString chosen = CurrentPrompts().OpenFileName(this, request);
     if (chosen.isEmpty()) return;
     OpenChosen(NativePath(chosen));
 }
@@ -100,8 +100,7 @@ void CFormDlg::TellOtherSize(const std::string& path, size_t size) {
             .arg(size < kFormFileSize
                      ? QStringLiteral("足りない部分は空として読みました。")
                      : QStringLiteral("%1 バイトより後ろは読みませんでした。").arg(kFormFileSize));
-    CurrentSeams().ShowMessageBox(this, text, QString::fromUtf8(dialogTemplate().caption),
-                                  MessageIcon::Warning, MessageButtons::Ok);
+    ShowWarning(this, text, QString::fromUtf8(dialogTemplate().caption));
 }
 
 void CFormDlg::ShowFileError(const QString& what, const QString& path, const std::exception& e) {
@@ -137,7 +136,7 @@ bool CFormDlg::SaveFormAs() {
     request.defaultExtension = QStringLiteral("zrg");
     request.initialName = QFile::decodeName(QByteArray::fromStdString(document_.path()));
     request.overwritePrompt = true;
-    const QString chosen = CurrentSeams().SaveFileName(this, request);
+    const QString chosen = CurrentPrompts().SaveFileName(this, request);
     if (chosen.isEmpty()) return false;
     const bool written = Written(chosen, [&] { return document_.SaveAs(NativePath(chosen)); });
     if (written) RememberFocusedText();

@@ -5,9 +5,9 @@
 
 #include "form/template_search.h"
 #include "platform/file_error.h"
+#include "ui/desktop_prompts.h"
 #include "ui/form_dlg.h"
 #include "ui/native_path.h"
-#include "ui/seams.h"
 #include "ui/widget_text.h"
 
 namespace quendal {
@@ -38,14 +38,14 @@ void CFormDlg::TellNoTemplate() {
     text += QStringLiteral("\n・起動したﾌｫﾙﾀﾞ(%1)").arg(ShownPath(places.currentFolder));
     if (!user.isEmpty()) text += QStringLiteral("\n・%1").arg(user);
     if (!installed.isEmpty()) text += QStringLiteral("\n・%1").arg(installed);
-    CurrentSeams().ShowMessageBox(this, text, QString::fromUtf8(dialogTemplate().caption),
-                                  MessageIcon::Information, MessageButtons::Ok);
+    CurrentPrompts().ShowMessageBox(this, text, QString::fromUtf8(dialogTemplate().caption),
+                                    MessageIcon::Information, MessageButtons::Ok);
 }
 
 void CFormDlg::OnPickTemplate() {
     FileDialogRequest request;
     request.filter = kTemplateFilter;
-    const QString chosen = CurrentSeams().OpenFileName(this, request);
+    const QString chosen = CurrentPrompts().OpenFileName(this, request);
     if (chosen.isEmpty()) return;
     std::string installed;
     try {

@@ -6,10 +6,10 @@
 #include "platform/cp932.h"
 #include "res/string_table.h"
 #include "ui/busy_cursor.h"
+#include "ui/desktop_prompts.h"
 #include "ui/error_box.h"
 #include "ui/mail_progress.h"
 #include "ui/password_keyring.h"
-#include "ui/seams.h"
 #include "ui/widget_text.h"
 
 namespace quendal {
@@ -33,7 +33,7 @@ std::optional<MailPassword> ObtainPassword(QWidget* owner, const QString& host,
     }
     PasswordRequest request{host, user, stored.answer == KeyringAnswer::NotFound};
     PasswordAnswer answer;
-    if (!CurrentSeams().PromptPassword(owner, request, answer)) return std::nullopt;
+    if (!CurrentPrompts().PromptPassword(owner, request, answer)) return std::nullopt;
     result.password = answer.password;
     result.save = answer.save;
     return result;
@@ -103,8 +103,8 @@ struct ReportTexts {
 SendOutcome Report(QWidget* owner, const std::optional<MailException>& failure,
                    const ReportTexts& texts, bool kept) {
     if (failure && failure->kind() == MailFailure::Cancelled) {
-        CurrentSeams().ShowMessageBox(owner, texts.cancelled, texts.cancelledCaption,
-                                      MessageIcon::Information, MessageButtons::Ok);
+        CurrentPrompts().ShowMessageBox(owner, texts.cancelled, texts.cancelledCaption,
+                                        MessageIcon::Information, MessageButtons::Ok);
         return SendOutcome::Cancelled;
     }
     if (failure) {
@@ -113,8 +113,8 @@ SendOutcome Report(QWidget* owner, const std::optional<MailException>& failure,
     }
     QString done = texts.done;
     if (!kept) done += QStringLiteral("\nﾊﾟｽﾜｰﾄﾞはｷｰﾘﾝｸﾞに保存できませんでした。");
-    CurrentSeams().ShowMessageBox(owner, done, texts.doneCaption, MessageIcon::Information,
-                                  MessageButtons::Ok);
+    CurrentPrompts().ShowMessageBox(owner, done, texts.doneCaption, MessageIcon::Information,
+                                    MessageButtons::Ok);
     return SendOutcome::Sent;
 }
 

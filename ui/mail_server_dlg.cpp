@@ -5,8 +5,9 @@
 
 #include "res/resource_ids.h"
 #include "res/string_table.h"
+#include "ui/desktop_prompts.h"
+#include "ui/error_box.h"
 #include "ui/mail_settings_dlg.h"
-#include "ui/seams.h"
 #include "ui/widget_text.h"
 
 namespace quendal {
@@ -36,11 +37,8 @@ void CMailServerDlg::OnOK() {
     if (!text) {
         // A server name has no use for a character CP932 cannot hold; say which one it was.
         // The character itself has no CP932 form, so this text is built in Unicode.
-        CurrentSeams().ShowMessageBox(
-            this,
-            QStringLiteral("ﾒｰﾙｻｰﾊﾞｰに使えない文字「%1」が含まれています。")
-                .arg(QString::fromStdString(failure.utf8)),
-            FromCp932(ErrorCaption()), MessageIcon::Warning, MessageButtons::Ok);
+        ShowWarning(this, QStringLiteral("ﾒｰﾙｻｰﾊﾞｰに使えない文字「%1」が含まれています。")
+                              .arg(QString::fromStdString(failure.utf8)));
         serverEdit->setFocus();
         return;
     }

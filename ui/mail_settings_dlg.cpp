@@ -9,8 +9,9 @@
 #include "mail/server_address.h"
 #include "res/resource_ids.h"
 #include "res/string_table.h"
+#include "ui/desktop_prompts.h"
+#include "ui/error_box.h"
 #include "ui/mail_send.h"
-#include "ui/seams.h"
 #include "ui/widget_text.h"
 
 namespace quendal {
@@ -76,7 +77,7 @@ void CMailSettingsDlg::OnBrowseCaFile() {
     FileDialogRequest request;
     request.filter = QStringLiteral("証明書(*.pem;*.crt)|*.pem;*.crt|全てのﾌｧｲﾙ(*.*)|*.*|");
     request.initialName = caFileEdit->text();
-    const QString chosen = CurrentSeams().OpenFileName(this, request);
+    const QString chosen = CurrentPrompts().OpenFileName(this, request);
     if (!chosen.isEmpty()) caFileEdit->setText(chosen);
 }
 
@@ -89,8 +90,7 @@ void CMailSettingsDlg::OnSecurityChosen() {
 }
 
 void CMailSettingsDlg::Complain(QWidget* field, const QString& text) {
-    CurrentSeams().ShowMessageBox(this, text, FromCp932(ErrorCaption()), MessageIcon::Warning,
-                                  MessageButtons::Ok);
+    ShowWarning(this, text);
     field->setFocus();
 }
 
@@ -161,10 +161,9 @@ void CMailSettingsDlg::OnOK() {
     std::optional<MailSettings> fields = FieldsToSettings();
     if (!fields) return;
     if (!WriteMailSettings(ini(), *fields)) {
-        CurrentSeams().ShowMessageBox(
+        ShowWarning(
             this,
-            QStringLiteral("設定を保存できませんでした。\n%1").arg(QString::fromLocal8Bit(ini())),
-            FromCp932(ErrorCaption()), MessageIcon::Warning, MessageButtons::Ok);
+            QStringLiteral("設定を保存できませんでした。\n%1").arg(QString::fromLocal8Bit(ini())));
         return;
     }
     settings = *fields;

@@ -20,7 +20,7 @@
 #include "form/form_template.h"
 #include "platform/instance_lock.h"
 #include "tests/support/temp_folder.h"
-#include "tests/ui/scripted_seams.h"
+#include "tests/ui/scripted_prompts.h"
 #include "ui/form_dlg.h"
 
 namespace quendal {
@@ -57,7 +57,7 @@ class HandOverTest : public ::testing::Test {
     }
     void TearDown() override {
         fs::current_path(saved_);
-        seams_.ExpectAllAnswersUsed();
+        prompts_.ExpectAllAnswersUsed();
     }
 
     // The running copy: its lock and its ear in the test's runtime folder, and its window.
@@ -118,7 +118,7 @@ class HandOverTest : public ::testing::Test {
 
     testing::TempFolder dir_;
     fs::path saved_;
-    testing::ScriptedSeams seams_;
+    testing::ScriptedPrompts prompts_;
     InstanceLock lock_;
     CFormDlg dlg_;
     FormFileOpener opener_{dlg_};
@@ -131,7 +131,7 @@ TEST_F(HandOverTest, ALaterStartsFileIsOpenedByTheRunningWindow) {
     ASSERT_TRUE(SpinUntil([&] { return dlg_.document().state() == DocState::Opened; }));
     EXPECT_EQ(dlg_.document().path(), dir_ / "work/sample.zrg");
     EXPECT_EQ(NameText(), "Handed");
-    EXPECT_TRUE(seams_.messages.empty());
+    EXPECT_TRUE(prompts_.messages.empty());
 }
 
 TEST_F(HandOverTest, AModifiedFormIsOfferedForSavingFirst) {
@@ -139,27 +139,27 @@ TEST_F(HandOverTest, AModifiedFormIsOfferedForSavingFirst) {
     dlg_.OnNewForm();
     dlg_.itemAs<QLineEdit>(kFormName)->setText("typed");
     dlg_.document().SetModified();
-    seams_.messageAnswers = {MessageResult::No};
+    prompts_.messageAnswers = {MessageResult::No};
     EXPECT_EQ(StartLater({"../work/sample.zrg"}), 0);
     ASSERT_TRUE(SpinUntil([&] { return dlg_.document().state() == DocState::Opened; }));
-    ASSERT_EQ(seams_.messages.size(), 1u);
-    EXPECT_EQ(seams_.messages[0].text, "新規申請ﾌｫｰﾑへの変更を保存しますか？");
+    ASSERT_EQ(prompts_.messages.size(), 1u);
+    EXPECT_EQ(prompts_.messages[0].text, "新規申請ﾌｫｰﾑへの変更を保存しますか？");
     EXPECT_EQ(NameText(), "Handed");
 }
 
 TEST_F(HandOverTest, AFileOfAnotherVersionIsRefusedAsOpenDoesAndAStartWithoutOneOpensNothing) {
     StartRunning();
     testing::WriteBytes(dir_ / "work/old.zrg", EncodeFormFile("old", FormRecord()));
-    seams_.messageAnswers = {MessageResult::Ok};
+    prompts_.messageAnswers = {MessageResult::Ok};
     EXPECT_EQ(StartLater({QString::fromStdString(dir_ / "work/old.zrg")}), 0);
-    ASSERT_TRUE(SpinUntil([&] { return !seams_.messages.empty(); }));
-    EXPECT_NE(seams_.messages[0].text.indexOf("ﾌｧｲﾙﾊﾞｰｼﾞｮﾝ：old"), -1)
-        << seams_.messages[0].text.toStdString();
+    ASSERT_TRUE(SpinUntil([&] { return !prompts_.messages.empty(); }));
+    EXPECT_NE(prompts_.messages[0].text.indexOf("ﾌｧｲﾙﾊﾞｰｼﾞｮﾝ：old"), -1)
+        << prompts_.messages[0].text.toStdString();
     EXPECT_EQ(dlg_.document().state(), DocState::None);
 
     EXPECT_EQ(StartLater({}), 0);
     QApplication::processEvents();
-    EXPECT_EQ(seams_.messages.size(), 1u);
+    EXPECT_EQ(prompts_.messages.size(), 1u);
     EXPECT_EQ(dlg_.document().state(), DocState::None);
 }
 
@@ -202,7 +202,7 @@ TEST_F(HandOverTest, ANameWithALineBreakOrBytesThatAreNotUtf8ArrivesAsTheSameFil
         EXPECT_EQ(dlg_.document().state(), DocState::Opened);
         EXPECT_EQ(NameText(), "Handed");
     }
-    EXPECT_TRUE(seams_.messages.empty());
+    EXPECT_TRUE(prompts_.messages.empty());
 }
 
 TEST_F(HandOverTest, AMessageThatIsNoFrameHandsNothingOver) {

@@ -4,13 +4,13 @@
 #include <QPixmap>
 #include <cstdio>
 
+#include "ui/desktop_prompts.h"
 #include "ui/form_dlg.h"
-#include "ui/seams.h"
 
 namespace {
 
-// The real seams, except that the open dialog picks the given file.
-class PickFile : public quendal::DefaultSeams {
+// The real prompts, except that the open dialog picks the given file.
+class PickFile : public quendal::DesktopDialogs {
   public:
     explicit PickFile(QString path) : path_(std::move(path)) {}
     QString OpenFileName(QWidget*, const quendal::FileDialogRequest&) override { return path_; }
@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     PickFile pick(QString::fromLocal8Bit(argv[1]));
-    quendal::ScopedSeams scope(pick);
+    quendal::ScopedPrompts scope(pick);
     quendal::CFormDlg dlg;
     dlg.show();
     dlg.OnOpenForm();

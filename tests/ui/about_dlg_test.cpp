@@ -10,7 +10,7 @@
 #include "platform/cp932.h"
 #include "platform/memory_status.h"
 #include "res/resource_ids.h"
-#include "scripted_seams.h"
+#include "scripted_prompts.h"
 #include "ui/app_resources.h"
 #include "ui/readable_colour.h"
 #include "ui/static_label.h"
@@ -19,7 +19,7 @@
 namespace quendal {
 namespace {
 
-using testing::ScriptedSeams;
+using testing::ScriptedPrompts;
 
 class AboutTest : public ::testing::Test {
   protected:
@@ -27,7 +27,7 @@ class AboutTest : public ::testing::Test {
         dialog.show();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
     }
-    ScriptedSeams seams;
+    ScriptedPrompts prompts;
     CAboutDlg dialog;
 };
 
@@ -106,7 +106,7 @@ TEST_F(AboutTest, AClickOpensTheLinksCurrentText) {
     const std::vector<QString> expected = {WidgetText(dialog.homePageLink),
                                            QStringLiteral("mailto:dev@example.jp"),
                                            QStringLiteral("mailto:other@example.jp")};
-    EXPECT_EQ(seams.urls, expected);
+    EXPECT_EQ(prompts.urls, expected);
     EXPECT_TRUE(dialog.isVisible());
 }
 
@@ -116,7 +116,7 @@ TEST_F(AboutTest, OtherNotificationsAndOtherItemsOpenNothing) {
     dialog.item(kOkButton)->setFocus();
     for (int id : {kAboutMemoryText, kAboutVersionText, kAboutRightsText})
         QTest::mouseClick(dialog.item(id), Qt::LeftButton);
-    EXPECT_TRUE(seams.urls.empty());
+    EXPECT_TRUE(prompts.urls.empty());
 }
 
 TEST_F(AboutTest, OkCloses) {

@@ -11,7 +11,7 @@
 #include "mail/mail_server_setting.h"
 #include "platform/cp932.h"
 #include "res/resource_ids.h"
-#include "scripted_seams.h"
+#include "scripted_prompts.h"
 #include "tests/support/small_device.h"
 #include "tests/support/temp_folder.h"
 #include "ui/confirm_dlg.h"
@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 using testing::EntriesIn;
 using testing::MessageCall;
 using testing::ReadBytes;
-using testing::ScriptedSeams;
+using testing::ScriptedPrompts;
 using testing::TempFolder;
 using testing::WriteBytes;
 
@@ -44,16 +44,16 @@ class FullDeviceSave : public ::testing::Test {
         dialog.iniPath = folder_ / "quendal.ini";
         dialog.show();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
-        seams.fileAnswers.push_back(QString::fromStdString(path));
-        seams.messageAnswers.push_back(MessageResult::Ok);
+        prompts.fileAnswers.push_back(QString::fromStdString(path));
+        prompts.messageAnswers.push_back(MessageResult::Ok);
         QTest::mouseClick(dialog.item(kConfirmSaveText), Qt::LeftButton);
-        seams.ExpectAllAnswersUsed();
+        prompts.ExpectAllAnswersUsed();
     }
 
     // The one box shown is the error box, naming the file and the full device.
     void ExpectOnlyTheErrorBox(const std::string& path) {
-        ASSERT_EQ(seams.messages.size(), 1u);
-        const MessageCall& box = seams.messages[0];
+        ASSERT_EQ(prompts.messages.size(), 1u);
+        const MessageCall& box = prompts.messages[0];
         EXPECT_EQ(box.caption, QStringLiteral("ｴﾗｰﾒｯｾｰｼﾞ"));
         EXPECT_EQ(box.icon, MessageIcon::Warning);
         EXPECT_EQ(box.buttons, MessageButtons::Ok);
@@ -68,7 +68,7 @@ class FullDeviceSave : public ::testing::Test {
                                  std::string(4000, 'x')};
     testing::SmallDevice device_;
     TempFolder folder_;
-    ScriptedSeams seams;
+    ScriptedPrompts prompts;
 };
 
 TEST_F(FullDeviceSave, ANewFileIsReportedAndNothingIsLeftBehind) {

@@ -16,7 +16,7 @@
 #include "mail/mail_server_setting.h"
 #include "platform/cp932.h"
 #include "res/resource_ids.h"
-#include "scripted_seams.h"
+#include "scripted_prompts.h"
 #include "tests/support/scripted_smtp_server.h"
 #include "tests/support/smtp_sink_server.h"
 #include "tests/support/temp_folder.h"
@@ -26,7 +26,7 @@ namespace {
 
 using testing::MessageCall;
 using testing::ReadBytes;
-using testing::ScriptedSeams;
+using testing::ScriptedPrompts;
 using testing::TempFolder;
 using testing::WriteBytes;
 
@@ -52,7 +52,7 @@ class ConfirmTest : public ::testing::Test {
     std::deque<SubmissionLines> kept;
     TempFolder folder;
     std::string ini = folder / "quendal.ini";
-    ScriptedSeams seams;
+    ScriptedPrompts prompts;
 };
 
 TEST_F(ConfirmTest, TheEditHoldsTheLinesEachEndedByCrLf) {
@@ -65,7 +65,7 @@ TEST_F(ConfirmTest, TheEditHoldsTheLinesEachEndedByCrLf) {
     EXPECT_TRUE(dialog->sendButton->isEnabled());
     EXPECT_EQ(dialog->mailServer, "mail.invalid");
     EXPECT_EQ(QApplication::focusWidget(), dialog->item(kConfirmCopy));
-    EXPECT_EQ(seams.prompts, 0);
+    EXPECT_EQ(prompts.prompts, 0);
 }
 
 TEST_F(ConfirmTest, CopyPutsTheLfJoinedTextOnTheClipboard) {
@@ -78,12 +78,12 @@ TEST_F(ConfirmTest, CopyPutsTheLfJoinedTextOnTheClipboard) {
         {{Sjis("一行目\r\n二行目"), Sjis("次")}, "一行目\r\n二行目\n次\n"},
     };
     for (const auto& c : cases) {
-        seams.clipboard.clear();
+        prompts.clipboard.clear();
         auto dialog = Open(c.lines);
         Click(*dialog, kConfirmCopy);
-        ASSERT_EQ(seams.clipboard.size(), 1u);
-        EXPECT_EQ(seams.clipboard[0], QString::fromUtf8(c.clipboard));
-        EXPECT_TRUE(seams.messages.empty());
+        ASSERT_EQ(prompts.clipboard.size(), 1u);
+        EXPECT_EQ(prompts.clipboard[0], QString::fromUtf8(c.clipboard));
+        EXPECT_TRUE(prompts.messages.empty());
     }
 }
 
@@ -101,49 +101,49 @@ TEST_F(ConfirmTest, SaveWritesEveryLfAsCrLfUnderTheTypedNamePlusTxt) {
     int n = 0;
     for (const auto& c : cases) {
         const std::string typed = folder / ("out" + std::to_string(++n));
-        seams.messages.clear();
-        seams.fileDialogs.clear();
-        seams.fileAnswers.push_back(QString::fromStdString(typed));
-        seams.messageAnswers.push_back(MessageResult::Ok);
+        prompts.messages.clear();
+        prompts.fileDialogs.clear();
+        prompts.fileAnswers.push_back(QString::fromStdString(typed));
+        prompts.messageAnswers.push_back(MessageResult::Ok);
         auto dialog = Open(c.lines);
         Click(*dialog, kConfirmSaveText);
 
         EXPECT_EQ(ReadBytes(typed + ".txt"), c.bytes);
-        ASSERT_EQ(seams.fileDialogs.size(), 1u);
-        const FileDialogRequest& request = seams.fileDialogs[0].request;
-        EXPECT_TRUE(seams.fileDialogs[0].save);
+        ASSERT_EQ(prompts.fileDialogs.size(), 1u);
+        const FileDialogRequest& request = prompts.fileDialogs[0].request;
+        EXPECT_TRUE(prompts.fileDialogs[0].save);
         EXPECT_EQ(request.filter, QStringLiteral("ﾃｷｽﾄﾌｧｲﾙ(*.txt)|*.txt|全てのﾌｧｲﾙ(*.*)|*.*|"));
         EXPECT_EQ(request.defaultExtension, QStringLiteral("txt"));
         EXPECT_TRUE(request.initialName.isEmpty());
         EXPECT_TRUE(request.overwritePrompt);
 
-        ASSERT_EQ(seams.messages.size(), 1u);
+        ASSERT_EQ(prompts.messages.size(), 1u);
         EXPECT_EQ(
-            seams.messages[0].text,
+            prompts.messages[0].text,
             QStringLiteral("「%1.txt」に保存が完了しました。").arg(QString::fromStdString(typed)));
-        EXPECT_EQ(seams.messages[0].caption, QStringLiteral("保存完了"));
-        EXPECT_EQ(seams.messages[0].icon, MessageIcon::Information);
-        EXPECT_EQ(seams.messages[0].buttons, MessageButtons::Ok);
-        EXPECT_EQ(seams.messages[0].owner, dialog.get());
+        EXPECT_EQ(prompts.messages[0].caption, QStringLiteral("保存完了"));
+        EXPECT_EQ(prompts.messages[0].icon, MessageIcon::Information);
+        EXPECT_EQ(prompts.messages[0].buttons, MessageButtons::Ok);
+        EXPECT_EQ(prompts.messages[0].owner, dialog.get());
     }
-    seams.ExpectAllAnswersUsed();
+    prompts.ExpectAllAnswersUsed();
 }
 
 TEST_F(ConfirmTest, SaveReplacesAnExistingFileWhole) {
     const std::string path = folder / "old.txt";
     WriteBytes(path, "a much longer text that was there before\r\n");
-    seams.fileAnswers.push_back(QString::fromStdString(path));
-    seams.messageAnswers.push_back(MessageResult::Ok);
+    prompts.fileAnswers.push_back(QString::fromStdString(path));
+    prompts.messageAnswers.push_back(MessageResult::Ok);
     auto dialog = Open({"new"});
     Click(*dialog, kConfirmSaveText);
     EXPECT_EQ(ReadBytes(path), "new\r\n");
 }
 
 TEST_F(ConfirmTest, ACancelledSaveDialogDoesNothing) {
-    seams.fileAnswers.push_back(QString());
+    prompts.fileAnswers.push_back(QString());
     auto dialog = Open({"A"});
     Click(*dialog, kConfirmSaveText);
-    EXPECT_TRUE(seams.messages.empty());
+    EXPECT_TRUE(prompts.messages.empty());
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()),
                             std::filesystem::directory_iterator()),
               1);  // only the ini
@@ -154,13 +154,13 @@ TEST_F(ConfirmTest, AFileThatCannotBeWrittenIsReportedAndNotCalledSaved) {
     // in the place of a folder does.
     WriteBytes(folder / "plain", "not a folder");
     const std::string path = folder / "plain/out.txt";
-    seams.fileAnswers.push_back(QString::fromStdString(path));
-    seams.messageAnswers.push_back(MessageResult::Ok);
+    prompts.fileAnswers.push_back(QString::fromStdString(path));
+    prompts.messageAnswers.push_back(MessageResult::Ok);
     auto dialog = Open({"A"});
     Click(*dialog, kConfirmSaveText);
 
-    ASSERT_EQ(seams.messages.size(), 1u);
-    const MessageCall& box = seams.messages[0];
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    const MessageCall& box = prompts.messages[0];
     EXPECT_EQ(box.caption, QStringLiteral("ｴﾗｰﾒｯｾｰｼﾞ"));
     EXPECT_EQ(box.icon, MessageIcon::Warning);
     EXPECT_TRUE(box.text.contains(QString::fromStdString(path))) << box.text.toStdString();
@@ -178,15 +178,15 @@ TEST_F(ConfirmTest, SendDeliversToTheStoredServerWithTheKindsSubject) {
                  {static_cast<FormKind>(7), "作者変更申請"}};
     testing::SmtpSinkServer sink;
     for (const auto& c : cases) {
-        seams.messages.clear();
-        seams.messageAnswers.push_back(MessageResult::Ok);
+        prompts.messages.clear();
+        prompts.messageAnswers.push_back(MessageResult::Ok);
         auto dialog = Open({Sjis("[作者名]"), Sjis("見本 太郎")}, sink.server());
         dialog->kind = c.kind;
         Click(*dialog, kConfirmSend);
 
-        ASSERT_EQ(seams.messages.size(), 1u);
-        EXPECT_EQ(seams.messages[0].text, QStringLiteral("送信が完了しました。"));
-        EXPECT_EQ(seams.messages[0].icon, MessageIcon::Information);
+        ASSERT_EQ(prompts.messages.size(), 1u);
+        EXPECT_EQ(prompts.messages[0].text, QStringLiteral("送信が完了しました。"));
+        EXPECT_EQ(prompts.messages[0].icon, MessageIcon::Information);
         EXPECT_TRUE(dialog->sendButton->isEnabled());
         EXPECT_TRUE(dialog->isVisible());
     }
@@ -205,12 +205,12 @@ TEST_F(ConfirmTest, ARefusedMailIsReportedWithTheReason) {
     testing::SmtpScript script;
     script.replies["RCPT"] = {"554 no such mailbox here\r\n"};
     testing::ScriptedSmtpServer server(script);
-    seams.messageAnswers.push_back(MessageResult::Ok);
+    prompts.messageAnswers.push_back(MessageResult::Ok);
     auto dialog = Open({"A"}, server.server());
     Click(*dialog, kConfirmSend);
 
-    ASSERT_EQ(seams.messages.size(), 1u);
-    const MessageCall& box = seams.messages[0];
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    const MessageCall& box = prompts.messages[0];
     EXPECT_EQ(box.caption, QStringLiteral("ｴﾗｰﾒｯｾｰｼﾞ"));
     EXPECT_EQ(box.icon, MessageIcon::Warning);
     EXPECT_EQ(box.owner, dialog.get());
@@ -227,7 +227,7 @@ TEST_F(ConfirmTest, TheSendRunsBehindAProgressWindowWhileTheWindowsStayAlive) {
     script.replies[testing::kEndOfData] = {"2", "5", "0", " ", "q",   "u",
                                            "e", "u", "e", "d", "\r\n"};
     testing::ScriptedSmtpServer server(script);
-    seams.messageAnswers.push_back(MessageResult::Ok);
+    prompts.messageAnswers.push_back(MessageResult::Ok);
     auto dialog = Open({"A"}, server.server());
 
     bool sawProgress = false;
@@ -246,22 +246,22 @@ TEST_F(ConfirmTest, TheSendRunsBehindAProgressWindowWhileTheWindowsStayAlive) {
     poll.stop();
     EXPECT_TRUE(sawProgress);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    ASSERT_EQ(seams.messages.size(), 1u);
-    EXPECT_EQ(seams.messages[0].text, QStringLiteral("送信が完了しました。"));
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0].text, QStringLiteral("送信が完了しました。"));
 }
 
 TEST_F(ConfirmTest, WithoutAServerTheWindowAsksBeforeItShows) {
     bool visibleAtPrompt = true;
     CConfirmDlg* opening = nullptr;
-    seams.onPrompt = [&] { visibleAtPrompt = opening && opening->isVisible(); };
-    seams.promptAnswers.push_back({true, "smtp.example.jp"});
+    prompts.onPrompt = [&] { visibleAtPrompt = opening && opening->isVisible(); };
+    prompts.promptAnswers.push_back({true, "smtp.example.jp"});
     const SubmissionLines lines = {"A"};
     auto dialog = std::make_unique<CConfirmDlg>(lines);
     opening = dialog.get();
     dialog->iniPath = ini;
     dialog->show();
-    EXPECT_EQ(seams.prompts, 1);
-    EXPECT_EQ(seams.promptIniPath, ini) << "its ﾒｰﾙ設定... button keeps them in the same file";
+    EXPECT_EQ(prompts.prompts, 1);
+    EXPECT_EQ(prompts.promptIniPath, ini) << "its ﾒｰﾙ設定... button keeps them in the same file";
     EXPECT_FALSE(visibleAtPrompt);
     EXPECT_EQ(dialog->mailServer, "smtp.example.jp");
     EXPECT_TRUE(dialog->sendButton->isEnabled());
@@ -269,33 +269,33 @@ TEST_F(ConfirmTest, WithoutAServerTheWindowAsksBeforeItShows) {
 }
 
 TEST_F(ConfirmTest, NoServerAndNoAnswerLeaveSendDisabledForTheWindowsLife) {
-    const ScriptedSeams::PromptAnswer answers[] = {{false, ""}, {true, ""}, {false, "typed"}};
+    const ScriptedPrompts::PromptAnswer answers[] = {{false, ""}, {true, ""}, {false, "typed"}};
     for (const auto& answer : answers) {
-        seams.promptAnswers.push_back(answer);
+        prompts.promptAnswers.push_back(answer);
         auto dialog = Open({"A"}, "");
         EXPECT_FALSE(dialog->sendButton->isEnabled());
         EXPECT_EQ(dialog->mailServer, "");
         EXPECT_FALSE(std::filesystem::exists(ini));
 
         // Copy and save still work, and change nothing about Send.
-        seams.fileAnswers.push_back(QString::fromStdString(folder / "x"));
-        seams.messageAnswers.push_back(MessageResult::Ok);
+        prompts.fileAnswers.push_back(QString::fromStdString(folder / "x"));
+        prompts.messageAnswers.push_back(MessageResult::Ok);
         Click(*dialog, kConfirmCopy);
         Click(*dialog, kConfirmSaveText);
         Click(*dialog, kConfirmSend);  // a click on a disabled button goes nowhere
         EXPECT_FALSE(dialog->sendButton->isEnabled());
-        EXPECT_EQ(seams.messages.size(), 1u);
-        seams.messages.clear();
+        EXPECT_EQ(prompts.messages.size(), 1u);
+        prompts.messages.clear();
     }
-    EXPECT_EQ(seams.prompts, 3);
-    seams.ExpectAllAnswersUsed();
+    EXPECT_EQ(prompts.prompts, 3);
+    prompts.ExpectAllAnswersUsed();
 }
 
 TEST_F(ConfirmTest, CloseEndsTheWindowWithoutAQuestion) {
     auto dialog = Open({"A"});
     Click(*dialog, 1);
     EXPECT_FALSE(dialog->isVisible());
-    EXPECT_TRUE(seams.messages.empty());
+    EXPECT_TRUE(prompts.messages.empty());
 }
 
 }  // namespace

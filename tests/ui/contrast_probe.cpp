@@ -20,7 +20,7 @@
 #include <filesystem>
 #include <map>
 
-#include "scripted_seams.h"
+#include "scripted_prompts.h"
 #include "tests/support/temp_folder.h"
 #include "ui/about_dlg.h"
 #include "ui/form_dlg.h"
@@ -122,7 +122,7 @@ class Contrast : public ::testing::Test {
         QDir::setCurrent(QString::fromStdString(folder.path()));
     }
     testing::TempFolder folder;
-    testing::ScriptedSeams seams;
+    testing::ScriptedPrompts prompts;
 };
 
 TEST_F(Contrast, TheFilledForm) {

@@ -24,7 +24,7 @@
 #include "form/form_template.h"
 #include "platform/cp932.h"
 #include "res/resource_ids.h"
-#include "scripted_seams.h"
+#include "scripted_prompts.h"
 #include "tests/support/temp_folder.h"
 #include "tests/ui/valid_form.h"
 #include "ui/app_resources.h"
@@ -36,7 +36,7 @@ namespace quendal {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ScriptedSeams;
+using testing::ScriptedPrompts;
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 const QString kCaption = U("Zovaro 作者登録申請ﾌｫｰﾑ作成ﾂｰﾙ");
@@ -67,7 +67,7 @@ class DesktopWindowTest : public ::testing::Test {
         dlg_.reset();
         fs::current_path(saved_);
         setenv("XDG_DATA_HOME", savedData_.c_str(), 1);
-        seams_.ExpectAllAnswersUsed();
+        prompts_.ExpectAllAnswersUsed();
     }
 
     fs::path UserTemplate() const { return dir_ / "data/quendal/form_au.def"; }
@@ -110,7 +110,7 @@ class DesktopWindowTest : public ::testing::Test {
     const fs::path dir_ = folder_.path();
     fs::path saved_;
     std::string savedData_;
-    ScriptedSeams seams_;
+    ScriptedPrompts prompts_;
     std::unique_ptr<CountingFormDlg> dlg_;
 };
 
@@ -122,7 +122,7 @@ TEST_F(DesktopWindowTest, TheFirstTemplateFoundIsUsedAndNamedOnTheVersionLabel) 
     EXPECT_EQ(VersionLabel()->text(), U("2023.09.09"));
     EXPECT_TRUE(VersionLabel()->toolTip().contains(QString::fromStdString(UserTemplate())))
         << VersionLabel()->toolTip().toStdString();
-    EXPECT_TRUE(seams_.messages.empty());
+    EXPECT_TRUE(prompts_.messages.empty());
 
     // One in the current folder comes first.
     PutTemplate(dir_ / "work/form_au.def", "[Form 2024.01.01]");
@@ -132,33 +132,33 @@ TEST_F(DesktopWindowTest, TheFirstTemplateFoundIsUsedAndNamedOnTheVersionLabel) 
 }
 
 TEST_F(DesktopWindowTest, WithoutATemplateTheStartSaysWhereToPutItAndConvertRefuses) {
-    seams_.messageAnswers = {MessageResult::Ok};
+    prompts_.messageAnswers = {MessageResult::Ok};
     CountingFormDlg& dlg = Start();
-    ASSERT_EQ(seams_.messages.size(), 1u);
-    const QString told = seams_.messages[0].text;
+    ASSERT_EQ(prompts_.messages.size(), 1u);
+    const QString told = prompts_.messages[0].text;
     EXPECT_TRUE(told.contains(U("form_au.def"))) << told.toStdString();
     EXPECT_TRUE(told.contains(U("ﾃﾝﾌﾟﾚｰﾄの指定")));
     EXPECT_TRUE(told.contains(QString::fromStdString(dir_ / "data/quendal"))) << told.toStdString();
-    EXPECT_EQ(seams_.messages[0].icon, MessageIcon::Information);
+    EXPECT_EQ(prompts_.messages[0].icon, MessageIcon::Information);
     EXPECT_EQ(VersionLabel()->text(), QString());
     EXPECT_TRUE(VersionLabel()->toolTip().contains(U("ありません")));
 
     dlg.OnNewForm();
     FillValid();
-    seams_.messageAnswers = {MessageResult::Ok};
+    prompts_.messageAnswers = {MessageResult::Ok};
     dlg.OnConvert();
-    ASSERT_EQ(seams_.messages.size(), 2u);
-    EXPECT_TRUE(seams_.messages[1].text.contains(U("変換できません")))
-        << seams_.messages[1].text.toStdString();
-    EXPECT_EQ(seams_.messages[1].icon, MessageIcon::Warning);
+    ASSERT_EQ(prompts_.messages.size(), 2u);
+    EXPECT_TRUE(prompts_.messages[1].text.contains(U("変換できません")))
+        << prompts_.messages[1].text.toStdString();
+    EXPECT_EQ(prompts_.messages[1].icon, MessageIcon::Warning);
     EXPECT_EQ(dlg.confirmations, 0);
 }
 
 TEST_F(DesktopWindowTest, APickedTemplateIsCopiedToTheUserFolderAndUsedAtOnce) {
-    seams_.messageAnswers = {MessageResult::Ok};
+    prompts_.messageAnswers = {MessageResult::Ok};
     CountingFormDlg& dlg = Start();
     PutSampleTemplate(dir_ / "downloads/form_au(1).def");
-    seams_.fileAnswers = {QString::fromStdString(dir_ / "downloads/form_au(1).def")};
+    prompts_.fileAnswers = {QString::fromStdString(dir_ / "downloads/form_au(1).def")};
     dlg.OnCommand(kCmdPickTemplate);
     EXPECT_EQ(testing::ReadBytes(UserTemplate()),
               testing::ReadBytes(dir_ / "downloads/form_au(1).def"));
@@ -171,7 +171,7 @@ TEST_F(DesktopWindowTest, APickedTemplateIsCopiedToTheUserFolderAndUsedAtOnce) {
     FillValid();
     dlg.OnConvert();
     EXPECT_EQ(dlg.confirmations, 1);
-    EXPECT_EQ(seams_.messages.size(), 1u);
+    EXPECT_EQ(prompts_.messages.size(), 1u);
     // The next start finds it without a word.
     Start();
     EXPECT_EQ(VersionLabel()->text(), U("01.02.27版"));
@@ -181,11 +181,11 @@ TEST_F(DesktopWindowTest, APickThatIsNoTemplateIsRefusedAndChangesNothing) {
     PutTemplate(UserTemplate(), "[Form 2023.09.09]");
     CountingFormDlg& dlg = Start();
     testing::WriteBytes(dir_ / "comments.def", "# only a comment\n");
-    seams_.fileAnswers = {QString::fromStdString(dir_ / "comments.def")};
-    seams_.messageAnswers = {MessageResult::Ok};
+    prompts_.fileAnswers = {QString::fromStdString(dir_ / "comments.def")};
+    prompts_.messageAnswers = {MessageResult::Ok};
     dlg.OnPickTemplate();
-    ASSERT_EQ(seams_.messages.size(), 1u);
-    EXPECT_TRUE(seams_.messages[0].text.contains(QString::fromStdString(dir_ / "comments.def")));
+    ASSERT_EQ(prompts_.messages.size(), 1u);
+    EXPECT_TRUE(prompts_.messages[0].text.contains(QString::fromStdString(dir_ / "comments.def")));
     EXPECT_EQ(VersionLabel()->text(), U("2023.09.09"));
     EXPECT_EQ(testing::ReadBytes(UserTemplate()),
               Cp932FromUtf8("[Form 2023.09.09]\r\n[お名前]\r\n"));
@@ -203,7 +203,7 @@ TEST_F(DesktopWindowTest, TheTitleNamesTheFormAndMarksUnsavedEdits) {
     dlg.item(kFormNameReading)->setFocus(Qt::TabFocusReason);
     EXPECT_EQ(ShownTitle(), U("新規申請ﾌｫｰﾑ* - ") + kCaption);
     FillValid();
-    seams_.fileAnswers = {QString::fromStdString(dir_ / "mine")};
+    prompts_.fileAnswers = {QString::fromStdString(dir_ / "mine")};
     dlg.OnSaveFormAs();
     EXPECT_EQ(ShownTitle(), U("mine.zrg - ") + kCaption);
     dlg.item(kFormNameHidden)->setFocus();
@@ -214,17 +214,17 @@ TEST_F(DesktopWindowTest, TheTitleNamesTheFormAndMarksUnsavedEdits) {
 
     // A refused file changes nothing, the title neither.
     testing::WriteBytes(dir_ / "old.zrg", EncodeFormFile("old", FormRecord()));
-    seams_.messageAnswers = {MessageResult::Ok};
+    prompts_.messageAnswers = {MessageResult::Ok};
     dlg.OpenFormFile(QString::fromStdString(dir_ / "old.zrg"));
     EXPECT_EQ(ShownTitle(), U("mine.zrg - ") + kCaption);
     // The save prompt keeps the caption whatever the title says.
     dlg.OpenFormFile(QString::fromStdString(SampleForm("sample.zrg")));
     EXPECT_EQ(ShownTitle(), U("sample.zrg - ") + kCaption);
     dlg.document().SetModified();
-    seams_.messageAnswers = {MessageResult::Cancel};
+    prompts_.messageAnswers = {MessageResult::Cancel};
     dlg.OnNewForm();
-    ASSERT_EQ(seams_.messages.size(), 2u);
-    EXPECT_EQ(seams_.messages[1].caption, kCaption);
+    ASSERT_EQ(prompts_.messages.size(), 2u);
+    EXPECT_EQ(prompts_.messages[1].caption, kCaption);
 }
 
 // ---- drag and drop --------------------------------------------------------------------------
@@ -321,7 +321,7 @@ TEST_F(DesktopWindowTest, AFailedCheckShowsTheFocusFrameEvenOnACheckBox) {
     // The name and the only handle both private: the check puts the focus on the name's box.
     dlg.itemAs<QCheckBox>(kFormNameHidden)->setChecked(true);
     dlg.itemAs<QCheckBox>(kFormHandle1Hidden)->setChecked(true);
-    seams_.messageAnswers = {MessageResult::Ok};
+    prompts_.messageAnswers = {MessageResult::Ok};
     dlg.OnConvert();
     QWidget* box = dlg.item(kFormNameHidden);
     ASSERT_EQ(QApplication::focusWidget(), box);
@@ -336,11 +336,11 @@ TEST_F(DesktopWindowTest, ACharacterWithoutShiftJisFormIsNamedByItsCodePoint) {
     dlg.OnNewForm();
     FillValid();
     SetWidgetText(dlg.item(kFormCity), U("\U00020BB7野市"));
-    seams_.messageAnswers = {MessageResult::Ok};
+    prompts_.messageAnswers = {MessageResult::Ok};
     dlg.OnConvert();
-    ASSERT_EQ(seams_.messages.size(), 1u);
-    EXPECT_TRUE(seams_.messages[0].text.contains(U("\U00020BB7」(U+20BB7)")))
-        << seams_.messages[0].text.toStdString();
+    ASSERT_EQ(prompts_.messages.size(), 1u);
+    EXPECT_TRUE(prompts_.messages[0].text.contains(U("\U00020BB7」(U+20BB7)")))
+        << prompts_.messages[0].text.toStdString();
     EXPECT_EQ(CodePoints(U("a\U00020BB7")), U("U+0061 U+20BB7"));
 }
 
@@ -356,8 +356,8 @@ TEST_F(DesktopWindowTest, TheVersionLabelKeepsOffTheWindowsEdge) {
 TEST(DesktopLooks, TheConfirmationTextScrollsAndIsReachedWithTab) {
     SubmissionLines lines;
     for (int i = 0; i < 200; ++i) lines.push_back("line " + std::to_string(i));
-    ScriptedSeams seams;
-    seams.promptAnswers = {{false, ""}};
+    ScriptedPrompts prompts;
+    prompts.promptAnswers = {{false, ""}};
     testing::TempFolder folder;
     CConfirmDlg confirm(lines);
     confirm.iniPath = folder / "quendal.ini";

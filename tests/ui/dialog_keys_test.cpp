@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "mail/mail_server_setting.h"
-#include "scripted_seams.h"
+#include "scripted_prompts.h"
 #include "tests/support/temp_folder.h"
 #include "ui/about_dlg.h"
 #include "ui/confirm_dlg.h"
@@ -17,7 +17,7 @@ namespace quendal {
 namespace {
 
 TEST(DialogKeys, EnterAndEscapeLeaveEachDialogOpenAndAskNothing) {
-    testing::ScriptedSeams seams;  // any box or dialog would fail the test
+    testing::ScriptedPrompts prompts;  // any box or dialog would fail the test
     testing::TempFolder folder;
     const std::string ini = folder / "quendal.ini";
     WriteMailServer(ini, "mail.invalid");
@@ -45,10 +45,10 @@ TEST(DialogKeys, EnterAndEscapeLeaveEachDialogOpenAndAskNothing) {
                 EXPECT_TRUE(dialog->isVisible()) << id << "/" << item.id << " key " << key;
             }
         }
-        EXPECT_TRUE(seams.messages.empty()) << id;
-        EXPECT_TRUE(seams.fileDialogs.empty()) << id;
-        EXPECT_TRUE(seams.clipboard.empty()) << id;
-        EXPECT_TRUE(seams.urls.empty()) << id;
+        EXPECT_TRUE(prompts.messages.empty()) << id;
+        EXPECT_TRUE(prompts.fileDialogs.empty()) << id;
+        EXPECT_TRUE(prompts.clipboard.empty()) << id;
+        EXPECT_TRUE(prompts.urls.empty()) << id;
     }
 }
 

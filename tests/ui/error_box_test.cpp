@@ -9,7 +9,7 @@
 #include "mail/mail_request.h"
 #include "platform/cp932.h"
 #include "platform/file_error.h"
-#include "scripted_seams.h"
+#include "scripted_prompts.h"
 
 namespace quendal {
 namespace {
@@ -38,14 +38,14 @@ TEST(ShowErrorBox, TheHeadlineThenTheExceptionsOwnWords) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        testing::ScriptedSeams seams;
-        seams.messageAnswers.push_back(MessageResult::Ok);
+        testing::ScriptedPrompts prompts;
+        prompts.messageAnswers.push_back(MessageResult::Ok);
         ShowErrorBox(nullptr, c.headline, c.error);
-        ASSERT_EQ(seams.messages.size(), 1u);
-        EXPECT_EQ(seams.messages[0].text, c.text);
-        EXPECT_EQ(seams.messages[0].caption, QString::fromUtf8("ｴﾗｰﾒｯｾｰｼﾞ"));
-        EXPECT_EQ(seams.messages[0].icon, MessageIcon::Warning);
-        EXPECT_EQ(seams.messages[0].buttons, MessageButtons::Ok);
+        ASSERT_EQ(prompts.messages.size(), 1u);
+        EXPECT_EQ(prompts.messages[0].text, c.text);
+        EXPECT_EQ(prompts.messages[0].caption, QString::fromUtf8("ｴﾗｰﾒｯｾｰｼﾞ"));
+        EXPECT_EQ(prompts.messages[0].icon, MessageIcon::Warning);
+        EXPECT_EQ(prompts.messages[0].buttons, MessageButtons::Ok);
     }
 }
 

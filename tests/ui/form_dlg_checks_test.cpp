@@ -10,7 +10,7 @@
 #include "form/form_template.h"
 #include "platform/cp932.h"
 #include "res/resource_ids.h"
-#include "scripted_seams.h"
+#include "scripted_prompts.h"
 #include "tests/support/temp_folder.h"
 #include "tests/ui/valid_form.h"
 #include "ui/form_dlg.h"
@@ -20,7 +20,7 @@ namespace quendal {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ScriptedSeams;
+using testing::ScriptedPrompts;
 
 class FormDlgChecks : public ::testing::Test {
   protected:
@@ -37,7 +37,7 @@ class FormDlgChecks : public ::testing::Test {
     void TearDown() override {
         dlg_.reset();
         fs::current_path(saved_);
-        seams_.ExpectAllAnswersUsed();
+        prompts_.ExpectAllAnswersUsed();
     }
     std::string Path(const std::string& name) const { return (dir_ / name).string(); }
     FormRecord Named(const char* name) const {
@@ -47,7 +47,7 @@ class FormDlgChecks : public ::testing::Test {
         return r;
     }
 
-    ScriptedSeams seams_;
+    ScriptedPrompts prompts_;
     testing::TempFolder folder_;
     const fs::path dir_ = folder_.path();
     fs::path saved_;
@@ -69,29 +69,29 @@ TEST_F(FormDlgChecks, AFileOfAnotherSizeIsOpenedAndTheBoxNamesItsSize) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         testing::WriteBytes(Path("sized.zrg"), c.bytes);
-        seams_.messages.clear();
-        if (c.says) seams_.messageAnswers = {MessageResult::Ok};
+        prompts_.messages.clear();
+        if (c.says) prompts_.messageAnswers = {MessageResult::Ok};
         dlg_->OpenNativeFormFile(Path("sized.zrg"));
         EXPECT_EQ(dlg_->document().state(), DocState::Opened);
         EXPECT_EQ(dlg_->itemAs<QLineEdit>(kFormName)->text(), "Sized");
         if (!c.says) {
-            EXPECT_TRUE(seams_.messages.empty());
+            EXPECT_TRUE(prompts_.messages.empty());
             continue;
         }
-        ASSERT_EQ(seams_.messages.size(), 1u);
-        EXPECT_NE(seams_.messages[0].text.indexOf(QString::fromUtf8(c.says)), -1)
-            << seams_.messages[0].text.toStdString();
-        EXPECT_NE(seams_.messages[0].text.indexOf(QString::fromStdString(Path("sized.zrg"))), -1);
-        EXPECT_NE(seams_.messages[0].text.indexOf("2164 バイト"), -1);
+        ASSERT_EQ(prompts_.messages.size(), 1u);
+        EXPECT_NE(prompts_.messages[0].text.indexOf(QString::fromUtf8(c.says)), -1)
+            << prompts_.messages[0].text.toStdString();
+        EXPECT_NE(prompts_.messages[0].text.indexOf(QString::fromStdString(Path("sized.zrg"))), -1);
+        EXPECT_NE(prompts_.messages[0].text.indexOf("2164 バイト"), -1);
     }
 }
 
 TEST_F(FormDlgChecks, AnEmptyFileIsRefusedAsNoFormFileAndChangesNothing) {
     testing::WriteBytes(Path("empty.zrg"), "");
-    seams_.messageAnswers = {MessageResult::Ok};
+    prompts_.messageAnswers = {MessageResult::Ok};
     dlg_->OpenNativeFormFile(Path("empty.zrg"));
-    ASSERT_EQ(seams_.messages.size(), 1u);
-    const QString text = seams_.messages[0].text;
+    ASSERT_EQ(prompts_.messages.size(), 1u);
+    const QString text = prompts_.messages[0].text;
     EXPECT_NE(text.indexOf("申請ﾌｫｰﾑのﾌｧｲﾙではありません"), -1) << text.toStdString();
     EXPECT_EQ(text.indexOf("ﾊﾞｰｼﾞｮﾝ"), -1) << text.toStdString();
     EXPECT_EQ(dlg_->document().state(), DocState::None);
@@ -118,11 +118,11 @@ TEST_F(FormDlgChecks, AControlCharacterStopsSaveAndConvertNamingItsField) {
         testing::FillValidForm(*dlg_);
         SetWidgetText(dlg_->item(c.control), c.text);
         fs::remove(Path("c.zrg"));
-        seams_.messages.clear();
-        seams_.fileAnswers = {QString::fromStdString(Path("c.zrg"))};
+        prompts_.messages.clear();
+        prompts_.fileAnswers = {QString::fromStdString(Path("c.zrg"))};
         if (c.says) {
-            seams_.messageAnswers = {MessageResult::Ok, MessageResult::Ok};
-            seams_.fileAnswers.clear();
+            prompts_.messageAnswers = {MessageResult::Ok, MessageResult::Ok};
+            prompts_.fileAnswers.clear();
         }
         dlg_->OnSaveFormAs();
         if (!c.says) {
@@ -131,8 +131,8 @@ TEST_F(FormDlgChecks, AControlCharacterStopsSaveAndConvertNamingItsField) {
         }
         dlg_->OnConvert();
         EXPECT_FALSE(fs::exists(Path("c.zrg")));
-        ASSERT_EQ(seams_.messages.size(), 2u);
-        for (const auto& m : seams_.messages)
+        ASSERT_EQ(prompts_.messages.size(), 2u);
+        for (const auto& m : prompts_.messages)
             EXPECT_NE(m.text.indexOf(QString::fromUtf8(c.says)), -1) << m.text.toStdString();
         EXPECT_EQ(dlg_->focusWidget(), dlg_->item(c.control));
     }
@@ -142,11 +142,11 @@ TEST_F(FormDlgChecks, AFileHoldingAControlCharacterIsShownButNotSavedAgain) {
     testing::WriteBytes(Path("odd.zrg"), EncodeFormFile(version_, Named("a\x1b[31mb")));
     dlg_->OpenNativeFormFile(Path("odd.zrg"));
     ASSERT_EQ(dlg_->document().state(), DocState::Opened);
-    seams_.messageAnswers = {MessageResult::Ok};
+    prompts_.messageAnswers = {MessageResult::Ok};
     const std::string before = testing::ReadBytes(Path("odd.zrg"));
     dlg_->OnSaveForm();
-    ASSERT_EQ(seams_.messages.size(), 1u);
-    EXPECT_NE(seams_.messages[0].text.indexOf("U+001B"), -1);
+    ASSERT_EQ(prompts_.messages.size(), 1u);
+    EXPECT_NE(prompts_.messages[0].text.indexOf("U+001B"), -1);
     EXPECT_EQ(testing::ReadBytes(Path("odd.zrg")), before);
 }
 

@@ -17,7 +17,7 @@
 #include "mail/mail_server_setting.h"
 #include "platform/cp932.h"
 #include "res/resource_ids.h"
-#include "scripted_seams.h"
+#include "scripted_prompts.h"
 #include "tests/support/scripted_smtp_server.h"
 #include "tests/support/smtp_sink_server.h"
 #include "tests/support/temp_folder.h"
@@ -29,7 +29,7 @@ namespace quendal {
 namespace {
 
 using testing::MessageCall;
-using testing::ScriptedSeams;
+using testing::ScriptedPrompts;
 using testing::SmtpSinkServer;
 using testing::TempFolder;
 using testing::TestCertificates;
@@ -72,13 +72,13 @@ class MailSendTest : public ::testing::Test {
         dialog.mailDeadline = deadline;
         dialog.show();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
-        seams.messages.clear();
-        seams.messageAnswers.push_back(MessageResult::Ok);
+        prompts.messages.clear();
+        prompts.messageAnswers.push_back(MessageResult::Ok);
         QTest::mouseClick(dialog.item(kConfirmSend), Qt::LeftButton);
         EXPECT_TRUE(dialog.isVisible());
         EXPECT_TRUE(dialog.sendButton->isEnabled());
-        EXPECT_EQ(seams.messages.size(), 1u);
-        return seams.messages.empty() ? MessageCall{} : seams.messages.back();
+        EXPECT_EQ(prompts.messages.size(), 1u);
+        return prompts.messages.empty() ? MessageCall{} : prompts.messages.back();
     }
 
     static SmtpSinkServer::Options Sink(const char* mode, const std::string& certificate,
@@ -95,13 +95,13 @@ class MailSendTest : public ::testing::Test {
     }
 
     void AnswerPassword(const char* password) {
-        seams.passwordAnswers.push_back(PasswordAnswer{QString::fromUtf8(password), false});
+        prompts.passwordAnswers.push_back(PasswordAnswer{QString::fromUtf8(password), false});
     }
 
     SubmissionLines lines = {Cp932FromUtf8("[作者名]"), Cp932FromUtf8("見本 太郎")};
     TempFolder folder;
     std::string ini = folder / "quendal.ini";
-    ScriptedSeams seams;
+    ScriptedPrompts prompts;
 };
 
 TEST_F(MailSendTest, StartTlsWithSignInAsksThePasswordAndDelivers) {
@@ -113,11 +113,11 @@ TEST_F(MailSendTest, StartTlsWithSignInAsksThePasswordAndDelivers) {
     EXPECT_EQ(box.text, QStringLiteral("送信が完了しました。"));
     EXPECT_EQ(box.caption, QStringLiteral("送信完了"));
     EXPECT_EQ(box.icon, MessageIcon::Information);
-    ASSERT_EQ(seams.passwordPrompts.size(), 1u);
-    EXPECT_EQ(seams.passwordPrompts[0].server, QStringLiteral("localhost"));
-    EXPECT_EQ(seams.passwordPrompts[0].user, QStringLiteral("taro"));
+    ASSERT_EQ(prompts.passwordPrompts.size(), 1u);
+    EXPECT_EQ(prompts.passwordPrompts[0].server, QStringLiteral("localhost"));
+    EXPECT_EQ(prompts.passwordPrompts[0].user, QStringLiteral("taro"));
     // These tests run without any keyring, so keeping the password is not offered.
-    EXPECT_FALSE(seams.passwordPrompts[0].offerSave);
+    EXPECT_FALSE(prompts.passwordPrompts[0].offerSave);
     const auto mails = sink.Mails();
     ASSERT_EQ(mails.size(), 1u);
     EXPECT_EQ(mails[0].from, "author@example.jp");
@@ -125,26 +125,26 @@ TEST_F(MailSendTest, StartTlsWithSignInAsksThePasswordAndDelivers) {
     EXPECT_NE(data.find("\r\nSubject: " + Cp932FromUtf8("作者登録申請")), std::string::npos);
     EXPECT_NE(data.find("\r\n\r\n" + Cp932FromUtf8("[作者名]\r\n見本 太郎\r\n")),
               std::string::npos);
-    seams.ExpectAllAnswersUsed();
+    prompts.ExpectAllAnswersUsed();
 }
 
 TEST_F(MailSendTest, WithoutAUserNobodyIsAskedAndTlsFromTheFirstByteDelivers) {
     SmtpSinkServer sink(Sink("tls", "localhost", false));
     Settings(sink.port(), "tls");
     EXPECT_EQ(Send().text, QStringLiteral("送信が完了しました。"));
-    EXPECT_TRUE(seams.passwordPrompts.empty());
+    EXPECT_TRUE(prompts.passwordPrompts.empty());
     EXPECT_EQ(sink.Mails().size(), 1u);
 }
 
 TEST_F(MailSendTest, ACancelledPasswordPromptSendsNothingAndSaysNothing) {
     SmtpSinkServer sink(Sink("starttls", "localhost"));
     Settings(sink.port(), "starttls", "taro");
-    seams.passwordAnswers.push_back(std::nullopt);
+    prompts.passwordAnswers.push_back(std::nullopt);
     CConfirmDlg dialog(lines);
     dialog.iniPath = ini;
     dialog.show();
     QTest::mouseClick(dialog.item(kConfirmSend), Qt::LeftButton);
-    EXPECT_TRUE(seams.messages.empty());
+    EXPECT_TRUE(prompts.messages.empty());
     EXPECT_TRUE(sink.Mails().empty());
     EXPECT_TRUE(dialog.sendButton->isEnabled());
 }
@@ -190,7 +190,7 @@ TEST_F(MailSendTest, EachFailureIsShownWithWhatToChange) {
         EXPECT_EQ(box.icon, MessageIcon::Warning) << c.what;
         EXPECT_TRUE(sink.Mails().empty()) << c.what;
     }
-    seams.ExpectAllAnswersUsed();
+    prompts.ExpectAllAnswersUsed();
 }
 
 TEST_F(MailSendTest, ARefusalShowsTheServersLineCleanedAndASilentServerItsTimeOut) {
@@ -245,15 +245,15 @@ class ConnectionTestTest : public MailSendTest {
         dialog.iniPath = ini;
         dialog.show();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
-        seams.messages.clear();
-        seams.messageAnswers.push_back(MessageResult::Ok);
+        prompts.messages.clear();
+        prompts.messageAnswers.push_back(MessageResult::Ok);
         bool pressed = false;
         if (cancel) CancelWhenProgressShows(pressed);
         QTest::mouseClick(dialog.item(kMailSettingsTest), Qt::LeftButton);
         EXPECT_EQ(pressed, cancel);
         EXPECT_TRUE(dialog.isVisible());
-        EXPECT_EQ(seams.messages.size(), 1u);
-        return seams.messages.empty() ? MessageCall{} : seams.messages.back();
+        EXPECT_EQ(prompts.messages.size(), 1u);
+        return prompts.messages.empty() ? MessageCall{} : prompts.messages.back();
     }
 };
 
@@ -268,7 +268,7 @@ TEST_F(ConnectionTestTest, SignsInAndSendsNoMail) {
     EXPECT_EQ(box.caption, QStringLiteral("接続ﾃｽﾄ"));
     EXPECT_EQ(box.icon, MessageIcon::Information);
     EXPECT_TRUE(sink.Mails().empty());
-    ASSERT_EQ(seams.passwordPrompts.size(), 1u);
+    ASSERT_EQ(prompts.passwordPrompts.size(), 1u);
 }
 
 TEST_F(ConnectionTestTest, AWrongPasswordAndACancelAreReported) {
@@ -292,7 +292,7 @@ TEST_F(ConnectionTestTest, AWrongPasswordAndACancelAreReported) {
         EXPECT_EQ(box.text, QStringLiteral("接続ﾃｽﾄを中止しました。"));
         EXPECT_EQ(box.icon, MessageIcon::Information);
     }
-    seams.ExpectAllAnswersUsed();
+    prompts.ExpectAllAnswersUsed();
 }
 
 TEST_F(ConnectionTestTest, TheFieldsAsTheyStandAreTestedNotTheStoredOnes) {
@@ -303,11 +303,11 @@ TEST_F(ConnectionTestTest, TheFieldsAsTheyStandAreTestedNotTheStoredOnes) {
     dialog.iniPath = ini;
     dialog.show();
     dialog.portEdit->setText(QString::number(sink.port()));
-    seams.messageAnswers.push_back(MessageResult::Ok);
+    prompts.messageAnswers.push_back(MessageResult::Ok);
     QTest::mouseClick(dialog.item(kMailSettingsTest), Qt::LeftButton);
-    ASSERT_EQ(seams.messages.size(), 1u);
-    EXPECT_TRUE(seams.messages[0].text.startsWith(QStringLiteral("接続ﾃｽﾄに成功しました。")))
-        << seams.messages[0].text.toStdString();
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_TRUE(prompts.messages[0].text.startsWith(QStringLiteral("接続ﾃｽﾄに成功しました。")))
+        << prompts.messages[0].text.toStdString();
     EXPECT_EQ(ReadMailServer(ini), "localhost:1") << "a test stores nothing";
 }
 

@@ -13,7 +13,7 @@
 #include "mail/mail_server_setting.h"
 #include "platform/cp932.h"
 #include "res/resource_ids.h"
-#include "scripted_seams.h"
+#include "scripted_prompts.h"
 #include "tests/support/temp_folder.h"
 #include "ui/confirm_dlg.h"
 
@@ -21,7 +21,7 @@ namespace quendal {
 namespace {
 
 using testing::ReadBytes;
-using testing::ScriptedSeams;
+using testing::ScriptedPrompts;
 using testing::TempFolder;
 
 // Typing, one key event per character, as an input method delivers text QTest cannot spell.
@@ -59,21 +59,21 @@ TEST(MailServerDlg, CancelLeavesTheServerEmpty) {
 }
 
 TEST(MailServerDlg, ACharacterWithoutCp932FormIsNamedAndThePromptStays) {
-    ScriptedSeams seams;
-    seams.messageAnswers.push_back(MessageResult::Ok);
+    ScriptedPrompts prompts;
+    prompts.messageAnswers.push_back(MessageResult::Ok);
     CMailServerDlg dialog;
     ShowActive(dialog);
     dialog.serverEdit->setText(QStringLiteral("smtp\U0001F600.jp"));
     QTest::mouseClick(dialog.item(kOkButton), Qt::LeftButton);
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(dialog.mailServer, "");
-    ASSERT_EQ(seams.messages.size(), 1u);
-    EXPECT_TRUE(seams.messages[0].text.contains(QStringLiteral("\U0001F600")));
-    EXPECT_EQ(seams.messages[0].caption, QStringLiteral("ｴﾗｰﾒｯｾｰｼﾞ"));
-    EXPECT_EQ(seams.messages[0].icon, MessageIcon::Warning);
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_TRUE(prompts.messages[0].text.contains(QStringLiteral("\U0001F600")));
+    EXPECT_EQ(prompts.messages[0].caption, QStringLiteral("ｴﾗｰﾒｯｾｰｼﾞ"));
+    EXPECT_EQ(prompts.messages[0].icon, MessageIcon::Warning);
 }
 
-// The real prompt, with the real seams, as the confirmation window brings it up.
+// The real prompt, with the real prompts, as the confirmation window brings it up.
 TEST(MailServerDlg, TheConfirmationWindowAsksThroughTheRealPromptAndStoresTheAnswer) {
     TempFolder folder;
     const std::string ini = folder / "quendal.ini";

@@ -17,7 +17,7 @@
 #include "menu_action.h"
 #include "platform/cp932.h"
 #include "res/resource_ids.h"
-#include "scripted_seams.h"
+#include "scripted_prompts.h"
 #include "tests/support/temp_folder.h"
 #include "ui/form_dlg.h"
 #include "ui/mail_server_dlg.h"
@@ -28,7 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::CommandAction;
 using testing::ReadBytes;
-using testing::ScriptedSeams;
+using testing::ScriptedPrompts;
 using testing::TempFolder;
 using testing::WriteBytes;
 
@@ -62,7 +62,7 @@ class MailSettingsTest : public ::testing::Test {
 
     TempFolder folder;
     std::string ini = folder / "quendal.ini";
-    ScriptedSeams seams;
+    ScriptedPrompts prompts;
 };
 
 TEST_F(MailSettingsTest, TheFieldsShowWhatTheIniHolds) {
@@ -164,7 +164,7 @@ TEST_F(MailSettingsTest, OkStoresTheFieldsInTheServerSection) {
         EXPECT_TRUE(dialog->stored);
         EXPECT_EQ(ReadBytes(ini), c.file) << c.server << ":" << c.port;
     }
-    EXPECT_TRUE(seams.messages.empty());
+    EXPECT_TRUE(prompts.messages.empty());
 }
 
 TEST_F(MailSettingsTest, AFileAsItWasKeepsItsLinesAndItsSpelling) {
@@ -213,8 +213,8 @@ TEST_F(MailSettingsTest, AWrongFieldIsNamedTheWindowStaysAndNothingIsWritten) {
     };
     for (const auto& c : cases) {
         fs::remove(ini);
-        seams.messages.clear();
-        seams.messageAnswers.push_back(MessageResult::Ok);
+        prompts.messages.clear();
+        prompts.messageAnswers.push_back(MessageResult::Ok);
         // An unknown route in the file is the way to a window with nothing chosen.
         auto dialog = Open(c.security < 0 ? "[Server Section]\r\nMailSecurity=ssl\r\n" : "");
         if (c.security >= 0) Choose(*dialog, c.security);
@@ -223,17 +223,17 @@ TEST_F(MailSettingsTest, AWrongFieldIsNamedTheWindowStaysAndNothingIsWritten) {
         QTest::mouseClick(dialog->item(kOkButton), Qt::LeftButton);
 
         EXPECT_TRUE(dialog->isVisible()) << c.text.toStdString();
-        ASSERT_EQ(seams.messages.size(), 1u) << c.text.toStdString();
-        EXPECT_TRUE(seams.messages[0].text.contains(c.says))
-            << seams.messages[0].text.toStdString();
-        EXPECT_EQ(seams.messages[0].caption, QStringLiteral("ｴﾗｰﾒｯｾｰｼﾞ"));
-        EXPECT_EQ(seams.messages[0].icon, MessageIcon::Warning);
+        ASSERT_EQ(prompts.messages.size(), 1u) << c.text.toStdString();
+        EXPECT_TRUE(prompts.messages[0].text.contains(c.says))
+            << prompts.messages[0].text.toStdString();
+        EXPECT_EQ(prompts.messages[0].caption, QStringLiteral("ｴﾗｰﾒｯｾｰｼﾞ"));
+        EXPECT_EQ(prompts.messages[0].icon, MessageIcon::Warning);
         EXPECT_EQ(QApplication::focusWidget(),
                   c.security < 0 ? static_cast<QWidget*>(dialog->securityList) : edit);
         EXPECT_EQ(ReadMailServer(ini), "");
         EXPECT_EQ(ReadMailSettings(ini).security, c.security < 0 ? "ssl" : "");
     }
-    seams.ExpectAllAnswersUsed();
+    prompts.ExpectAllAnswersUsed();
 }
 
 TEST_F(MailSettingsTest, TheCaFileIsShownChosenAndStored) {
@@ -245,18 +245,18 @@ TEST_F(MailSettingsTest, TheCaFileIsShownChosenAndStored) {
         Open("[Server Section]\r\nMailServer=smtp.example.jp\r\nMailCaFile=" + first + "\r\n");
     EXPECT_EQ(dialog->caFileEdit->text(), QString::fromStdString(first));
 
-    seams.fileAnswers.push_back(QString::fromStdString(second));
+    prompts.fileAnswers.push_back(QString::fromStdString(second));
     QTest::mouseClick(dialog->item(kMailSettingsCaBrowse), Qt::LeftButton);
-    ASSERT_EQ(seams.fileDialogs.size(), 1u);
-    EXPECT_FALSE(seams.fileDialogs[0].save);
-    EXPECT_EQ(seams.fileDialogs[0].request.filter,
+    ASSERT_EQ(prompts.fileDialogs.size(), 1u);
+    EXPECT_FALSE(prompts.fileDialogs[0].save);
+    EXPECT_EQ(prompts.fileDialogs[0].request.filter,
               QStringLiteral("証明書(*.pem;*.crt)|*.pem;*.crt|全てのﾌｧｲﾙ(*.*)|*.*|"));
-    EXPECT_EQ(seams.fileDialogs[0].request.initialName, QString::fromStdString(first));
+    EXPECT_EQ(prompts.fileDialogs[0].request.initialName, QString::fromStdString(first));
     EXPECT_EQ(dialog->caFileEdit->text(), QString::fromStdString(second));
 
     QTest::mouseClick(dialog->item(kOkButton), Qt::LeftButton);
     EXPECT_EQ(ReadMailSettings(ini).caFile, second);
-    seams.ExpectAllAnswersUsed();
+    prompts.ExpectAllAnswersUsed();
 }
 
 TEST_F(MailSettingsTest, TheToolsMenuOpensTheWindowOverTheSameIni) {

@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "res/resource_ids.h"
-#include "scripted_seams.h"
+#include "scripted_prompts.h"
 #include "tests/support/temp_folder.h"
 #include "ui/about_dlg.h"
 #include "ui/confirm_dlg.h"
@@ -33,8 +33,8 @@ void ExpectOnScreen(QWidget& window) {
 }
 
 TEST(ScreenFit, TheFormWindow) {
-    testing::ScriptedSeams seams;
-    seams.messageAnswers = {MessageResult::Ok};  // no template here
+    testing::ScriptedPrompts prompts;
+    prompts.messageAnswers = {MessageResult::Ok};  // no template here
     CFormDlg dlg;
     dlg.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
@@ -55,8 +55,8 @@ TEST(ScreenFit, TheFormWindow) {
 
 TEST(ScreenFit, TheOtherWindows) {
     if (gExpectScrolling) GTEST_SKIP() << "the form window is the one that must scroll here";
-    testing::ScriptedSeams seams;
-    seams.promptAnswers = {{false, ""}};
+    testing::ScriptedPrompts prompts;
+    prompts.promptAnswers = {{false, ""}};
     testing::TempFolder folder;
     SubmissionLines lines(80, "line");
     CConfirmDlg confirm(lines);

@@ -13,7 +13,7 @@
 
 #include "mail/mail_server_setting.h"
 #include "res/resource_ids.h"
-#include "scripted_seams.h"
+#include "scripted_prompts.h"
 #include "tests/support/smtp_sink_server.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_certificates.h"
@@ -25,7 +25,7 @@
 namespace quendal {
 namespace {
 
-using testing::ScriptedSeams;
+using testing::ScriptedPrompts;
 
 struct PromptSeen {
     bool shown = false;
@@ -69,7 +69,7 @@ TEST(KeyringUnlocked, KeepsFindsAndForgetsAPasswordByServerAndUser) {
 }
 
 TEST(KeyringUnlocked, AStoredPasswordIsUsedWithoutAsking) {
-    ScriptedSeams seams;
+    ScriptedPrompts prompts;
     ASSERT_TRUE(PasswordKeyring().Store(QStringLiteral("stored.example.jp"), QStringLiteral("taro"),
                                         QStringLiteral("kept")));
     const std::optional<MailPassword> password =
@@ -78,7 +78,7 @@ TEST(KeyringUnlocked, AStoredPasswordIsUsedWithoutAsking) {
     EXPECT_EQ(password->password, QStringLiteral("kept"));
     EXPECT_TRUE(password->fromKeyring);
     EXPECT_FALSE(password->save);
-    EXPECT_TRUE(seams.passwordPrompts.empty());
+    EXPECT_TRUE(prompts.passwordPrompts.empty());
 }
 
 TEST(KeyringUnlocked, WithNothingStoredThePromptOffersToKeepIt) {
@@ -132,10 +132,10 @@ class KeyringSend : public ::testing::Test {
         dialog.iniPath = ini;
         dialog.senderAddress = "author@example.jp";
         dialog.show();
-        seams.messages.clear();
-        seams.messageAnswers.push_back(MessageResult::Ok);
+        prompts.messages.clear();
+        prompts.messageAnswers.push_back(MessageResult::Ok);
         QTest::mouseClick(dialog.item(kConfirmSend), Qt::LeftButton);
-        return seams.messages.empty() ? QString() : seams.messages.back().text;
+        return prompts.messages.empty() ? QString() : prompts.messages.back().text;
     }
     KeyringLookup Stored() const {
         return PasswordKeyring().Lookup(QStringLiteral("localhost"), QStringLiteral("taro"));
@@ -145,25 +145,25 @@ class KeyringSend : public ::testing::Test {
     std::string ini = folder / "quendal.ini";
     SubmissionLines lines = {"A"};
     testing::SmtpSinkServer sink;
-    ScriptedSeams seams;
+    ScriptedPrompts prompts;
 };
 
 TEST_F(KeyringSend, APasswordThatWorkedIsKeptWhenAskedAndTheNextSendAsksNothing) {
     ASSERT_TRUE(PasswordKeyring().Forget(QStringLiteral("localhost"), QStringLiteral("taro")));
-    seams.passwordAnswers.push_back(PasswordAnswer{QStringLiteral("correct horse"), true});
+    prompts.passwordAnswers.push_back(PasswordAnswer{QStringLiteral("correct horse"), true});
     EXPECT_EQ(Send(), QStringLiteral("送信が完了しました。"));
-    ASSERT_EQ(seams.passwordPrompts.size(), 1u);
-    EXPECT_TRUE(seams.passwordPrompts[0].offerSave);
+    ASSERT_EQ(prompts.passwordPrompts.size(), 1u);
+    EXPECT_TRUE(prompts.passwordPrompts[0].offerSave);
     EXPECT_EQ(Stored().password, QStringLiteral("correct horse"));
 
     EXPECT_EQ(Send(), QStringLiteral("送信が完了しました。"));
-    EXPECT_EQ(seams.passwordPrompts.size(), 1u) << "the kept password serves";
+    EXPECT_EQ(prompts.passwordPrompts.size(), 1u) << "the kept password serves";
     EXPECT_EQ(sink.Mails().size(), 2u);
 }
 
 TEST_F(KeyringSend, AWrongPasswordIsNotKeptAndAStoredOneTheServerRefusesIsForgotten) {
     ASSERT_TRUE(PasswordKeyring().Forget(QStringLiteral("localhost"), QStringLiteral("taro")));
-    seams.passwordAnswers.push_back(PasswordAnswer{QStringLiteral("wrong"), true});
+    prompts.passwordAnswers.push_back(PasswordAnswer{QStringLiteral("wrong"), true});
     EXPECT_TRUE(Send().contains(QStringLiteral("パスワードが違います")));
     EXPECT_EQ(Stored().answer, KeyringAnswer::NotFound);
 
@@ -171,10 +171,10 @@ TEST_F(KeyringSend, AWrongPasswordIsNotKeptAndAStoredOneTheServerRefusesIsForgot
     ASSERT_TRUE(PasswordKeyring().Store(QStringLiteral("localhost"), QStringLiteral("taro"),
                                         QStringLiteral("old")));
     EXPECT_TRUE(Send().contains(QStringLiteral("パスワードが違います")));
-    EXPECT_EQ(seams.passwordPrompts.size(), 1u) << "the kept one was tried without asking";
+    EXPECT_EQ(prompts.passwordPrompts.size(), 1u) << "the kept one was tried without asking";
     EXPECT_EQ(Stored().answer, KeyringAnswer::NotFound);
     EXPECT_TRUE(sink.Mails().empty());
-    seams.ExpectAllAnswersUsed();
+    prompts.ExpectAllAnswersUsed();
 }
 
 // No keyring on the bus, or no bus: the person is asked, and keeping is not offered.
@@ -211,17 +211,17 @@ TEST(KeyringStalled, TheLimitEndsEveryCallAndThePersonIsAsked) {
     EXPECT_FALSE(keyring.Store(QStringLiteral("smtp.example.jp"), QStringLiteral("taro"),
                                QStringLiteral("x")));
 
-    ScriptedSeams seams;
-    seams.passwordAnswers.push_back(PasswordAnswer{QStringLiteral("typed"), false});
+    ScriptedPrompts prompts;
+    prompts.passwordAnswers.push_back(PasswordAnswer{QStringLiteral("typed"), false});
     const std::optional<MailPassword> password =
         ObtainPassword(nullptr, QStringLiteral("smtp.example.jp"), QStringLiteral("taro"));
-    ASSERT_EQ(seams.passwordPrompts.size(), 1u);
-    EXPECT_FALSE(seams.passwordPrompts[0].offerSave);
-    EXPECT_EQ(seams.passwordPrompts[0].server, QStringLiteral("smtp.example.jp"));
-    EXPECT_EQ(seams.passwordPrompts[0].user, QStringLiteral("taro"));
+    ASSERT_EQ(prompts.passwordPrompts.size(), 1u);
+    EXPECT_FALSE(prompts.passwordPrompts[0].offerSave);
+    EXPECT_EQ(prompts.passwordPrompts[0].server, QStringLiteral("smtp.example.jp"));
+    EXPECT_EQ(prompts.passwordPrompts[0].user, QStringLiteral("taro"));
     ASSERT_TRUE(password);
     EXPECT_EQ(password->password, QStringLiteral("typed"));
-    seams.ExpectAllAnswersUsed();
+    prompts.ExpectAllAnswersUsed();
 }
 
 }  // namespace

@@ -24,7 +24,7 @@
 #include "res/dialog_template.h"
 #include "res/resource_ids.h"
 #include "tests/support/temp_folder.h"
-#include "tests/ui/scripted_seams.h"
+#include "tests/ui/scripted_prompts.h"
 #include "ui/form_dlg.h"
 
 namespace quendal {
@@ -81,7 +81,7 @@ class FormWindowOnScreen : public ::testing::Test {
     QSize Natural() const { return dlg_->clientArea()->size(); }
     QRect Available() const { return dlg_->screen()->availableGeometry(); }
 
-    testing::ScriptedSeams seams_;  // a box would fail the test
+    testing::ScriptedPrompts prompts_;  // a box would fail the test
     testing::TempFolder folder_;
     fs::path saved_;
     std::unique_ptr<CFormDlg> dlg_;

@@ -1,4 +1,4 @@
-#include "ui/seams.h"
+#include "ui/desktop_prompts.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "scripted_seams.h"
+#include "scripted_prompts.h"
 #include "tests/support/temp_folder.h"
 
 namespace quendal {
@@ -47,14 +47,14 @@ TEST(FileFilter, DefaultExtensionOnlyForANameWithoutOne) {
     }
 }
 
-TEST(Seams, TheRealClipboardHoldsTheText) {
-    DefaultSeams real;
+TEST(DesktopPrompts, TheRealClipboardHoldsTheText) {
+    DesktopDialogs real;
     ASSERT_TRUE(real.SetClipboardText(QStringLiteral("一\n二\n")));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("一\n二\n"));
 }
 
 // The real save dialog, filled in as a person would: a name without extension gets the default.
-TEST(Seams, TheRealSaveDialogAppendsTheDefaultExtension) {
+TEST(DesktopPrompts, TheRealSaveDialogAppendsTheDefaultExtension) {
     testing::TempFolder folder;
     QTimer::singleShot(0, [&] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
@@ -74,11 +74,11 @@ TEST(Seams, TheRealSaveDialogAppendsTheDefaultExtension) {
     request.filter = QStringLiteral("ﾃｷｽﾄﾌｧｲﾙ(*.txt)|*.txt|全てのﾌｧｲﾙ(*.*)|*.*|");
     request.defaultExtension = QStringLiteral("txt");
     request.overwritePrompt = true;
-    DefaultSeams real;
+    DesktopDialogs real;
     EXPECT_EQ(real.SaveFileName(nullptr, request), QString::fromStdString(folder / "out.txt"));
 }
 
-TEST(Seams, TheRealMessageBoxShowsItsTextAndTellsTheButton) {
+TEST(DesktopPrompts, TheRealMessageBoxShowsItsTextAndTellsTheButton) {
     const struct {
         int press;  // index among the box's buttons, in the order they were added
         MessageResult result;
@@ -102,7 +102,7 @@ TEST(Seams, TheRealMessageBoxShowsItsTextAndTellsTheButton) {
             ASSERT_NE(wanted, nullptr);
             wanted->click();
         });
-        DefaultSeams real;
+        DesktopDialogs real;
         EXPECT_EQ(
             real.ShowMessageBox(nullptr, QStringLiteral("保存しますか"), QStringLiteral("確認"),
                                 MessageIcon::Question, MessageButtons::YesNoCancel),
@@ -110,14 +110,15 @@ TEST(Seams, TheRealMessageBoxShowsItsTextAndTellsTheButton) {
     }
 }
 
-TEST(Seams, ScriptedSeamsAreInPlaceForTheirLifetime) {
-    Seams* before = &CurrentSeams();
+TEST(DesktopPrompts, ScriptedPromptsAreInPlaceForTheirLifetime) {
+    DesktopPrompts* before = &CurrentPrompts();
     {
-        testing::ScriptedSeams scripted;
-        EXPECT_EQ(&CurrentSeams(), &scripted);
+        testing::ScriptedPrompts scripted;
+        EXPECT_EQ(&CurrentPrompts(), &scripted);
         scripted.messageAnswers.push_back(MessageResult::Yes);
-        EXPECT_EQ(ShowMessage(nullptr, Cp932FromUtf8("保存しますか"), Cp932FromUtf8("確認"),
-                              MessageIcon::Question, MessageButtons::YesNoCancel),
+        EXPECT_EQ(CurrentPrompts().ShowMessageBox(nullptr, QStringLiteral("保存しますか"),
+                                                  QStringLiteral("確認"), MessageIcon::Question,
+                                                  MessageButtons::YesNoCancel),
                   MessageResult::Yes);
         ASSERT_EQ(scripted.messages.size(), 1u);
         EXPECT_EQ(scripted.messages[0].text, QStringLiteral("保存しますか"));
@@ -126,7 +127,7 @@ TEST(Seams, ScriptedSeamsAreInPlaceForTheirLifetime) {
         EXPECT_EQ(scripted.messages[0].buttons, MessageButtons::YesNoCancel);
         scripted.ExpectAllAnswersUsed();
     }
-    EXPECT_EQ(&CurrentSeams(), before);
+    EXPECT_EQ(&CurrentPrompts(), before);
 }
 
 }  // namespace

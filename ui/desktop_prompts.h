@@ -4,7 +4,6 @@
 
 #include <QString>
 #include <string>
-#include <string_view>
 
 class QWidget;
 
@@ -33,9 +32,9 @@ struct FileDialogRequest {
     bool overwritePrompt = false;  // save: ask before replacing an existing file
 };
 
-class Seams {
+class DesktopPrompts {
   public:
-    virtual ~Seams() = default;
+    virtual ~DesktopPrompts() = default;
 
     virtual MessageResult ShowMessageBox(QWidget* owner, const QString& text,
                                          const QString& caption, MessageIcon icon,
@@ -56,7 +55,7 @@ class Seams {
 };
 
 // The real widgets and desktop services.
-class DefaultSeams : public Seams {
+class DesktopDialogs : public DesktopPrompts {
   public:
     MessageResult ShowMessageBox(QWidget* owner, const QString& text, const QString& caption,
                                  MessageIcon icon, MessageButtons buttons) override;
@@ -69,24 +68,20 @@ class DefaultSeams : public Seams {
                         PasswordAnswer& answer) override;
 };
 
-// The seams in use: the real ones unless a test has put others in place.
-Seams& CurrentSeams();
+// The prompts in use: the real ones unless a test has put others in place.
+DesktopPrompts& CurrentPrompts();
 
-// Puts `seams` in place for the lifetime of this object.
-class ScopedSeams {
+// Puts `prompts` in place for the lifetime of this object.
+class ScopedPrompts {
   public:
-    explicit ScopedSeams(Seams& seams);
-    ~ScopedSeams();
-    ScopedSeams(const ScopedSeams&) = delete;
-    ScopedSeams& operator=(const ScopedSeams&) = delete;
+    explicit ScopedPrompts(DesktopPrompts& prompts);
+    ~ScopedPrompts();
+    ScopedPrompts(const ScopedPrompts&) = delete;
+    ScopedPrompts& operator=(const ScopedPrompts&) = delete;
 
   private:
-    Seams* previous_;
+    DesktopPrompts* previous_;
 };
-
-// A message box whose text and caption are CP932, as the program's messages are.
-MessageResult ShowMessage(QWidget* owner, std::string_view cp932Text, std::string_view cp932Caption,
-                          MessageIcon icon, MessageButtons buttons = MessageButtons::Ok);
 
 // "desc|pattern|…|" in the form a Qt file dialog takes; "*.*" matches every name.
 QString QtFileFilter(const QString& filter);

@@ -1,6 +1,6 @@
-// Seams that answer from a script: each call is recorded, and a call that needs an answer takes
-// the next one queued for its kind. A call with nothing queued fails the test and answers as a
-// cancel would.
+// DesktopPrompts that answer from a script: each call is recorded, and a call that needs an answer
+// takes the next one queued for its kind. A call with nothing queued fails the test and answers as
+// a cancel would.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/seams.h"
+#include "ui/desktop_prompts.h"
 #include "ui/widget_text.h"
 
 // Readable failure output for Qt's strings.
@@ -45,10 +45,10 @@ struct FileCall {
     FileDialogRequest request;
 };
 
-class ScriptedSeams : public Seams {
+class ScriptedPrompts : public DesktopPrompts {
   public:
     // Installs itself for its lifetime.
-    ScriptedSeams() : scope_(*this) {}
+    ScriptedPrompts() : scope_(*this) {}
 
     // Answers, used in order.
     std::deque<MessageResult> messageAnswers;
@@ -151,7 +151,7 @@ class ScriptedSeams : public Seams {
         return WithDefaultExtension(answer, request.defaultExtension);
     }
 
-    ScopedSeams scope_;
+    ScopedPrompts scope_;
 };
 
 }  // namespace quendal::testing

@@ -1,4 +1,4 @@
-#include "ui/seams.h"
+#include "ui/desktop_prompts.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -16,9 +16,9 @@
 namespace quendal {
 namespace {
 
-Seams*& Installed() {
-    static Seams* seams = nullptr;
-    return seams;
+DesktopPrompts*& Installed() {
+    static DesktopPrompts* prompts = nullptr;
+    return prompts;
 }
 
 QMessageBox::Icon QtIcon(MessageIcon icon) {
@@ -59,9 +59,9 @@ QString RunFileDialog(QFileDialog* dialog) {
 
 }  // namespace
 
-MessageResult DefaultSeams::ShowMessageBox(QWidget* owner, const QString& text,
-                                           const QString& caption, MessageIcon icon,
-                                           MessageButtons buttons) {
+MessageResult DesktopDialogs::ShowMessageBox(QWidget* owner, const QString& text,
+                                             const QString& caption, MessageIcon icon,
+                                             MessageButtons buttons) {
     QMessageBox box(QtIcon(icon), caption, text, QMessageBox::NoButton, owner);
     QPushButton* ok = nullptr;
     QPushButton* cancel = nullptr;
@@ -97,7 +97,7 @@ MessageResult DefaultSeams::ShowMessageBox(QWidget* owner, const QString& text,
     return MessageResult::Cancel;
 }
 
-QString DefaultSeams::SaveFileName(QWidget* owner, const FileDialogRequest& request) {
+QString DesktopDialogs::SaveFileName(QWidget* owner, const FileDialogRequest& request) {
     QFileDialog* dialog = MakeFileDialog(owner, request);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
@@ -105,23 +105,23 @@ QString DefaultSeams::SaveFileName(QWidget* owner, const FileDialogRequest& requ
     return RunFileDialog(dialog);
 }
 
-QString DefaultSeams::OpenFileName(QWidget* owner, const FileDialogRequest& request) {
+QString DesktopDialogs::OpenFileName(QWidget* owner, const FileDialogRequest& request) {
     QFileDialog* dialog = MakeFileDialog(owner, request);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
     return RunFileDialog(dialog);
 }
 
-bool DefaultSeams::SetClipboardText(const QString& text) {
+bool DesktopDialogs::SetClipboardText(const QString& text) {
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (!clipboard) return false;
     clipboard->setText(text);
     return true;
 }
 
-bool DefaultSeams::OpenUrl(const QString& url) { return QDesktopServices::openUrl(QUrl(url)); }
+bool DesktopDialogs::OpenUrl(const QString& url) { return QDesktopServices::openUrl(QUrl(url)); }
 
-bool DefaultSeams::PromptMailServer(const std::string& iniPath, std::string& entered) {
+bool DesktopDialogs::PromptMailServer(const std::string& iniPath, std::string& entered) {
     CMailServerDlg dialog;
     dialog.iniPath = iniPath;
     const bool confirmed = dialog.exec() == QDialog::Accepted;
@@ -129,8 +129,8 @@ bool DefaultSeams::PromptMailServer(const std::string& iniPath, std::string& ent
     return confirmed;
 }
 
-bool DefaultSeams::PromptPassword(QWidget* owner, const PasswordRequest& request,
-                                  PasswordAnswer& answer) {
+bool DesktopDialogs::PromptPassword(QWidget* owner, const PasswordRequest& request,
+                                    PasswordAnswer& answer) {
     CPasswordDlg dialog(request.server, request.user, request.offerSave, owner);
     if (dialog.exec() != QDialog::Accepted) return false;
     answer.password = dialog.password;
@@ -138,20 +138,16 @@ bool DefaultSeams::PromptPassword(QWidget* owner, const PasswordRequest& request
     return true;
 }
 
-Seams& CurrentSeams() {
-    static DefaultSeams real;
-    Seams* seams = Installed();
-    return seams ? *seams : real;
+DesktopPrompts& CurrentPrompts() {
+    static DesktopDialogs real;
+    DesktopPrompts* prompts = Installed();
+    return prompts ? *prompts : real;
 }
 
-ScopedSeams::ScopedSeams(Seams& seams) : previous_(Installed()) { Installed() = &seams; }
-ScopedSeams::~ScopedSeams() { Installed() = previous_; }
-
-MessageResult ShowMessage(QWidget* owner, std::string_view cp932Text, std::string_view cp932Caption,
-                          MessageIcon icon, MessageButtons buttons) {
-    return CurrentSeams().ShowMessageBox(owner, FromCp932(cp932Text), FromCp932(cp932Caption), icon,
-                                         buttons);
+ScopedPrompts::ScopedPrompts(DesktopPrompts& prompts) : previous_(Installed()) {
+    Installed() = &prompts;
 }
+ScopedPrompts::~ScopedPrompts() { Installed() = previous_; }
 
 QString QtFileFilter(const QString& filter) {
     const QStringList parts = filter.split(QLatin1Char('|'));

@@ -1,0 +1,240 @@
+// The form window: Convert, a whole round, the menu and help.
+#include "tests/ui/form_dlg_fixture.h"
+
+namespace quendal {
+namespace {
+
+using namespace form_dlg_test;
+
+// ---- Convert --------------------------------------------------------------------------------
+
+TEST_F(FormDlgTest, ConvertOfAnEmptyFormListsEveryMissingItem) {
+    WatchedFormDlg& dlg = StartNew(true);
+    prompts_.messageAnswers = {MessageResult::Ok};
+    dlg.OnConvert();
+    ASSERT_EQ(prompts_.messages.size(), 1u);
+    const MessageCall& box = prompts_.messages[0];
+    EXPECT_EQ(box.text.count(U("・")), 10) << box.text.toStdString();
+    EXPECT_TRUE(box.text.startsWith(U("・名前が入力されていません。\n")));
+    EXPECT_EQ(box.caption, U("ｴﾗｰﾒｯｾｰｼﾞ"));
+    EXPECT_EQ(box.icon, MessageIcon::Warning);
+    EXPECT_EQ(box.buttons, MessageButtons::Ok);
+    EXPECT_EQ(QApplication::focusWidget(), Line(dlg, kFormName));
+    EXPECT_TRUE(dlg.confirmations.empty());
+    EXPECT_EQ(dlg.document().state(), DocState::Fresh);
+}
+
+TEST_F(FormDlgTest, ConvertFocusesTheControlOfTheFirstFailedRule) {
+    struct Case {
+        const char* what;
+        void (*spoil)(CFormDlg&);
+        int focus;
+    };
+    const Case cases[] = {
+        {"privacy",
+         [](CFormDlg& d) {
+             Check(d, kFormNameHidden)->setChecked(true);
+             Check(d, kFormHandle2Hidden)->setChecked(true);
+         },
+         kFormNameHidden},
+        {"author number",
+         [](CFormDlg& d) {
+             Radio(d, kFormChangeKind)->setChecked(true);
+             d.EnableFields(true);
+         },
+         kFormAuthorNumber},
+        {"prefecture", [](CFormDlg& d) { Prefectures(d)->setCurrentIndex(0); }, kFormPrefecture},
+        {"phone", [](CFormDlg& d) { SetWidgetText(Line(d, kFormPhone), QString()); }, kFormPhone},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WatchedFormDlg& dlg = StartNew(true);
+        FillValid();
+        c.spoil(dlg);
+        prompts_.messageAnswers = {MessageResult::Ok};
+        dlg.OnConvert();
+        EXPECT_EQ(prompts_.messages.back().text.count(U("・")), 1);
+        EXPECT_EQ(QApplication::focusWidget(), dlg.item(c.focus));
+        EXPECT_TRUE(dlg.confirmations.empty());
+    }
+}
+
+TEST_F(FormDlgTest, ConvertHandsTheBuiltLinesToTheConfirmation) {
+    WatchedFormDlg& dlg = StartNew();
+    FillValid();
+    dlg.document().SetModified(false);
+    dlg.OnConvert();
+    ASSERT_EQ(dlg.confirmations.size(), 1u);
+    const auto& shown = dlg.confirmations[0];
+    SubmissionLines expected;
+    ASSERT_TRUE(dlg.ControlsToRecord());
+    BuildSubmission(dlg.formTemplate().lines, dlg.document().record(), expected);
+    EXPECT_EQ(shown.lines, expected);
+    EXPECT_EQ(dlg.submissionLines(), expected);
+    EXPECT_EQ(shown.senderAddress, "taro@example.jp");
+    EXPECT_EQ(shown.kind, FormKind::New);
+    EXPECT_FALSE(dlg.document().modified());
+    EXPECT_EQ(dlg.document().state(), DocState::Fresh);
+    EXPECT_TRUE(prompts_.messages.empty());
+
+    Radio(dlg, kFormChangeKind)->setChecked(true);
+    SetWidgetText(Line(dlg, kFormAuthorNumber), U("123456"));
+    dlg.OnConvert();
+    ASSERT_EQ(dlg.confirmations.size(), 2u);
+    EXPECT_EQ(dlg.confirmations[1].kind, FormKind::Change);
+    EXPECT_NE(dlg.confirmations[1].lines, expected);
+}
+
+TEST_F(FormDlgTest, ConvertOpensTheConfirmationWindowOnTheLines) {
+    WatchedFormDlg& dlg = StartNew();
+    dlg.realConfirmation = true;
+    const std::string ini = (dir_ / "quendal.ini").string();
+    dlg.setIniPath(ini);
+    testing::WriteBytes(ini, "[Server Section]\r\nMailServer=127.0.0.1:1\r\n");
+    FillValid();
+    Radio(dlg, kFormChangeKind)->setChecked(true);
+    SetWidgetText(Line(dlg, kFormAuthorNumber), U("123456"));
+
+    struct Seen {
+        QString text;
+        std::string sender;
+        FormKind kind = FormKind::New;
+        bool sendEnabled = false;
+    } seen;
+    bool opened = false;
+    QTimer::singleShot(0, [&] {
+        auto* confirm = qobject_cast<CConfirmDlg*>(QApplication::activeModalWidget());
+        if (!confirm) return;
+        opened = true;
+        seen = {WidgetText(confirm->textEdit), confirm->senderAddress, confirm->kind,
+                confirm->sendButton->isEnabled()};
+        confirm->close();
+    });
+    dlg.OnConvert();
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(seen.text, FromCp932(JoinLines(dlg.submissionLines(), "\r\n")));
+    EXPECT_TRUE(seen.text.contains(U("見本 太郎")));
+    EXPECT_EQ(seen.sender, "taro@example.jp");
+    EXPECT_EQ(seen.kind, FormKind::Change);
+    EXPECT_TRUE(seen.sendEnabled);
+    EXPECT_TRUE(dlg.isVisible());
+}
+
+// ---- a whole round -------------------------------------------------------------------------
+
+TEST_F(FormDlgTest, TypedFormSurvivesSaveAndOpen) {
+    CFormDlg& dlg = StartNew(true);
+    QTest::mouseClick(Radio(dlg, kFormChangeKind), Qt::LeftButton);
+    struct Typed {
+        int id;
+        const char* text;
+    };
+    const Typed typed[] = {
+        {kFormAuthorNumber, "123456"},
+        {kFormName, "見本 太郎"},
+        {kFormNameReading, "みほん たろう"},
+        {kFormHandle1, "mihon"},
+        {kFormHandle2, "ﾐﾎﾝ"},
+        {kFormMail1, "taro@example.jp"},
+        {kFormMail2, "t2@example.jp"},
+        {kFormUrl1, "https://example.jp/"},
+        {kFormUrl2, "http://b.example/"},
+        {kFormPostalCode, "1000001"},
+        {kFormCity, "千代田区"},
+        {kFormStreet, "千代田1-1"},
+        {kFormBuilding, "見本ﾋﾞﾙ 3F"},
+        {kFormPhone, "03-0000-0000"},
+    };
+    for (const Typed& t : typed) {
+        dlg.item(t.id)->setFocus(Qt::TabFocusReason);
+        Type(dlg.item(t.id), U(t.text));
+    }
+    Comment(dlg)->setFocus();
+    Type(Comment(dlg), U("よろしく"));
+    QTest::keyClick(Comment(dlg), Qt::Key_Return);
+    Type(Comment(dlg), U("お願いします"));
+    for (int id : {kFormNameReadingHidden, kFormHandle2Hidden, kFormMail2Hidden, kFormUrl2Hidden})
+        QTest::mouseClick(Item<QCheckBox>(id), Qt::LeftButton);
+    Prefectures(dlg)->setFocus();
+    Prefectures(dlg)->setCurrentIndex(27);
+    Line(dlg, kFormName)->setFocus();
+    ASSERT_TRUE(dlg.document().modified());
+
+    prompts_.fileAnswers = {Path("round.zrg")};
+    dlg.OnSaveForm();
+    ASSERT_FALSE(dlg.document().modified());
+    prompts_.messageAnswers = {MessageResult::No};
+    dlg.document().SetModified(true);
+    dlg.OnNewForm();
+    ASSERT_EQ(Line(dlg, kFormName)->text(), QString());
+
+    prompts_.fileAnswers = {Path("round.zrg")};
+    dlg.OnOpenForm();
+    ASSERT_EQ(dlg.document().state(), DocState::Opened);
+    EXPECT_TRUE(Radio(dlg, kFormChangeKind)->isChecked());
+    for (const Typed& t : typed) EXPECT_EQ(WidgetText(dlg.item(t.id)), U(t.text)) << t.id;
+    EXPECT_EQ(Comment(dlg)->toPlainText(), U("よろしく\nお願いします"));
+    for (int id : kCheckIds) {
+        const bool ticked = id == kFormNameReadingHidden || id == kFormHandle2Hidden ||
+                            id == kFormMail2Hidden || id == kFormUrl2Hidden;
+        EXPECT_EQ(Item<QCheckBox>(id)->isChecked(), ticked) << id;
+    }
+    EXPECT_EQ(Prefectures(dlg)->currentIndex(), 27);
+    EXPECT_FALSE(dlg.document().modified());
+}
+
+// ---- menu and help -------------------------------------------------------------------------
+
+TEST_F(FormDlgTest, MenuItemsRunTheirCommands) {
+    CFormDlg& dlg = Start();
+    QMenuBar* bar = dlg.menuBar();
+    ASSERT_NE(bar, nullptr);
+    QStringList popups;
+    for (QAction* a : bar->actions()) popups << a->text();
+    EXPECT_EQ(popups, (QStringList{U("ﾌｧｲﾙ(&F)"), U("ﾂｰﾙ(&T)"), U("ﾍﾙﾌﾟ(&H)")}));
+    for (int command : {kCmdNewForm, kCmdOpenForm, kCmdSaveForm, kCmdSaveFormAs, kCmdExit,
+                        kCmdConvert, kCmdHelp, kCmdAbout}) {
+        QAction* action = CommandAction(bar, command);
+        ASSERT_NE(action, nullptr) << command;
+        EXPECT_TRUE(action->isEnabled()) << command;
+    }
+    CommandAction(bar, kCmdNewForm)->trigger();
+    EXPECT_EQ(dlg.document().state(), DocState::Fresh);
+    CommandAction(bar, kCmdHelp)->trigger();
+    ASSERT_NE(dlg.helpWindow(), nullptr);
+    EXPECT_TRUE(dlg.helpWindow()->isVisible());
+}
+
+TEST_F(FormDlgTest, AboutRunsTheAboutBox) {
+    CFormDlg& dlg = Start();
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        if (auto* about = qobject_cast<CAboutDlg*>(QApplication::activeModalWidget())) {
+            shown = true;
+            about->close();
+        }
+    });
+    CommandAction(dlg.menuBar(), kCmdAbout)->trigger();
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(dlg.isVisible());
+}
+
+TEST_F(FormDlgTest, HelpShowsTheProgramsOwnPageInOneWindow) {
+    CFormDlg& dlg = Start();
+    dlg.OnHelpContents();
+    CHelpDlg* help = dlg.helpWindow();
+    ASSERT_NE(help, nullptr);
+    const QString page = help->browser()->toPlainText();
+    for (const char* part : {"非公開", "Zovaro変換", "[Server Section]", "MailServer",
+                             "quendal.ini", "~/.config/quendal/quendal.ini"}) {
+        EXPECT_TRUE(page.contains(U(part))) << part;
+    }
+    EXPECT_FALSE(help->windowTitle().isEmpty());
+    help->close();
+    dlg.OnHelpContents();
+    EXPECT_EQ(dlg.helpWindow(), help);
+    EXPECT_TRUE(help->isVisible());
+}
+
+}  // namespace
+}  // namespace quendal

@@ -1,0 +1,293 @@
+// The form window: its files, and the save prompt.
+#include "tests/ui/form_dlg_fixture.h"
+
+namespace quendal {
+namespace {
+
+using namespace form_dlg_test;
+
+// ---- files ----------------------------------------------------------------------------------
+
+TEST_F(FormDlgTest, SaveOfANewFormAsksForANameAndAddsTheExtension) {
+    CFormDlg& dlg = StartNew();
+    FillValid();
+    dlg.document().SetModified(true);
+    prompts_.fileAnswers = {Path("myform")};
+    dlg.OnSaveForm();
+    ASSERT_EQ(prompts_.fileDialogs.size(), 1u);
+    const FileCall& call = prompts_.fileDialogs[0];
+    EXPECT_TRUE(call.save);
+    EXPECT_EQ(call.request.filter, U("申請ﾌｫｰﾑのﾌｧｲﾙ(*.zrg)|*.zrg|全てのﾌｧｲﾙ(*.*)|*.*|"));
+    EXPECT_EQ(call.request.defaultExtension, U("zrg"));
+    EXPECT_EQ(call.request.initialName, QString());
+    EXPECT_TRUE(call.request.overwritePrompt);
+    EXPECT_EQ(dlg.document().path(), NativePath("myform.zrg"));
+    EXPECT_EQ(fs::file_size(dir_ / "myform.zrg"), kFormFileSize);
+    EXPECT_FALSE(dlg.document().modified());
+    EXPECT_EQ(dlg.document().state(), DocState::Fresh);
+
+    // Saved once, Save writes to the same file without asking; Save As starts from it.
+    SetWidgetText(Line(dlg, kFormName), U("別名"));
+    dlg.OnSaveForm();
+    EXPECT_EQ(prompts_.fileDialogs.size(), 1u);
+    EXPECT_EQ(TextOf(ReadFormFile((dir_ / "myform.zrg").string()).record.name), Sjis("別名"));
+    prompts_.fileAnswers = {QString()};
+    dlg.OnSaveFormAs();
+    EXPECT_EQ(prompts_.fileDialogs.back().request.initialName, Path("myform.zrg"));
+    EXPECT_EQ(dlg.document().path(), NativePath("myform.zrg"));
+}
+
+TEST_F(FormDlgTest, OpenShowsTheFileAndFollowsItsKind) {
+    FormRecord r;
+    r.kind = FormKind::Change;
+    StoreText(r.authorNumber, "123456");
+    StoreText(r.name, Sjis("見本"));
+    WriteForm("change.zrg", Sjis("01.02.27版"), r);
+    CFormDlg& dlg = Start();
+    prompts_.fileAnswers = {Path("change.zrg")};
+    dlg.OnOpenForm();
+    ASSERT_EQ(prompts_.fileDialogs.size(), 1u);
+    EXPECT_FALSE(prompts_.fileDialogs[0].save);
+    EXPECT_EQ(prompts_.fileDialogs[0].request.filter,
+              U("申請ﾌｫｰﾑのﾌｧｲﾙ(*.zrg)|*.zrg|全てのﾌｧｲﾙ(*.*)|*.*|"));
+    EXPECT_EQ(prompts_.fileDialogs[0].request.defaultExtension, QString());
+    EXPECT_EQ(dlg.document().state(), DocState::Opened);
+    EXPECT_EQ(dlg.document().path(), NativePath("change.zrg"));
+    EXPECT_FALSE(dlg.document().modified());
+    EXPECT_TRUE(Radio(dlg, kFormChangeKind)->isChecked());
+    EXPECT_TRUE(Line(dlg, kFormAuthorNumber)->isEnabled());
+    EXPECT_EQ(Line(dlg, kFormAuthorNumber)->text(), U("123456"));
+    EXPECT_EQ(Line(dlg, kFormName)->text(), U("見本"));
+}
+
+// A refused Open changes nothing: the form, its path, its state and its flag stay, and Save and
+// the close prompt still mean the form's own file. The box says which file and why.
+TEST_F(FormDlgTest, OpenOfAnotherVersionIsRefusedAndChangesNothing) {
+    FormRecord other;
+    StoreText(other.name, Sjis("他人"));
+    WriteForm("old.zrg", Sjis("00.01.01版"), other);
+    FormRecord mine;
+    StoreText(mine.name, Sjis("自分"));
+    WriteForm("mine.zrg", Sjis("01.02.27版"), mine);
+    for (bool opened : {false, true}) {
+        SCOPED_TRACE(opened ? "an opened form" : "a new form");
+        WatchedFormDlg& dlg = StartNew();
+        if (opened) {
+            prompts_.fileAnswers = {Path("mine.zrg")};
+            dlg.OnOpenForm();
+        }
+        SetWidgetText(Line(dlg, kFormName), U("作業中"));
+        dlg.document().SetModified(opened);
+        const DocState state = dlg.document().state();
+        const std::string path = dlg.document().path();
+        prompts_.fileAnswers = {Path("old.zrg")};
+        prompts_.messageAnswers = {MessageResult::Ok};
+        if (opened) prompts_.messageAnswers.push_front(MessageResult::No);
+        dlg.OnOpenForm();
+
+        const MessageCall& box = prompts_.messages.back();
+        EXPECT_TRUE(box.text.contains(Path("old.zrg"))) << box.text.toStdString();
+        EXPECT_TRUE(box.text.contains(
+            FromCp932(VersionMismatchMessage(Sjis("01.02.27版"), Sjis("00.01.01版")))))
+            << box.text.toStdString();
+        EXPECT_EQ(box.caption, U("ｴﾗｰﾒｯｾｰｼﾞ"));
+        EXPECT_EQ(box.icon, MessageIcon::Warning);
+        EXPECT_EQ(box.buttons, MessageButtons::Ok);
+        EXPECT_EQ(dlg.document().state(), state);
+        EXPECT_EQ(dlg.document().path(), path);
+        EXPECT_EQ(dlg.document().modified(), opened);
+        EXPECT_EQ(Line(dlg, kFormName)->text(), U("作業中"));
+        EXPECT_TRUE(Line(dlg, kFormName)->isEnabled());
+
+        // Save still saves the form, to its own file; the refused file is never written.
+        if (!opened) prompts_.fileAnswers = {Path("mine.zrg")};
+        dlg.OnSaveForm();
+        EXPECT_EQ(TextOf(ReadFormFile(NativePath("mine.zrg")).record.name), Sjis("作業中"));
+        EXPECT_EQ(TextOf(ReadFormFile(NativePath("old.zrg")).record.name), Sjis("他人"));
+        prompts_.ExpectAllAnswersUsed();
+        prompts_.messages.clear();
+        prompts_.fileAnswers.clear();
+    }
+}
+
+// Open clears the flag: the opened file holds no edits yet.
+TEST_F(FormDlgTest, OpenClearsTheModifiedFlag) {
+    WriteForm("f.zrg", Sjis("01.02.27版"), FormRecord());
+    CFormDlg& dlg = StartNew();
+    SetWidgetText(Line(dlg, kFormName), U("捨てる"));
+    dlg.document().SetModified(true);
+    prompts_.messageAnswers = {MessageResult::No};
+    prompts_.fileAnswers = {Path("f.zrg")};
+    dlg.OnOpenForm();
+    EXPECT_EQ(dlg.document().state(), DocState::Opened);
+    EXPECT_FALSE(dlg.document().modified());
+    dlg.close();
+    EXPECT_FALSE(dlg.isVisible()) << "no prompt";
+    EXPECT_EQ(prompts_.messages.size(), 1u);
+}
+
+TEST_F(FormDlgTest, AFileThatCannotBeReadIsReportedAndChangesNothing) {
+    fs::create_directory(dir_ / "folder.zrg");
+    CFormDlg& dlg = StartNew();
+    SetWidgetText(Line(dlg, kFormName), U("作業中"));
+    dlg.document().SetModified(false);
+    for (const char* name : {"missing.zrg", "folder.zrg"}) {
+        prompts_.fileAnswers = {Path(name)};
+        prompts_.messageAnswers = {MessageResult::Ok};
+        dlg.OnOpenForm();
+        ASSERT_FALSE(prompts_.messages.empty()) << name;
+        const MessageCall& box = prompts_.messages.back();
+        EXPECT_TRUE(box.text.contains(Path(name))) << box.text.toStdString();
+        EXPECT_GT(box.text.split('\n').size(), 2) << "the system's reason on its own line";
+        EXPECT_EQ(box.caption, U("ｴﾗｰﾒｯｾｰｼﾞ"));
+        EXPECT_EQ(box.icon, MessageIcon::Warning);
+        EXPECT_EQ(dlg.document().state(), DocState::Fresh) << name;
+        EXPECT_TRUE(dlg.document().path().empty()) << name;
+        EXPECT_EQ(Line(dlg, kFormName)->text(), U("作業中")) << name;
+    }
+}
+
+TEST_F(FormDlgTest, OpenCancelledChangesNothing) {
+    CFormDlg& dlg = StartNew();
+    prompts_.fileAnswers = {Path("kept.zrg"), QString()};
+    dlg.OnSaveFormAs();
+    dlg.OnOpenForm();
+    EXPECT_EQ(dlg.document().state(), DocState::Fresh);
+    EXPECT_EQ(dlg.document().path(), NativePath("kept.zrg"));
+}
+
+TEST_F(FormDlgTest, AFailedSaveIsReportedAndKeepsTheEdits) {
+    CFormDlg& dlg = StartNew();
+    FillValid();
+    dlg.document().SetModified(true);
+    for (bool viaSaveAs : {true, false}) {
+        QString target;
+        if (viaSaveAs) {
+            target = Path("no-such-folder/form.zrg");
+            prompts_.fileAnswers = {target};
+            prompts_.messageAnswers = {MessageResult::Ok};
+            dlg.OnSaveFormAs();
+            EXPECT_TRUE(dlg.document().path().empty()) << "the failed name is not taken";
+        } else {
+            // Saved once into a folder that is gone by the next Save.
+            target = Path("gone/form.zrg");
+            fs::create_directory(dir_ / "gone");
+            prompts_.fileAnswers = {target};
+            dlg.OnSaveFormAs();
+            fs::remove_all(dir_ / "gone");
+            dlg.document().SetModified(true);
+            prompts_.messageAnswers = {MessageResult::Ok};
+            dlg.OnSaveForm();
+            EXPECT_EQ(dlg.document().path(), NativePath("gone/form.zrg"));
+        }
+        ASSERT_FALSE(prompts_.messages.empty());
+        const MessageCall& box = prompts_.messages.back();
+        EXPECT_TRUE(box.text.contains(target)) << box.text.toStdString();
+        EXPECT_TRUE(box.text.contains(QString::fromLocal8Bit(std::strerror(ENOENT))))
+            << box.text.toStdString();
+        EXPECT_EQ(box.caption, U("ｴﾗｰﾒｯｾｰｼﾞ"));
+        EXPECT_EQ(box.icon, MessageIcon::Warning);
+        EXPECT_TRUE(dlg.document().modified());
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "no-such-folder"));
+    EXPECT_FALSE(fs::exists(dir_ / "gone"));
+}
+
+// ---- the save prompt ------------------------------------------------------------------------
+
+TEST_F(FormDlgTest, NoPromptWithoutEdits) {
+    CFormDlg& dlg = StartNew();
+    dlg.OnNewForm();
+    prompts_.fileAnswers = {QString()};
+    dlg.OnOpenForm();
+    dlg.OnClose();
+    EXPECT_TRUE(prompts_.messages.empty());
+    EXPECT_FALSE(dlg.isVisible());
+}
+
+TEST_F(FormDlgTest, PromptNamesTheFormOrItsFile) {
+    CFormDlg& dlg = StartNew();
+    dlg.document().SetModified(true);
+    prompts_.messageAnswers = {MessageResult::Cancel, MessageResult::Cancel};
+    dlg.OnNewForm();
+    prompts_.fileAnswers = {Path("named.zrg")};
+    dlg.OnSaveFormAs();
+    dlg.document().SetModified(true);
+    dlg.OnNewForm();
+    ASSERT_EQ(prompts_.messages.size(), 2u);
+    EXPECT_EQ(prompts_.messages[0].text, U("新規申請ﾌｫｰﾑへの変更を保存しますか？"));
+    EXPECT_EQ(prompts_.messages[1].text, Path("named.zrg") + U("への変更を保存しますか？"));
+    for (const MessageCall& box : prompts_.messages) {
+        EXPECT_EQ(box.caption, U("Zovaro 作者登録申請ﾌｫｰﾑ作成ﾂｰﾙ"));
+        EXPECT_EQ(box.icon, MessageIcon::Warning);
+        EXPECT_EQ(box.buttons, MessageButtons::YesNoCancel);
+    }
+}
+
+TEST_F(FormDlgTest, PromptAnswersDecideWhetherNewGoesOn) {
+    struct Case {
+        const char* what;
+        std::vector<MessageResult> answers;
+        std::vector<QString> files;
+        bool goesOn;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"cancel", {MessageResult::Cancel}, {}, false, false},
+        {"no", {MessageResult::No}, {}, true, false},
+        {"yes, saved", {MessageResult::Yes}, {QStringLiteral("kept")}, true, true},
+        {"yes, save as cancelled", {MessageResult::Yes}, {QString()}, false, false},
+        {"yes, save failed",
+         {MessageResult::Yes, MessageResult::Ok},
+         {QStringLiteral("missing/kept")},
+         false,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CFormDlg& dlg = StartNew();
+        SetWidgetText(Line(dlg, kFormName), U("作業中"));
+        dlg.document().SetModified(true);
+        prompts_.messageAnswers.assign(c.answers.begin(), c.answers.end());
+        for (const QString& f : c.files)
+            prompts_.fileAnswers.push_back(f.isEmpty() ? f : Path(f.toStdString()));
+        dlg.OnNewForm();
+        EXPECT_EQ(Line(dlg, kFormName)->text(), c.goesOn ? QString() : U("作業中"));
+        EXPECT_EQ(dlg.document().modified(), !c.goesOn);
+        EXPECT_EQ(fs::exists(dir_ / "kept.zrg"), c.saved);
+        fs::remove(dir_ / "kept.zrg");
+        prompts_.ExpectAllAnswersUsed();
+    }
+}
+
+TEST_F(FormDlgTest, YesWithNothingToSaveGoesOn) {
+    CFormDlg& dlg = Start();
+    ASSERT_EQ(dlg.document().state(), DocState::None);
+    dlg.document().SetModified(true);
+    prompts_.messageAnswers = {MessageResult::Yes};
+    dlg.OnNewForm();
+    EXPECT_EQ(prompts_.messages.back().text, U("新規申請ﾌｫｰﾑへの変更を保存しますか？"));
+    EXPECT_TRUE(prompts_.fileDialogs.empty()) << "nothing to save";
+    EXPECT_EQ(dlg.document().state(), DocState::Fresh);
+}
+
+TEST_F(FormDlgTest, ClosingAsksAndACancelledSaveKeepsTheWindowOpen) {
+    CFormDlg& dlg = StartNew();
+    dlg.document().SetModified(true);
+    // The close box, then the Exit command of the menu: the same road.
+    prompts_.messageAnswers = {MessageResult::Cancel, MessageResult::Yes, MessageResult::Yes};
+    prompts_.fileAnswers = {QString(), Path("closing")};
+    dlg.close();
+    EXPECT_TRUE(dlg.isVisible());
+    CommandAction(dlg.menuBar(), kCmdExit)->trigger();
+    EXPECT_TRUE(dlg.isVisible()) << "Save As cancelled: the edits stay";
+    EXPECT_TRUE(dlg.document().modified());
+    dlg.reject();
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(dlg.result(), QDialog::Rejected);
+    EXPECT_TRUE(fs::exists(dir_ / "closing.zrg"));
+    EXPECT_EQ(prompts_.messages.size(), 3u);
+}
+
+}  // namespace
+}  // namespace quendal
