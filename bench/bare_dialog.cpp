@@ -68,6 +68,11 @@ int main(int argc, char** argv) {
     const quendal::DialogTemplate& form = quendal::FormDialogTemplate();
 
     QDialog dialog;
+    // The form's own window kind: an application window (a taskbar button) with a caption, a
+    // system menu and a close button. On Windows Qt asks Direct3D about the GPU for the first
+    // such window, which a dialog is spared; under Wine that costs about half a second.
+    dialog.setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     dialog.setWindowTitle(QString::fromUtf8(form.caption));
     QFont font;
     font.setFamilies({QStringLiteral("MS PGothic"), QStringLiteral("IPAPGothic"),

@@ -11,7 +11,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build=$top/build/windows
 runs=${RUNS:-20}
 cache=${QUENDAL_WIN_CACHE:-$HOME/.cache/quendal-windows}
-staged=$(ls -d "$build"/_CPack_Packages/win64/ZIP/quendal-*-win64-portable 2>/dev/null | head -1)
+staged=$(ls -d "$build"/_CPack_Packages/win64/ZIP/quendal-*-win64-portable 2>/dev/null | head -1 || true)
 if [ -z "$staged" ] || [ ! -f "$build/bench/bare_dialog.exe" ]; then
     echo "startup under Wine: not measured, the Windows edition is not built (make windows)"
     exit 0

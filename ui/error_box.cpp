@@ -12,7 +12,7 @@ namespace quendal {
 
 QString ErrorDetail(const std::exception& error) {
     if (const auto* file = dynamic_cast<const FileError*>(&error)) {
-        return QString::fromLocal8Bit(file->reason());
+        return QString::fromUtf8(file->reason());
     }
     if (dynamic_cast<const NotAFormFile*>(&error)) {
         return QStringLiteral("空のﾌｧｲﾙです。申請ﾌｫｰﾑのﾌｧｲﾙではありません。");
@@ -24,7 +24,7 @@ QString ErrorDetail(const std::exception& error) {
     if (const auto* mail = dynamic_cast<const MailException*>(&error)) {
         return QString::fromStdString(MailFailureText(*mail));
     }
-    return QString::fromLocal8Bit(error.what());
+    return QString::fromUtf8(error.what());
 }
 
 void ShowWarning(QWidget* owner, const QString& text, const QString& caption) {

@@ -162,8 +162,7 @@ void CMailSettingsDlg::OnOK() {
     if (!fields) return;
     if (!WriteMailSettings(ini(), *fields)) {
         ShowWarning(
-            this,
-            QStringLiteral("設定を保存できませんでした。\n%1").arg(QString::fromLocal8Bit(ini())));
+            this, QStringLiteral("設定を保存できませんでした。\n%1").arg(QString::fromUtf8(ini())));
         return;
     }
     settings = *fields;

@@ -1,18 +1,16 @@
-// A path as the file layer takes it (the system's bytes) and as a person reads it.
+// A path as the file layer takes it (UTF-8 on every system: the Windows side widens it) and as
+// a person reads it.
 #pragma once
 
 #include <QDir>
-#include <QFile>
 #include <QString>
 #include <string>
 
 namespace quendal {
 
-inline std::string NativePath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+inline std::string NativePath(const QString& path) { return path.toUtf8().toStdString(); }
 
-inline QString FromNative(const std::string& nativePath) {
-    return QFile::decodeName(QByteArray::fromStdString(nativePath));
-}
+inline QString FromNative(const std::string& nativePath) { return QString::fromUtf8(nativePath); }
 
 inline QString ShownPath(const QString& path) { return QDir::toNativeSeparators(path); }
 inline QString ShownPath(const std::string& nativePath) {
