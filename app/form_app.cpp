@@ -17,6 +17,7 @@
 #include "app/command_line.h"
 #include "app/hand_over.h"
 #include "form/template_search.h"
+#include "mail/settings_file.h"
 #include "platform/exe_path.h"
 #include "ui/app_resources.h"
 #include "ui/form_dlg.h"
@@ -105,7 +106,9 @@ int CFormApp::Run(int& argc, char** argv) {
     QTranslator qtTexts;
     LoadQtTranslations(qt, qtTexts);
 
-    CFormDlg dlg;
+    // Where the settings live is chosen once, here; the windows are handed it.
+    const SettingsFile settings = SettingsFile::OfThisProgram();
+    CFormDlg dlg(settings);
     FormFileOpener opener(dlg);
     std::optional<InstanceServer> ear;
     if (instanceLock.held()) {

@@ -16,6 +16,7 @@
 #include "form/submission_mail.h"
 #include "form/template_search.h"
 #include "mail/mail_request.h"
+#include "mail/mail_server_setting.h"
 #include "mail/sent_record.h"
 #include "platform/file_error.h"
 
@@ -104,17 +105,19 @@ int Run(const Args& args) {
     if (!serverOption || serverOption->empty()) {
         throw UsageError(kSendCommand, "--server is required");
     }
-    MailAccount account;
-    account.server = *serverOption;
+    // The options are the settings the window keeps in its ini, and make the account the same way.
+    MailSettings settings;
+    settings.server = *serverOption;
     if (const std::string* text = parsed.Value("--security")) {
-        std::optional<MailSecurity> security = ParseMailSecurity(*text);
-        if (!security) throw UsageError(kSendCommand, "--security takes none, starttls or tls");
-        account.security = *security;
+        if (!ParseMailSecurity(*text)) {
+            throw UsageError(kSendCommand, "--security takes none, starttls or tls");
+        }
+        settings.security = *text;
     }
-    if (const std::string* port = parsed.Value("--port")) {
-        const std::optional<uint16_t> number = ParsePort(*port);
-        if (!number) throw UsageError(kSendCommand, "--port takes a number from 1 to 65535");
-        account.server = account.server.WithPort(*number);
+    std::optional<uint16_t> port;
+    if (const std::string* text = parsed.Value("--port")) {
+        port = ParsePort(*text);
+        if (!port) throw UsageError(kSendCommand, "--port takes a number from 1 to 65535");
     }
     std::chrono::milliseconds deadline = kDefaultMailDeadline;
     if (const std::string* text = parsed.Value("--timeout")) {
@@ -122,12 +125,14 @@ int Run(const Args& args) {
         if (!timeout) throw UsageError(kSendCommand, "--timeout takes a number of seconds above 0");
         deadline = *timeout;
     }
-    if (const std::string* user = parsed.Value("--user")) account.user = *user;
-    if (const std::string* ca = parsed.Value("--ca-file")) account.caFile = *ca;
+    if (const std::string* user = parsed.Value("--user")) settings.user = *user;
+    if (const std::string* ca = parsed.Value("--ca-file")) settings.caFile = *ca;
     const std::string* passwordFile = parsed.Value("--password-file");
-    if (passwordFile && account.user.empty()) {
+    if (passwordFile && settings.user.empty()) {
         throw UsageError(kSendCommand, "--password-file needs --user");
     }
+    MailAccount account = AccountFromSettings(settings);
+    if (port) account.server = account.server.WithPort(*port);
 
     // The whole text first: a form or template that cannot be read sends nothing.
     ConvertInput input = ReadConvertInput(ConvertRequestFrom(parsed, parsed.positionals[0]));

@@ -4,10 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
+#include "mail/mail_failure.h"
 #include "platform/exe_path.h"
+#include "platform/file_error.h"
 #include "platform/ini_file.h"
 
 namespace quendal {
@@ -45,6 +49,13 @@ std::string Join(const std::string& folder, const std::string& name) {
     return folder == "/" ? "/" + name : folder + "/" + name;
 }
 
+// The per-user folder may not exist yet; the folder beside the executable always does.
+void MakeIniFolder(const std::string& iniPath) {
+    const std::string folder = FolderOf(iniPath);
+    if (!MakeFolders(folder))
+        throw FileError(FileError::Action::Write, folder, std::strerror(errno));
+}
+
 }  // namespace
 
 std::string IniFilePathFor(const std::string& executablePath) {
@@ -70,10 +81,9 @@ std::string ReadMailServer(const std::string& iniPath) {
     return ReadIniValue(iniPath, kSection, kKey, "", kIniValueLimit);
 }
 
-bool WriteMailServer(const std::string& iniPath, const std::string& server) {
-    // The per-user folder may not exist yet; the folder beside the executable always does.
-    if (!MakeFolders(FolderOf(iniPath))) return false;
-    return WriteIniValue(iniPath, kSection, kKey, server);
+void WriteMailServer(const std::string& iniPath, const std::string& server) {
+    MakeIniFolder(iniPath);
+    WriteIniValue(iniPath, kSection, kKey, server);
 }
 
 std::string EnsureMailServer(const std::string& iniPath, const MailServerPrompt& prompt) {
@@ -81,13 +91,12 @@ std::string EnsureMailServer(const std::string& iniPath, const MailServerPrompt&
     if (!stored.empty()) return stored;
     std::string entered;
     if (!prompt || !prompt(entered) || entered.empty()) return {};
-    // Written back when possible; this window uses the answer either way.
-    WriteMailServer(iniPath, entered);
+    try {
+        WriteMailServer(iniPath, entered);
+    } catch (const std::runtime_error&) {
+        // Written back when possible; this window uses the answer either way.
+    }
     return entered;
-}
-
-std::string EnsureMailServer(const MailServerPrompt& prompt) {
-    return EnsureMailServer(IniFilePath(), prompt);
 }
 
 }  // namespace quendal
@@ -106,20 +115,20 @@ MailSettings ReadMailSettings(const std::string& iniPath) {
 namespace {
 
 // An empty value is written only over a key that is there, so that a file keeps its shape.
-bool WriteSetting(const std::string& iniPath, const char* key, const std::string& value) {
+void WriteSetting(const std::string& iniPath, const char* key, const std::string& value) {
     // No stored value can be a line break, so it tells a missing key from an empty one.
-    if (value.empty() && ReadIniValue(iniPath, kSection, key, "\n") == "\n") return true;
-    return WriteIniValue(iniPath, kSection, key, value);
+    if (value.empty() && ReadIniValue(iniPath, kSection, key, "\n") == "\n") return;
+    WriteIniValue(iniPath, kSection, key, value);
 }
 
 }  // namespace
 
-bool WriteMailSettings(const std::string& iniPath, const MailSettings& settings) {
-    if (!MakeFolders(FolderOf(iniPath))) return false;
-    return WriteSetting(iniPath, kKey, settings.server) &&
-           WriteSetting(iniPath, kSecurityKey, settings.security) &&
-           WriteSetting(iniPath, kUserKey, settings.user) &&
-           WriteSetting(iniPath, kCaFileKey, settings.caFile);
+void WriteMailSettings(const std::string& iniPath, const MailSettings& settings) {
+    MakeIniFolder(iniPath);
+    WriteSetting(iniPath, kKey, settings.server);
+    WriteSetting(iniPath, kSecurityKey, settings.security);
+    WriteSetting(iniPath, kUserKey, settings.user);
+    WriteSetting(iniPath, kCaFileKey, settings.caFile);
 }
 
 MailAccount AccountFromSettings(const MailSettings& settings) {

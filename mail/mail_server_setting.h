@@ -6,7 +6,8 @@
 #include <functional>
 #include <string>
 
-#include "mail/mail_request.h"
+#include "mail/mail_account.h"
+#include "mail/mail_failure.h"
 
 namespace quendal {
 
@@ -20,16 +21,15 @@ std::string IniFilePathFor(const std::string& executablePath);
 std::string ReadMailServer(const std::string& iniPath);
 
 // Stores the value, creating file, section and key as needed; other lines stay as they were.
-// Returns false when the file could not be written.
-bool WriteMailServer(const std::string& iniPath, const std::string& server);
+// Throws FileError when the file could not be written, IniValueRefused for a line break.
+void WriteMailServer(const std::string& iniPath, const std::string& server);
 
 // Shows the question modally; true when confirmed with OK, with the text entered (CP932).
 using MailServerPrompt = std::function<bool(std::string& entered)>;
 
-// The stored server, else asks once; a confirmed non-empty answer is stored and returned.
-// Empty when no server is known.
+// The stored server, else asks once; a confirmed non-empty answer is stored when the file
+// takes it, and returned either way. Empty when no server is known.
 std::string EnsureMailServer(const std::string& iniPath, const MailServerPrompt& prompt);
-std::string EnsureMailServer(const MailServerPrompt& prompt);
 
 // Everything of [Server Section] but the password, which is never written to the ini.
 struct MailSettings {
@@ -40,8 +40,8 @@ struct MailSettings {
 };
 
 MailSettings ReadMailSettings(const std::string& iniPath);
-// False when the file could not be written.
-bool WriteMailSettings(const std::string& iniPath, const MailSettings& settings);
+// Throws as WriteMailServer does.
+void WriteMailSettings(const std::string& iniPath, const MailSettings& settings);
 
 // The account a delivery needs, the password left empty. Throws MailException(BadSetting)
 // when the security is anything but empty, none, starttls or tls: a misspelt "starttls" must

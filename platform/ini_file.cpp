@@ -221,17 +221,16 @@ std::string ReadIniValue(const std::string& path, std::string_view section, std:
     return value;
 }
 
-bool WriteIniValue(const std::string& path, std::string_view section, std::string_view key,
+IniValueRefused::IniValueRefused(std::string_view section, std::string_view key)
+    : std::runtime_error("cannot store [" + std::string(section) + "] " + std::string(key) +
+                         ": not one line") {}
+
+void WriteIniValue(const std::string& path, std::string_view section, std::string_view key,
                    std::string_view value) {
-    try {
-        std::string text = Exists(path) ? ReadWholeFile(path) : std::string();
-        std::optional<std::string> updated = WithIniValue(text, section, key, value);
-        if (!updated) return false;
-        SaveFile(path, *updated);
-        return true;
-    } catch (const FileError&) {
-        return false;
-    }
+    const std::string text = Exists(path) ? ReadWholeFile(path) : std::string();
+    const std::optional<std::string> updated = WithIniValue(text, section, key, value);
+    if (!updated) throw IniValueRefused(section, key);
+    SaveFile(path, *updated);
 }
 
 }  // namespace quendal

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -32,10 +33,16 @@ std::optional<std::string> WithIniValue(std::string_view text, std::string_view 
 std::string ReadIniValue(const std::string& path, std::string_view section, std::string_view key,
                          std::string_view defaultValue = {}, size_t limit = kIniValueLimit);
 
+// A name or value that cannot be written as one line (see WithIniValue).
+class IniValueRefused : public std::runtime_error {
+  public:
+    IniValueRefused(std::string_view section, std::string_view key);
+};
+
 // Stores the value, creating the file (not its folder), the section and the key as needed; the
-// file is replaced atomically. False when the file could not be read or written, or the value
-// cannot be stored (see WithIniValue); the file is then left as it was.
-bool WriteIniValue(const std::string& path, std::string_view section, std::string_view key,
+// file is replaced atomically. Throws FileError when the file could not be read or written and
+// IniValueRefused when the value cannot be stored; the file is then left as it was.
+void WriteIniValue(const std::string& path, std::string_view section, std::string_view key,
                    std::string_view value);
 
 }  // namespace quendal

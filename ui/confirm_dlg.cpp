@@ -22,9 +22,10 @@
 namespace quendal {
 namespace {}  // namespace
 
-CConfirmDlg::CConfirmDlg(const SubmissionLines& submission, QWidget* parent)
+CConfirmDlg::CConfirmDlg(const SubmissionLines& submission, SettingsFile settings, QWidget* parent)
     : CTemplateDialog(kConfirmDialogId, KeyFilter::SwallowEnterAndEscape, parent),
-      lines(submission) {
+      lines(submission),
+      settingsFile(std::move(settings)) {
     sendButton = itemAs<QPushButton>(kConfirmSend);
     textEdit = itemAs<QPlainTextEdit>(kConfirmText);
     // A long text shows that there is more, and the keyboard reaches it to scroll and select.
@@ -40,11 +41,10 @@ CConfirmDlg::CConfirmDlg(const SubmissionLines& submission, QWidget* parent)
 void CConfirmDlg::OnInitDialog() {
     BusyCursor busy;
     SetWidgetTextCp932(textEdit, JoinLines(lines, "\r\n"));
-    const std::string ini = iniPath.empty() ? IniFilePath() : iniPath;
-    const MailServerPrompt prompt = [&ini](std::string& entered) {
-        return CurrentPrompts().PromptMailServer(ini, entered);
+    const MailServerPrompt prompt = [this](std::string& entered) {
+        return CurrentPrompts().PromptMailServer(settingsFile, entered);
     };
-    mailServer = EnsureMailServer(ini, prompt);
+    mailServer = settingsFile.EnsureMailServer(prompt);
     if (mailServer.empty()) sendButton->setEnabled(false);
 }
 
@@ -85,7 +85,7 @@ void CConfirmDlg::OnSend() {
         MakeSubmissionMail(senderAddress, kind, JoinLines(lines, "\r\n")), {});
     request.deadline = mailDeadline;
     // Security and user are read afresh, as the server was when the window opened.
-    const MailSettings settings = ReadMailSettings(iniPath.empty() ? IniFilePath() : iniPath);
+    const MailSettings settings = settingsFile.Mail();
     busy.reset();
     SendSubmission(this, request, settings, mailServer);
 }

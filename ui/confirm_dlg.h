@@ -7,6 +7,7 @@
 #include "form/form_record.h"
 #include "form/submission_text.h"
 #include "mail/mail_request.h"
+#include "mail/settings_file.h"
 #include "ui/template_dialog.h"
 
 class QPlainTextEdit;
@@ -19,7 +20,7 @@ class CConfirmDlg : public CTemplateDialog {
 
   public:
     // The lines are borrowed: they must outlive the window and stay unchanged.
-    explicit CConfirmDlg(const SubmissionLines& lines, QWidget* parent = nullptr);
+    CConfirmDlg(const SubmissionLines& lines, SettingsFile settings, QWidget* parent = nullptr);
 
     QPushButton* sendButton = nullptr;
     QPlainTextEdit* textEdit = nullptr;
@@ -27,7 +28,7 @@ class CConfirmDlg : public CTemplateDialog {
     std::string senderAddress;  // CP932, may be empty
     std::string mailServer;     // set when the window initialises
     FormKind kind = FormKind::New;
-    std::string iniPath;  // where the mail server is kept; empty: IniFilePath()
+    const SettingsFile settingsFile;  // where the mail server is kept
     // The whole delivery, connect through QUIT, ends within this.
     std::chrono::milliseconds mailDeadline = kDefaultMailDeadline;
 

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include "mail/settings_file.h"
 #include "ui/mail_server_dlg.h"
 #include "ui/password_dlg.h"
 #include "ui/widget_text.h"
@@ -121,9 +122,8 @@ bool DesktopDialogs::SetClipboardText(const QString& text) {
 
 bool DesktopDialogs::OpenUrl(const QString& url) { return QDesktopServices::openUrl(QUrl(url)); }
 
-bool DesktopDialogs::PromptMailServer(const std::string& iniPath, std::string& entered) {
-    CMailServerDlg dialog;
-    dialog.iniPath = iniPath;
+bool DesktopDialogs::PromptMailServer(const SettingsFile& settings, std::string& entered) {
+    CMailServerDlg dialog(settings);
     const bool confirmed = dialog.exec() == QDialog::Accepted;
     entered = dialog.mailServer;
     return confirmed;

@@ -8,6 +8,10 @@
 class QWidget;
 
 namespace quendal {
+class SettingsFile;
+}
+
+namespace quendal {
 
 enum class MessageIcon { None, Information, Warning, Question, Error };
 enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel };
@@ -47,8 +51,8 @@ class DesktopPrompts {
     // False when no handler took the URL.
     virtual bool OpenUrl(const QString& url) = 0;
     // The mail-server prompt: true when confirmed with OK, with the text entered (CP932).
-    // `iniPath` is where its button to the mail settings keeps them.
-    virtual bool PromptMailServer(const std::string& iniPath, std::string& entered) = 0;
+    // Its button to the mail settings keeps them in `settings`.
+    virtual bool PromptMailServer(const SettingsFile& settings, std::string& entered) = 0;
     // The password prompt: true when confirmed with OK.
     virtual bool PromptPassword(QWidget* owner, const PasswordRequest& request,
                                 PasswordAnswer& answer) = 0;
@@ -63,7 +67,7 @@ class DesktopDialogs : public DesktopPrompts {
     QString OpenFileName(QWidget* owner, const FileDialogRequest& request) override;
     bool SetClipboardText(const QString& text) override;
     bool OpenUrl(const QString& url) override;
-    bool PromptMailServer(const std::string& iniPath, std::string& entered) override;
+    bool PromptMailServer(const SettingsFile& settings, std::string& entered) override;
     bool PromptPassword(QWidget* owner, const PasswordRequest& request,
                         PasswordAnswer& answer) override;
 };

@@ -31,7 +31,9 @@
 
 namespace quendal {
 
-CFormDlg::CFormDlg() : CTemplateDialog(kFormDialogId, KeyFilter::SwallowEscape, nullptr) {
+CFormDlg::CFormDlg(SettingsFile settings)
+    : CTemplateDialog(kFormDialogId, KeyFilter::SwallowEscape, nullptr),
+      settingsFile_(std::move(settings)) {
     newKindRadio_ = itemAs<QRadioButton>(kFormNewKind);
     changeKindRadio_ = itemAs<QRadioButton>(kFormChangeKind);
     authorNumberEdit_ = itemAs<QLineEdit>(kFormAuthorNumber);
@@ -127,8 +129,7 @@ void CFormDlg::OnClose() {
 }
 
 void CFormDlg::OnMailSettings() {
-    CMailSettingsDlg dialog(this);
-    dialog.iniPath = iniPath_;
+    CMailSettingsDlg dialog(settingsFile_, this);
     dialog.exec();
 }
 
@@ -176,10 +177,9 @@ void CFormDlg::OnConvert() {
 
 void CFormDlg::RunConfirmation(const SubmissionLines& lines, const std::string& senderAddress,
                                FormKind kind) {
-    CConfirmDlg confirm(lines);
+    CConfirmDlg confirm(lines, settingsFile_);
     confirm.senderAddress = senderAddress;
     confirm.kind = kind;
-    confirm.iniPath = iniPath_;
     confirm.exec();
 }
 

@@ -11,6 +11,7 @@
 #include "form/form_record.h"
 #include "form/form_template.h"
 #include "form/submission_text.h"
+#include "mail/settings_file.h"
 #include "res/resource_ids.h"
 #include "ui/template_dialog.h"
 
@@ -47,7 +48,8 @@ class CFormDlg : public CTemplateDialog {
     Q_OBJECT
 
   public:
-    CFormDlg();
+    // The settings the program chose at start-up; the mail windows keep theirs there.
+    explicit CFormDlg(SettingsFile settings = SettingsFile::OfThisProgram());
     ~CFormDlg() override;
 
     // The four operations the commands are built from.
@@ -92,8 +94,7 @@ class CFormDlg : public CTemplateDialog {
     const FormTemplate& formTemplate() const { return formTemplate_; }
     // The lines the last Convert built.
     const SubmissionLines& submissionLines() const { return submissionLines_; }
-    // Where the confirmation window keeps the mail server; empty: the usual place.
-    void setIniPath(const std::string& path) { iniPath_ = path; }
+    void setSettingsFile(SettingsFile settings) { settingsFile_ = std::move(settings); }
 
   protected:
     void OnInitDialog() override;
@@ -157,7 +158,7 @@ class CFormDlg : public CTemplateDialog {
     FormDocument document_;
     FormTemplate formTemplate_;
     SubmissionLines submissionLines_;
-    std::string iniPath_;
+    SettingsFile settingsFile_;
 
     // The controls the code addresses beyond the field table.
     QRadioButton* newKindRadio_ = nullptr;

@@ -12,16 +12,16 @@
 
 namespace quendal {
 
-CMailServerDlg::CMailServerDlg(QWidget* parent)
-    : CTemplateDialog(kMailServerDialogId, KeyFilter::SwallowEnterAndEscape, parent) {
+CMailServerDlg::CMailServerDlg(SettingsFile settings, QWidget* parent)
+    : CTemplateDialog(kMailServerDialogId, KeyFilter::SwallowEnterAndEscape, parent),
+      settingsFile(std::move(settings)) {
     serverEdit = itemAs<QLineEdit>(kMailServerEdit);
     connect(itemAs<QPushButton>(kMailServerSettings), &QPushButton::clicked, this,
             &CMailServerDlg::OnMailSettings);
 }
 
 void CMailServerDlg::OnMailSettings() {
-    CMailSettingsDlg settings(this);
-    settings.iniPath = iniPath;
+    CMailSettingsDlg settings(settingsFile, this);
     // What was typed here so far is where the settings begin.
     if (std::optional<std::string> typed = WidgetTextCp932(serverEdit); typed && !typed->empty())
         settings.server = *typed;

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "mail/settings_file.h"
 #include "ui/template_dialog.h"
 
 class QLineEdit;
@@ -13,11 +14,11 @@ class CMailServerDlg : public CTemplateDialog {
     Q_OBJECT
 
   public:
-    explicit CMailServerDlg(QWidget* parent = nullptr);
+    explicit CMailServerDlg(SettingsFile settings, QWidget* parent = nullptr);
 
     QLineEdit* serverEdit = nullptr;
-    std::string mailServer;  // CP932; empty until confirmed with OK
-    std::string iniPath;     // where ﾒｰﾙ設定... keeps the settings; empty: IniFilePath()
+    std::string mailServer;           // CP932; empty until confirmed with OK
+    const SettingsFile settingsFile;  // where ﾒｰﾙ設定... keeps the settings
 
     // Button 1037: the mail settings window; a server stored there answers this prompt.
     void OnMailSettings();

@@ -35,8 +35,9 @@ std::string WithPort(const std::string& host, uint16_t port, MailSecurity securi
 
 }  // namespace
 
-CMailSettingsDlg::CMailSettingsDlg(QWidget* parent)
-    : CTemplateDialog(kMailSettingsDialogId, KeyFilter::SwallowEnterAndEscape, parent) {
+CMailSettingsDlg::CMailSettingsDlg(SettingsFile file, QWidget* parent)
+    : CTemplateDialog(kMailSettingsDialogId, KeyFilter::SwallowEnterAndEscape, parent),
+      settingsFile(std::move(file)) {
     serverEdit = itemAs<QLineEdit>(kMailSettingsServer);
     portEdit = itemAs<QLineEdit>(kMailSettingsPort);
     securityList = itemAs<QComboBox>(kMailSettingsSecurity);
@@ -52,10 +53,8 @@ CMailSettingsDlg::CMailSettingsDlg(QWidget* parent)
             &CMailSettingsDlg::OnBrowseCaFile);
 }
 
-std::string CMailSettingsDlg::ini() const { return iniPath.empty() ? IniFilePath() : iniPath; }
-
 void CMailSettingsDlg::OnInitDialog() {
-    settings = ReadMailSettings(ini());
+    settings = settingsFile.Mail();
     // Missing means none.
     const std::optional<MailSecurity> security =
         settings.security.empty() ? MailSecurity::None : ParseMailSecurity(settings.security);
@@ -160,9 +159,11 @@ std::optional<MailSettings> CMailSettingsDlg::FieldsToSettings() {
 void CMailSettingsDlg::OnOK() {
     std::optional<MailSettings> fields = FieldsToSettings();
     if (!fields) return;
-    if (!WriteMailSettings(ini(), *fields)) {
-        ShowWarning(
-            this, QStringLiteral("設定を保存できませんでした。\n%1").arg(QString::fromUtf8(ini())));
+    try {
+        settingsFile.StoreMail(*fields);
+    } catch (const std::runtime_error&) {
+        ShowWarning(this, QStringLiteral("設定を保存できませんでした。\n%1")
+                              .arg(QString::fromUtf8(settingsFile.path())));
         return;
     }
     settings = *fields;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "mail/mail_server_setting.h"
+#include "mail/settings_file.h"
 #include "ui/template_dialog.h"
 
 class QComboBox;
@@ -17,7 +18,7 @@ class CMailSettingsDlg : public CTemplateDialog {
     Q_OBJECT
 
   public:
-    explicit CMailSettingsDlg(QWidget* parent = nullptr);
+    explicit CMailSettingsDlg(SettingsFile file, QWidget* parent = nullptr);
 
     QLineEdit* serverEdit = nullptr;    // kMailSettingsServer
     QLineEdit* portEdit = nullptr;      // kMailSettingsPort
@@ -25,7 +26,7 @@ class CMailSettingsDlg : public CTemplateDialog {
     QLineEdit* userEdit = nullptr;      // kMailSettingsUser
     QLineEdit* caFileEdit = nullptr;    // kMailSettingsCaFile
 
-    std::string iniPath;                // empty: IniFilePath()
+    const SettingsFile settingsFile;    // where the settings are read and stored
     std::optional<std::string> server;  // set before showing: the server field starts with it
     MailSettings settings;              // as read; after OK, as stored
     bool stored = false;                // OK wrote the file
@@ -43,7 +44,6 @@ class CMailSettingsDlg : public CTemplateDialog {
     void OnOK() override;
 
   private:
-    std::string ini() const;
     void Complain(QWidget* field, const QString& text);
 };
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "mail/mail_server_setting.h"
+#include "platform/file_error.h"
 #include "tests/support/temp_folder.h"
 
 namespace quendal {
@@ -98,7 +99,7 @@ TEST_F(MailServerSetting, AnswerServesEvenWhenItCannotBeStored) {
     fs::create_directory(ini);
     ScriptedPrompt prompt{true, "smtp.example.jp"};
     EXPECT_EQ(EnsureMailServer(ini.string(), prompt()), "smtp.example.jp");
-    EXPECT_FALSE(WriteMailServer(ini.string(), "smtp.example.jp"));
+    EXPECT_THROW(WriteMailServer(ini.string(), "smtp.example.jp"), FileError);
 }
 
 TEST_F(MailServerSetting, OtherSectionsAndCommentsStayAsTheyWere) {
@@ -117,7 +118,7 @@ TEST_F(MailServerSetting, OtherSectionsAndCommentsStayAsTheyWere) {
         "Key=value";
     WriteBytes(ini, before);
     EXPECT_EQ(ReadMailServer(ini.string()), "old.example.jp");
-    ASSERT_TRUE(WriteMailServer(ini.string(), "new.example.jp"));
+    ASSERT_NO_THROW(WriteMailServer(ini.string(), "new.example.jp"));
     std::string after = before;
     after.replace(after.find("\"old.example.jp\""), 16, "new.example.jp");
     EXPECT_EQ(ReadBytes(ini), after);
@@ -127,7 +128,7 @@ TEST_F(MailServerSetting, OtherSectionsAndCommentsStayAsTheyWere) {
 TEST_F(MailServerSetting, KeyAddedToItsExistingSection) {
     const fs::path ini = dir_ / "quendal.ini";
     WriteBytes(ini, "[SERVER SECTION]\nTimeout=5\n\n[Other]\nMailServer=not this one\n");
-    ASSERT_TRUE(WriteMailServer(ini.string(), "smtp.example.jp"));
+    ASSERT_NO_THROW(WriteMailServer(ini.string(), "smtp.example.jp"));
     EXPECT_EQ(ReadBytes(ini),
               "[SERVER SECTION]\nTimeout=5\nMailServer=smtp.example.jp\n\n"
               "[Other]\nMailServer=not this one\n");
@@ -163,7 +164,7 @@ TEST_F(MailServerSetting, IniInTheUserConfigurationFolderOtherwise) {
     EXPECT_EQ(IniFilePathFor(exe), expected.string());
 
     // Writing there creates the folder.
-    ASSERT_TRUE(WriteMailServer(IniFilePathFor(exe), "smtp.example.jp"));
+    ASSERT_NO_THROW(WriteMailServer(IniFilePathFor(exe), "smtp.example.jp"));
     EXPECT_EQ(ReadBytes(expected), "[Server Section]\nMailServer=smtp.example.jp\n");
     EXPECT_EQ(ReadMailServer(IniFilePathFor(exe)), "smtp.example.jp");
 }
@@ -206,7 +207,7 @@ TEST_F(MailServerSetting, AccountReadsWhatTheSettingsWrote) {
     settings.security = "starttls";
     settings.user = "taro@example.jp";
     settings.caFile = "/etc/private-ca.pem";
-    ASSERT_TRUE(WriteMailSettings(ini, settings));
+    ASSERT_NO_THROW(WriteMailSettings(ini, settings));
     const std::string bytes = ReadBytes(ini);
     EXPECT_EQ(bytes.rfind("[Other]\r\nkey=value\r\n", 0), 0u) << bytes;
     EXPECT_NE(bytes.find("MailSecurity=starttls"), std::string::npos) << bytes;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <ostream>
 
+#include "platform/file_error.h"
 #include "tests/support/temp_folder.h"
 
 #include "tests/support/as_user.h"
@@ -133,15 +134,15 @@ class IniFileOnDisk : public ::testing::Test {
 
 TEST_F(IniFileOnDisk, MissingFileGivesTheDefaultAndWritingCreatesIt) {
     EXPECT_EQ(ReadIniValue(path_, "Sec", "Key", "dflt"), "dflt");
-    ASSERT_TRUE(WriteIniValue(path_, "Sec", "Key", "v1"));
-    ASSERT_TRUE(WriteIniValue(path_, "Sec", "Key", "v2"));
+    ASSERT_NO_THROW(WriteIniValue(path_, "Sec", "Key", "v1"));
+    ASSERT_NO_THROW(WriteIniValue(path_, "Sec", "Key", "v2"));
     EXPECT_EQ(Slurp(), "[Sec]\nKey=v2\n");
     EXPECT_EQ(ReadIniValue(path_, "Sec", "Key", "dflt"), "v2");
 }
 
 TEST_F(IniFileOnDisk, ValuesAndDefaultsAreCutToTheLimit) {
     std::string longValue(600, 'v');
-    ASSERT_TRUE(WriteIniValue(path_, "Sec", "Key", longValue));
+    ASSERT_NO_THROW(WriteIniValue(path_, "Sec", "Key", longValue));
     EXPECT_EQ(ReadIniValue(path_, "Sec", "Key"), std::string(kIniValueLimit, 'v'));
     EXPECT_EQ(ReadIniValue(path_, "Sec", "None", std::string(600, 'd')),
               std::string(kIniValueLimit, 'd'));
@@ -150,14 +151,15 @@ TEST_F(IniFileOnDisk, ValuesAndDefaultsAreCutToTheLimit) {
 
 TEST_F(IniFileOnDisk, UnwritableTargetLeavesThingsAsTheyWere) {
     std::filesystem::create_directory(path_);  // a folder where the file should be
-    EXPECT_FALSE(WriteIniValue(path_, "Sec", "Key", "v"));
+    EXPECT_THROW(WriteIniValue(path_, "Sec", "Key", "v"), FileError);
     EXPECT_TRUE(std::filesystem::is_directory(path_));
-    EXPECT_FALSE(WriteIniValue((dir_ / "missing" / "q.ini").string(), "Sec", "Key", "v"));
+    EXPECT_THROW(WriteIniValue((dir_ / "missing" / "q.ini").string(), "Sec", "Key", "v"),
+                 FileError);
 }
 
 TEST_F(IniFileOnDisk, RefusedValueLeavesTheFileUntouched) {
-    ASSERT_TRUE(WriteIniValue(path_, "Sec", "Key", "v"));
-    EXPECT_FALSE(WriteIniValue(path_, "Sec", "Key", "x\n[Evil]"));
+    ASSERT_NO_THROW(WriteIniValue(path_, "Sec", "Key", "v"));
+    EXPECT_THROW(WriteIniValue(path_, "Sec", "Key", "x\n[Evil]"), IniValueRefused);
     EXPECT_EQ(Slurp(), "[Sec]\nKey=v\n");
 }
 
@@ -166,8 +168,14 @@ TEST_F(IniFileOnDisk, SpecialFileIsNeitherWaitedOnNorReplaced) {
     ASSERT_EQ(mkfifo(path_.c_str(), 0600), 0);
     EXPECT_EQ(quendal::testing::InChild([&] {
                   alarm(20);
-                  return ReadIniValue(path_, "Sec", "Key", "dflt") + "," +
-                         (WriteIniValue(path_, "Sec", "Key", "v") ? "written" : "refused");
+                  std::string outcome = ReadIniValue(path_, "Sec", "Key", "dflt") + ",";
+                  try {
+                      WriteIniValue(path_, "Sec", "Key", "v");
+                      outcome += "written";
+                  } catch (const FileError&) {
+                      outcome += "refused";
+                  }
+                  return outcome;
               }),
               "dflt,refused");
     struct stat st {};

@@ -40,8 +40,7 @@ class FullDeviceSave : public ::testing::Test {
     // answers the one message box that follows.
     void SaveAs(const SubmissionLines& lines, const std::string& path) {
         WriteMailServer(folder_ / "quendal.ini", "mail.invalid");
-        CConfirmDlg dialog(lines);
-        dialog.iniPath = folder_ / "quendal.ini";
+        CConfirmDlg dialog(lines, SettingsFile(folder_ / "quendal.ini"));
         dialog.show();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
         prompts.fileAnswers.push_back(QString::fromStdString(path));

@@ -39,8 +39,7 @@ class ConfirmTest : public ::testing::Test {
     std::unique_ptr<CConfirmDlg> Open(const SubmissionLines& lines,
                                       const std::string& server = "mail.invalid") {
         if (!server.empty()) WriteMailServer(ini, server);
-        auto dialog = std::make_unique<CConfirmDlg>(kept.emplace_back(lines));
-        dialog->iniPath = ini;
+        auto dialog = std::make_unique<CConfirmDlg>(kept.emplace_back(lines), SettingsFile(ini));
         dialog->senderAddress = "author@example.jp";
         dialog->show();
         EXPECT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
@@ -256,9 +255,8 @@ TEST_F(ConfirmTest, WithoutAServerTheWindowAsksBeforeItShows) {
     prompts.onPrompt = [&] { visibleAtPrompt = opening && opening->isVisible(); };
     prompts.promptAnswers.push_back({true, "smtp.example.jp"});
     const SubmissionLines lines = {"A"};
-    auto dialog = std::make_unique<CConfirmDlg>(lines);
+    auto dialog = std::make_unique<CConfirmDlg>(lines, SettingsFile(ini));
     opening = dialog.get();
-    dialog->iniPath = ini;
     dialog->show();
     EXPECT_EQ(prompts.prompts, 1);
     EXPECT_EQ(prompts.promptIniPath, ini) << "its ﾒｰﾙ設定... button keeps them in the same file";

@@ -359,8 +359,7 @@ TEST(DesktopLooks, TheConfirmationTextScrollsAndIsReachedWithTab) {
     ScriptedPrompts prompts;
     prompts.promptAnswers = {{false, ""}};
     testing::TempFolder folder;
-    CConfirmDlg confirm(lines);
-    confirm.iniPath = folder / "quendal.ini";
+    CConfirmDlg confirm(lines, SettingsFile(folder / "quendal.ini"));
     confirm.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&confirm));
     auto* text = confirm.itemAs<QPlainTextEdit>(kConfirmText);

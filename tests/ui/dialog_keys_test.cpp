@@ -25,11 +25,10 @@ TEST(DialogKeys, EnterAndEscapeLeaveEachDialogOpenAndAskNothing) {
     const std::function<std::unique_ptr<CTemplateDialog>()> makers[] = {
         [] { return std::make_unique<CAboutDlg>(); },
         [&] {
-            auto dialog = std::make_unique<CConfirmDlg>(lines);
-            dialog->iniPath = ini;
+            auto dialog = std::make_unique<CConfirmDlg>(lines, SettingsFile(ini));
             return dialog;
         },
-        [] { return std::make_unique<CMailServerDlg>(); },
+        [] { return std::make_unique<CMailServerDlg>(SettingsFile::OfThisProgram()); },
     };
     for (const auto& make : makers) {
         auto dialog = make();

@@ -89,7 +89,7 @@ TEST_F(FormDlgTest, ConvertOpensTheConfirmationWindowOnTheLines) {
     WatchedFormDlg& dlg = StartNew();
     dlg.realConfirmation = true;
     const std::string ini = (dir_ / "quendal.ini").string();
-    dlg.setIniPath(ini);
+    dlg.setSettingsFile(SettingsFile(ini));
     testing::WriteBytes(ini, "[Server Section]\r\nMailServer=127.0.0.1:1\r\n");
     FillValid();
     Radio(dlg, kFormChangeKind)->setChecked(true);

@@ -61,13 +61,12 @@ class MailSendTest : public ::testing::Test {
         settings.security = security;
         settings.user = user;
         settings.caFile = caFile;
-        ASSERT_TRUE(WriteMailSettings(ini, settings));
+        ASSERT_NO_THROW(WriteMailSettings(ini, settings));
     }
 
     // The confirmation window on one line, its Send pressed; the box that followed.
     MessageCall Send(std::chrono::milliseconds deadline = kDefaultMailDeadline) {
-        CConfirmDlg dialog(lines);
-        dialog.iniPath = ini;
+        CConfirmDlg dialog(lines, SettingsFile(ini));
         dialog.senderAddress = "author@example.jp";
         dialog.mailDeadline = deadline;
         dialog.show();
@@ -140,8 +139,7 @@ TEST_F(MailSendTest, ACancelledPasswordPromptSendsNothingAndSaysNothing) {
     SmtpSinkServer sink(Sink("starttls", "localhost"));
     Settings(sink.port(), "starttls", "taro");
     prompts.passwordAnswers.push_back(std::nullopt);
-    CConfirmDlg dialog(lines);
-    dialog.iniPath = ini;
+    CConfirmDlg dialog(lines, SettingsFile(ini));
     dialog.show();
     QTest::mouseClick(dialog.item(kConfirmSend), Qt::LeftButton);
     EXPECT_TRUE(prompts.messages.empty());
@@ -241,8 +239,7 @@ class ConnectionTestTest : public MailSendTest {
   protected:
     // The settings window over the ini, 接続ﾃｽﾄ pressed; the box that followed.
     MessageCall Test(bool cancel = false) {
-        CMailSettingsDlg dialog;
-        dialog.iniPath = ini;
+        CMailSettingsDlg dialog{SettingsFile(ini)};
         dialog.show();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
         prompts.messages.clear();
@@ -299,8 +296,7 @@ TEST_F(ConnectionTestTest, TheFieldsAsTheyStandAreTestedNotTheStoredOnes) {
     SmtpSinkServer sink(Sink("tls", "localhost", false));
     // The ini names a port nobody listens on; the window's port field is what counts.
     Settings(1, "tls");
-    CMailSettingsDlg dialog;
-    dialog.iniPath = ini;
+    CMailSettingsDlg dialog{SettingsFile(ini)};
     dialog.show();
     dialog.portEdit->setText(QString::number(sink.port()));
     prompts.messageAnswers.push_back(MessageResult::Ok);

@@ -40,7 +40,7 @@ void ShowActive(QDialog& dialog) {
 }
 
 TEST(MailServerDlg, OkTakesTheWholeTextAsTypedInCp932) {
-    CMailServerDlg dialog;
+    CMailServerDlg dialog(SettingsFile::OfThisProgram());
     ShowActive(dialog);
     ASSERT_EQ(QApplication::focusWidget(), dialog.serverEdit);
     Type(dialog.serverEdit, QStringLiteral(" smtp.例え.jp "));
@@ -50,7 +50,7 @@ TEST(MailServerDlg, OkTakesTheWholeTextAsTypedInCp932) {
 }
 
 TEST(MailServerDlg, CancelLeavesTheServerEmpty) {
-    CMailServerDlg dialog;
+    CMailServerDlg dialog(SettingsFile::OfThisProgram());
     ShowActive(dialog);
     QTest::keyClicks(dialog.serverEdit, QStringLiteral("smtp.example.jp"));
     QTest::mouseClick(dialog.item(kCancelButton), Qt::LeftButton);
@@ -61,7 +61,7 @@ TEST(MailServerDlg, CancelLeavesTheServerEmpty) {
 TEST(MailServerDlg, ACharacterWithoutCp932FormIsNamedAndThePromptStays) {
     ScriptedPrompts prompts;
     prompts.messageAnswers.push_back(MessageResult::Ok);
-    CMailServerDlg dialog;
+    CMailServerDlg dialog(SettingsFile::OfThisProgram());
     ShowActive(dialog);
     dialog.serverEdit->setText(QStringLiteral("smtp\U0001F600.jp"));
     QTest::mouseClick(dialog.item(kOkButton), Qt::LeftButton);
@@ -91,8 +91,7 @@ TEST(MailServerDlg, TheConfirmationWindowAsksThroughTheRealPromptAndStoresTheAns
         answered = true;
     });
     const SubmissionLines lines = {"A"};
-    CConfirmDlg dialog(lines);
-    dialog.iniPath = ini;
+    CConfirmDlg dialog(lines, SettingsFile(ini));
     dialog.show();
     EXPECT_TRUE(answered);
     EXPECT_EQ(dialog.mailServer, "smtp.example.jp");

@@ -37,8 +37,7 @@ class MailSettingsTest : public ::testing::Test {
     // The window over an ini holding `iniText` (no file when empty), shown and active.
     std::unique_ptr<CMailSettingsDlg> Open(const std::string& iniText = {}) {
         if (!iniText.empty()) WriteBytes(ini, iniText);
-        auto dialog = std::make_unique<CMailSettingsDlg>();
-        dialog->iniPath = ini;
+        auto dialog = std::make_unique<CMailSettingsDlg>(SettingsFile(ini));
         dialog->show();
         EXPECT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
         return dialog;
@@ -267,7 +266,7 @@ TEST_F(MailSettingsTest, TheToolsMenuOpensTheWindowOverTheSameIni) {
     WriteMailServer(ini, "smtp.example.jp");
     {
         CFormDlg form;
-        form.setIniPath(ini);
+        form.setSettingsFile(SettingsFile(ini));
         form.show();
         QAction* action = CommandAction(form.menuBar(), kCmdMailSettings);
         ASSERT_NE(action, nullptr);
@@ -288,8 +287,7 @@ TEST_F(MailSettingsTest, TheToolsMenuOpensTheWindowOverTheSameIni) {
 }
 
 TEST_F(MailSettingsTest, ThePromptsButtonLeadsHereAndAStoredServerAnswersThePrompt) {
-    CMailServerDlg prompt;
-    prompt.iniPath = ini;
+    CMailServerDlg prompt{SettingsFile(ini)};
     prompt.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&prompt));
     auto* button = prompt.itemAs<QPushButton>(kMailServerSettings);
@@ -314,8 +312,7 @@ TEST_F(MailSettingsTest, ThePromptsButtonLeadsHereAndAStoredServerAnswersTheProm
 }
 
 TEST_F(MailSettingsTest, ThePromptStaysWhenTheSettingsAreCancelled) {
-    CMailServerDlg prompt;
-    prompt.iniPath = ini;
+    CMailServerDlg prompt{SettingsFile(ini)};
     prompt.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&prompt));
     QTimer::singleShot(0, [&] {

@@ -59,11 +59,9 @@ TEST(ScreenFit, TheOtherWindows) {
     prompts.promptAnswers = {{false, ""}};
     testing::TempFolder folder;
     SubmissionLines lines(80, "line");
-    CConfirmDlg confirm(lines);
-    confirm.iniPath = folder / "quendal.ini";
+    CConfirmDlg confirm(lines, SettingsFile(folder / "quendal.ini"));
     CAboutDlg about;
-    CMailSettingsDlg settings;
-    settings.iniPath = folder / "quendal.ini";
+    CMailSettingsDlg settings{SettingsFile(folder / "quendal.ini")};
     for (QWidget* window : {static_cast<QWidget*>(&confirm), static_cast<QWidget*>(&about),
                             static_cast<QWidget*>(&settings)}) {
         window->show();

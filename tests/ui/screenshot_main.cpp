@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
         if (which == "100")
             other = std::make_unique<CAboutDlg>();
         else
-            other = std::make_unique<CMailServerDlg>();
+            other = std::make_unique<CMailServerDlg>(SettingsFile::OfThisProgram());
         other->show();
         QApplication::processEvents();
         return other->grab().save(out, "PNG") ? 0 : 1;
@@ -75,8 +75,7 @@ int main(int argc, char** argv) {
     const std::string ini = folder / "quendal.ini";
     WriteMailServer(ini, "mail.example.jp");
 
-    CConfirmDlg dialog(lines);
-    dialog.iniPath = ini;
+    CConfirmDlg dialog(lines, SettingsFile(ini));
     dialog.senderAddress = record.mail1;
     dialog.show();
     QApplication::processEvents();

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "mail/settings_file.h"
 #include "ui/desktop_prompts.h"
 #include "ui/widget_text.h"
 
@@ -103,9 +104,9 @@ class ScriptedPrompts : public DesktopPrompts {
         return urlOpens;
     }
 
-    bool PromptMailServer(const std::string& iniPath, std::string& entered) override {
+    bool PromptMailServer(const SettingsFile& settings, std::string& entered) override {
         ++prompts;
-        promptIniPath = iniPath;
+        promptIniPath = settings.path();
         if (onPrompt) onPrompt();
         if (promptAnswers.empty()) {
             ADD_FAILURE() << "unexpected mail-server prompt";

@@ -115,7 +115,7 @@ class KeyringSend : public ::testing::Test {
         settings.security = "starttls";
         settings.user = "taro";
         settings.caFile = testing::TestCertificates::Get().ca();
-        EXPECT_TRUE(WriteMailSettings(ini, settings));
+        EXPECT_NO_THROW(WriteMailSettings(ini, settings));
     }
     static testing::SmtpSinkServer::Options Options() {
         testing::SmtpSinkServer::Options options;
@@ -128,8 +128,7 @@ class KeyringSend : public ::testing::Test {
     }
     // Send pressed once; the box's text.
     QString Send() {
-        CConfirmDlg dialog(lines);
-        dialog.iniPath = ini;
+        CConfirmDlg dialog(lines, SettingsFile(ini));
         dialog.senderAddress = "author@example.jp";
         dialog.show();
         prompts.messages.clear();
