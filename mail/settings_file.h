@@ -3,8 +3,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
-#include "mail/mail_account.h"
 #include "mail/mail_server_setting.h"
 
 namespace quendal {

@@ -8,10 +8,8 @@
 class QWidget;
 
 namespace quendal {
-class SettingsFile;
-}
 
-namespace quendal {
+class SettingsFile;
 
 enum class MessageIcon { None, Information, Warning, Question, Error };
 enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel };
