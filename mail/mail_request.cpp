@@ -74,10 +74,13 @@ std::string Run(QuendalSmtpJob& job, const MailAccount& account, const Route& ro
     if (cancel != nullptr && cancel->IsCancelled()) {
         throw MailException(MailFailure::Cancelled, route.shown);
     }
-    QuendalSmtpRun run = LoadSmtpModule();
-    if (run == nullptr)
+    QuendalSmtpRun run = nullptr;
+    try {
+        run = LoadSmtpModule();
+    } catch (const SmtpModuleMissing& missing) {
         throw MailException(MailFailure::ModuleMissing, route.shown, {},
-                            CleanServerText(SmtpModuleProblem()));
+                            CleanServerText(missing.what()));
+    }
     QuendalSmtpOutcome outcome{};
     int failure = run(&job, &outcome);
     if (failure == kQuendalSmtpDelivered) return CleanServerText(outcome.reply);

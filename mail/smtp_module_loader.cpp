@@ -51,12 +51,8 @@ std::vector<std::string> SmtpModuleCandidates() {
 
 QuendalSmtpRun LoadSmtpModule() {
     std::call_once(loaded, Load);
+    if (entry == nullptr) throw SmtpModuleMissing(problem);
     return entry;
-}
-
-std::string SmtpModuleProblem() {
-    LoadSmtpModule();
-    return problem;
 }
 
 }  // namespace quendal

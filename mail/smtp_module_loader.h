@@ -1,6 +1,7 @@
 // Finds and loads libquendal_smtp.so on first use.
 #pragma once
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -14,9 +15,14 @@ inline constexpr const char* kSmtpModuleName = "libquendal_smtp.so";
 // ../lib/quendal/ from the executable's folder.
 std::vector<std::string> SmtpModuleCandidates();
 
-// The module's entry point, loaded once per process; nullptr when no candidate loads.
+// No candidate loads; what() is the loader's words for each, joined with "; ".
+class SmtpModuleMissing : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// The module's entry point, loaded at the first call of the process and kept; a process whose
+// module cannot be loaded is told so, with the same words, at every call.
 QuendalSmtpRun LoadSmtpModule();
-// Why LoadSmtpModule gave nullptr (the loader's words for each candidate).
-std::string SmtpModuleProblem();
 
 }  // namespace quendal
