@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -79,6 +80,8 @@ std::optional<SentMail> ReadFacts(const fs::path& factsPath) {
             const long long seconds = std::strtoll(value.c_str(), &end, 10);
             dated = errno == 0 && end != value.c_str() && *end == '\0';
             mail.sentAt = static_cast<std::time_t>(seconds);
+        } else if (key == "kept") {
+            mail.keptAt = std::strtoll(value.c_str(), nullptr, 10);
         } else if (key == "server") {
             mail.server = value;
         } else if (key == "to") {
@@ -116,6 +119,9 @@ SentMail KeepSentMail(const std::string& folder, const MailReceipt& receipt,
     SaveFile(mail.mailPath, receipt.data);
     std::string facts;
     facts += "sent=" + std::to_string(static_cast<long long>(mail.sentAt)) + "\n";
+    // Orders two mails sent within one second.
+    facts += "kept=" + std::to_string(std::chrono::system_clock::now().time_since_epoch().count()) +
+             "\n";
     facts += "date=" + DateHeader(mail.sentAt) + "\n";
     facts += "server=" + mail.server + "\n";
     facts += "to=" + mail.recipient + "\n";
@@ -134,7 +140,8 @@ std::vector<SentMail> ListSentMails(const std::string& folder) {
         if (std::optional<SentMail> mail = ReadFacts(it->path())) mails.push_back(*mail);
     }
     std::sort(mails.begin(), mails.end(), [](const SentMail& a, const SentMail& b) {
-        return a.sentAt != b.sentAt ? a.sentAt > b.sentAt : a.mailPath > b.mailPath;
+        if (a.sentAt != b.sentAt) return a.sentAt > b.sentAt;
+        return a.keptAt != b.keptAt ? a.keptAt > b.keptAt : a.mailPath > b.mailPath;
     });
     return mails;
 }

@@ -15,6 +15,7 @@ namespace quendal {
 struct SentMail {
     std::string mailPath;  // the .eml file: the mail's bytes as sent
     std::time_t sentAt = 0;
+    long long keptAt = 0;   // when it was written down, finer than sentAt
     std::string server;     // host:port
     std::string recipient;  // the envelope recipient
     std::string reply;      // the server's reply to the mail, UTF-8

@@ -20,6 +20,7 @@ constexpr MenuEntry kTools[] = {
     {kCmdConvert, "Zovaro変換(&C)"},
     {0, ""},
     {kCmdMailSettings, "ﾒｰﾙ設定(&M)..."},
+    {kCmdSentHistory, "送信履歴(&R)..."},
 };
 constexpr MenuEntry kHelp[] = {
     {kCmdHelp, "ﾍﾙﾌﾟ(&H)"},

@@ -102,6 +102,7 @@ enum FormCommand : int {
     kCmdConvert = 32773,
     kCmdMailSettings = 32774,
     kCmdPickTemplate = 32775,
+    kCmdSentHistory = 32776,
     kCmdHelp = 57670,
     kCmdAbout = 57664,
 };

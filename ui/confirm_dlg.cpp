@@ -1,5 +1,6 @@
 #include "ui/confirm_dlg.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -8,6 +9,7 @@
 #include "form/submission_mail.h"
 #include "mail/mail_request.h"
 #include "mail/mail_server_setting.h"
+#include "mail/sent_record.h"
 #include "platform/atomic_file.h"
 #include "platform/cp932.h"
 #include "platform/file_error.h"
@@ -81,13 +83,37 @@ void CConfirmDlg::OnSaveAsText() {
 
 void CConfirmDlg::OnSend() {
     std::optional<BusyCursor> busy(std::in_place);
-    MailRequest request = MailRequest::Carrying(
-        MakeSubmissionMail(senderAddress, kind, JoinLines(lines, "\r\n")), {});
+    const SubmissionMail mail = MakeSubmissionMail(senderAddress, kind, JoinLines(lines, "\r\n"));
+    if (!sentFolder.empty()) {
+        // The same text to the same mailbox again is most often a second press, not a wish.
+        if (const std::optional<SentMail> same = FindSameDelivery(sentFolder, mail.to, mail.body)) {
+            busy.reset();
+            const QString when = QDateTime::fromSecsSinceEpoch(same->sentAt)
+                                     .toString(QStringLiteral("yyyy/MM/dd HH:mm"));
+            const MessageResult again = CurrentPrompts().ShowMessageBox(
+                this,
+                QStringLiteral("この内容は %1 に %2 へ送信済みです。\nもう一度送信しますか?")
+                    .arg(when, FromCp932(mail.to)),
+                QStringLiteral("送信の確認"), MessageIcon::Question, MessageButtons::YesNo);
+            if (again != MessageResult::Yes) return;
+            busy.emplace();
+        }
+    }
+    MailRequest request = MailRequest::Carrying(mail, {});
     request.deadline = mailDeadline;
     // Security and user are read afresh, as the server was when the window opened.
     const MailSettings settings = settingsFile.Mail();
     busy.reset();
-    SendSubmission(this, request, settings, mailServer);
+    SendSubmission(this, request, settings, mailServer, [this, &mail](const MailReceipt& receipt) {
+        if (sentFolder.empty()) return QString();
+        try {
+            KeepSentMail(sentFolder, receipt, mail.to, !IsNewRegistration(kind), authorName);
+            return QString();
+        } catch (const FileError& e) {
+            return QStringLiteral("送信履歴に記録できませんでした。(%1)")
+                .arg(QString::fromStdString(e.what()));
+        }
+    });
 }
 
 }  // namespace quendal

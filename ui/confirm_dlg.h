@@ -26,9 +26,13 @@ class CConfirmDlg : public CTemplateDialog {
     QPlainTextEdit* textEdit = nullptr;
     const SubmissionLines& lines;
     std::string senderAddress;  // CP932, may be empty
+    std::string authorName;     // CP932, the form's name, for the sent record
     std::string mailServer;     // set when the window initialises
     FormKind kind = FormKind::New;
     const SettingsFile settingsFile;  // where the mail server is kept
+    // Where each delivery is kept and looked for before a Send; the form window gives the
+    // user's (SentFolder); empty: nothing is kept or looked for.
+    std::string sentFolder;
     // The whole delivery, connect through QUIT, ends within this.
     std::chrono::milliseconds mailDeadline = kDefaultMailDeadline;
 

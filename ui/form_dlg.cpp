@@ -15,6 +15,8 @@
 #include "form/convert.h"
 #include "form/form_fields.h"
 #include "form/form_file.h"
+#include "form/template_search.h"
+#include "mail/sent_record.h"
 #include "res/resource_ids.h"
 #include "res/string_table.h"
 #include "ui/about_dlg.h"
@@ -27,6 +29,7 @@
 #include "ui/mail_settings_dlg.h"
 #include "ui/menu_bar.h"
 #include "ui/native_path.h"
+#include "ui/sent_history_dlg.h"
 #include "ui/widget_text.h"
 
 namespace quendal {
@@ -102,6 +105,9 @@ void CFormDlg::OnCommand(int command) {
             break;
         case kCmdMailSettings:
             OnMailSettings();
+            break;
+        case kCmdSentHistory:
+            OnSentHistory();
             break;
         case kCmdPickTemplate:
             OnPickTemplate();
@@ -180,7 +186,16 @@ void CFormDlg::RunConfirmation(const SubmissionLines& lines, const std::string& 
     CConfirmDlg confirm(lines, settingsFile_);
     confirm.senderAddress = senderAddress;
     confirm.kind = kind;
+    confirm.authorName = std::string(TextOf(document_.record().name));
+    const std::string dataFolder = UserDataFolder(TemplatePlaces::FromEnvironment());
+    if (!dataFolder.empty()) confirm.sentFolder = SentFolder(dataFolder);
     confirm.exec();
+}
+
+void CFormDlg::OnSentHistory() {
+    const std::string dataFolder = UserDataFolder(TemplatePlaces::FromEnvironment());
+    CSentHistoryDlg history(dataFolder.empty() ? std::string() : SentFolder(dataFolder), this);
+    history.exec();
 }
 
 void CFormDlg::OnAbout() {

@@ -76,6 +76,7 @@ class CFormDlg : public CTemplateDialog {
     void OnClose();
     void OnConvert();
     void OnMailSettings();
+    void OnSentHistory();
     void OnAbout();
     void OnHelpContents();
     // ﾌｧｲﾙ → ﾃﾝﾌﾟﾚｰﾄの指定...: the picked file is copied into the user's data folder and used

@@ -101,7 +101,7 @@ struct ReportTexts {
 };
 
 SendOutcome Report(QWidget* owner, const std::optional<MailException>& failure,
-                   const ReportTexts& texts, bool kept) {
+                   const ReportTexts& texts, bool kept, const QString& more = {}) {
     if (failure && failure->kind() == MailFailure::Cancelled) {
         CurrentPrompts().ShowMessageBox(owner, texts.cancelled, texts.cancelledCaption,
                                         MessageIcon::Information, MessageButtons::Ok);
@@ -113,6 +113,7 @@ SendOutcome Report(QWidget* owner, const std::optional<MailException>& failure,
     }
     QString done = texts.done;
     if (!kept) done += QStringLiteral("\nﾊﾟｽﾜｰﾄﾞはｷｰﾘﾝｸﾞに保存できませんでした。");
+    if (!more.isEmpty()) done += '\n' + more;
     CurrentPrompts().ShowMessageBox(owner, done, texts.doneCaption, MessageIcon::Information,
                                     MessageButtons::Ok);
     return SendOutcome::Sent;
@@ -128,7 +129,7 @@ QString Where(const MailAccount& account) {
 }  // namespace
 
 SendOutcome SendSubmission(QWidget* owner, const MailRequest& base, const MailSettings& settings,
-                           const std::string& server) {
+                           const std::string& server, const KeepDelivery& keep) {
     MailSettings chosen = settings;
     chosen.server = server;
     std::optional<MailPassword> password;
@@ -136,16 +137,18 @@ SendOutcome SendSubmission(QWidget* owner, const MailRequest& base, const MailSe
     if (!account) return SendOutcome::NotStarted;
     MailRequest request = base;
     request.account = *account;
+    MailReceipt receipt;
     std::optional<MailException> failure =
         RunMail(owner, QStringLiteral("Zovaroへ送信"), QStringLiteral("送信中…"),
-                [&request](const MailCancel& cancel) { request.Send(&cancel); });
+                [&](const MailCancel& cancel) { receipt = request.Send(&cancel); });
     const bool kept = SettlePassword(*account, password, failure);
+    const QString unkept = !failure && keep ? keep(receipt) : QString();
     return Report(owner, failure,
                   {QStringLiteral("送信に失敗しました。"),
                    QStringLiteral("送信を中止しました。ﾒｰﾙは送信されていません。"),
                    QStringLiteral("送信中止"), QStringLiteral("送信が完了しました。"),
                    QStringLiteral("送信完了")},
-                  kept);
+                  kept, unkept);
 }
 
 SendOutcome RunConnectionTest(QWidget* owner, const MailSettings& settings) {

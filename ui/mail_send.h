@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -26,10 +27,13 @@ std::optional<MailPassword> ObtainPassword(QWidget* owner, const QString& host,
 
 enum class SendOutcome { Sent, Cancelled, Failed, NotStarted };
 
-// Delivers `request` through `settings` (their server replaced by `server`) and tells the
-// person the outcome.
+// Called with what a delivery left; a line for the done box when it could not be kept.
+using KeepDelivery = std::function<QString(const MailReceipt&)>;
+
+// Delivers `request` through `settings` (their server replaced by `server`), hands what went to
+// `keep` and tells the person the outcome.
 SendOutcome SendSubmission(QWidget* owner, const MailRequest& request, const MailSettings& settings,
-                           const std::string& server);
+                           const std::string& server, const KeepDelivery& keep = {});
 
 // Connects, signs in, NOOP, QUIT through `settings` and tells the person the outcome.
 SendOutcome RunConnectionTest(QWidget* owner, const MailSettings& settings);
