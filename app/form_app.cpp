@@ -117,6 +117,8 @@ int CFormApp::Run(int& argc, char** argv) {
             QObject::connect(&*ear, &InstanceServer::handedOver, &opener,
                              &FormFileOpener::OnHandedOver);
     }
+    // Before the named file: the typing a crash left is offered first, over the window.
+    QTimer::singleShot(0, &dlg, &CFormDlg::OfferLeftAutosaves);
     opener.Open(file);
 
     // QUENDAL_QUIT_WHEN_SHOWN: start-up measurements end the run after the first frame.

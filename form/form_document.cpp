@@ -38,6 +38,13 @@ void FormDocument::Open(const std::string& path) {
     modified_ = false;
 }
 
+void FormDocument::Restore(const std::string& path) {
+    state_ = path.empty() ? DocState::Fresh : DocState::Opened;
+    path_ = path;
+    openedFileSize_ = kFormFileSize;
+    modified_ = true;
+}
+
 void FormDocument::WriteTo(const std::string& path) {
     WriteFormFile(path, currentVersion_, record_);
     StampVersion();

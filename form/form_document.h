@@ -59,6 +59,9 @@ class FormDocument {
     void Open(const std::string& path);
     // The size of the file Open last took: another than a form file's is worth a word.
     size_t openedFileSize() const { return openedFileSize_; }
+    // A form brought back from an autosave: the controls hold it, so the record is left as
+    // it is; it has `path` (empty for a form never saved) and is modified.
+    void Restore(const std::string& path);
     // Writes the current version and the record atomically to the form's own path; FileError
     // on failure, and then nothing changes. False, with nothing written, without a form or
     // without a path.

@@ -86,6 +86,10 @@ MessageResult DesktopDialogs::ShowMessageBox(QWidget* owner, const QString& text
             no = box.addButton(QStringLiteral("いいえ(&N)"), QMessageBox::NoRole);
             cancel = box.addButton(QStringLiteral("ｷｬﾝｾﾙ"), QMessageBox::RejectRole);
             break;
+        case MessageButtons::RestoreDiscard:
+            yes = box.addButton(QStringLiteral("復元(&R)"), QMessageBox::YesRole);
+            no = box.addButton(QStringLiteral("破棄(&D)"), QMessageBox::DestructiveRole);
+            break;
     }
     box.setDefaultButton(ok ? ok : yes);
     if (cancel) box.setEscapeButton(cancel);

@@ -12,7 +12,8 @@ namespace quendal {
 class SettingsFile;
 
 enum class MessageIcon { None, Information, Warning, Question, Error };
-enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel };
+// RestoreDiscard: 復元 answers Yes, 破棄 No.
+enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel, RestoreDiscard };
 enum class MessageResult { Ok, Cancel, Yes, No };
 
 // What the password prompt shows, and what the person answered.

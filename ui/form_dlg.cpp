@@ -48,13 +48,15 @@ CFormDlg::CFormDlg(SettingsFile settings)
     connect(menuBar_, &QMenuBar::triggered, this,
             [this](QAction* action) { OnCommand(action->data().toInt()); });
     ConnectFields();
+    ConnectAutosave();
     setWindowIcon(AppIcon());
     setAcceptDrops(true);
     // The comment's text is drawn by an inner widget, which a drop reaches first.
     itemAs<QPlainTextEdit>(kFormComment)->viewport()->installEventFilter(this);
 }
 
-CFormDlg::~CFormDlg() = default;
+// Only a window that ends in order gets here; a crash or a kill leaves the autosave behind.
+CFormDlg::~CFormDlg() { DropAutosave(); }
 
 void CFormDlg::OnInitDialog() {
     BusyCursor busy;

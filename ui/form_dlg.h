@@ -4,14 +4,17 @@
 // form_drops.cpp; this class's own file keeps the menu, Convert and the other windows.
 #pragma once
 
+#include <QByteArray>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
 #include "form/form_document.h"
 #include "form/form_record.h"
 #include "form/form_template.h"
 #include "form/submission_text.h"
 #include "mail/settings_file.h"
+#include "platform/autosave_file.h"
 #include "res/resource_ids.h"
 #include "ui/template_dialog.h"
 
@@ -82,6 +85,16 @@ class CFormDlg : public CTemplateDialog {
     // ﾌｧｲﾙ → ﾃﾝﾌﾟﾚｰﾄの指定...: the picked file is copied into the user's data folder and used
     // from then on.
     void OnPickTemplate();
+    // At start: a form that a copy that is gone was editing when it ended is offered
+    // (復元 / 破棄); on 復元 it is shown as a modified form with its file's path.
+    void OfferLeftAutosaves();
+    // The edits as they stand, kept in the autosave file now rather than when its timer fires.
+    void KeepAutosave();
+    // Where the edits are kept while they are not saved; empty while nothing is kept.
+    const std::string& autosavePath() const { return autosave_.path(); }
+    // The pause between an edit and its keeping (tests shorten it).
+    void setAutosaveDelay(int ms) { autosaveTimer_.setInterval(ms); }
+
     // A menu command by its id, as the menu bar delivers it.
     void OnCommand(int command);
 
@@ -117,6 +130,13 @@ class CFormDlg : public CTemplateDialog {
 
   private:
     void ConnectFields();
+    // Every change of a field starts the autosave timer; the kept file goes once the edits are
+    // saved or given up.
+    void ConnectAutosave();
+    void OnFieldEdited();
+    void DropAutosave();
+    QByteArray AutosaveBytes() const;
+    bool RestoreAutosave(const QByteArray& bytes);
     void OnFieldTouched();
     void OnKindClicked();
 
@@ -171,6 +191,8 @@ class CFormDlg : public CTemplateDialog {
     QMenuBar* menuBar_ = nullptr;
     QPointer<CHelpDlg> help_;
     int quiet_ = 0;
+    QTimer autosaveTimer_;
+    AutosaveFile autosave_;
     QPointer<QWidget> rememberedControl_;
     QString rememberedText_;
 };

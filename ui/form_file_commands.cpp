@@ -17,7 +17,10 @@ const QString kFormFileFilter = QStringLiteral("申請ﾌｫｰﾑのﾌｧｲ�
 
 bool CFormDlg::AskSaveChanges() {
     NoteTypingInFocusedField();
-    if (!document_.modified()) return true;
+    if (!document_.modified()) {
+        DropAutosave();
+        return true;
+    }
     const std::string& path = document_.path();
     const QString text = path.empty()
                              ? QStringLiteral("新規申請ﾌｫｰﾑへの変更を保存しますか？")
@@ -30,6 +33,8 @@ bool CFormDlg::AskSaveChanges() {
             // before they may be dropped.
             return document_.state() == DocState::None || SaveForm();
         case MessageResult::No:
+            // Given up: nothing to offer back at the next start.
+            DropAutosave();
             return true;
         default:
             return false;
@@ -123,7 +128,10 @@ bool CFormDlg::SaveForm() {
     if (!GatherForCommand()) return false;
     const QString path = QFile::decodeName(QByteArray::fromStdString(document_.path()));
     const bool written = Written(path, [this] { return document_.Save(); });
-    if (written) RememberFocusedText();
+    if (written) {
+        RememberFocusedText();
+        DropAutosave();
+    }
     return written;
 }
 
@@ -139,7 +147,10 @@ bool CFormDlg::SaveFormAs() {
     const QString chosen = CurrentPrompts().SaveFileName(this, request);
     if (chosen.isEmpty()) return false;
     const bool written = Written(chosen, [&] { return document_.SaveAs(NativePath(chosen)); });
-    if (written) RememberFocusedText();
+    if (written) {
+        RememberFocusedText();
+        DropAutosave();
+    }
     return written;
 }
 

@@ -1,0 +1,200 @@
+// The form window's autosave: the controls as they stand, kept a few seconds after each change
+// in the user's state folder, and offered back at the next start after a crash, a kill or a
+// power cut.
+#include <sys/stat.h>
+#include <unistd.h>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+
+#include "form/form_fields.h"
+#include "platform/exe_path.h"
+#include "platform/file_error.h"
+#include "res/resource_ids.h"
+#include "ui/form_dlg.h"
+#include "ui/native_path.h"
+#include "ui/desktop_prompts.h"
+#include "ui/widget_text.h"
+
+namespace quendal {
+namespace {
+
+// Long enough not to write on every key, short enough that little typing is ever lost.
+constexpr int kAutosaveDelayMs = 2000;
+constexpr int kFormat = 1;
+
+// $XDG_STATE_HOME/quendal, else ~/.local/state/quendal, made private when missing; empty
+// when it cannot be had or is not the user's own.
+std::string AutosaveFolder() {
+    QString base = qEnvironmentVariable("XDG_STATE_HOME");
+    if (!QDir::isAbsolutePath(base)) {
+        const QString home = qEnvironmentVariable("HOME");
+        if (!QDir::isAbsolutePath(home)) return {};
+        base = home + QStringLiteral("/.local/state");
+    }
+    const std::string folder = NativePath(base + QStringLiteral("/quendal"));
+    QDir().mkpath(base);
+    mkdir(folder.c_str(), 0700);
+    struct stat st {};
+    // The user's typing goes here: a folder that another user planted is not used.
+    if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
+        return {};
+    return folder;
+}
+
+// The comment's later slots show in the first slot's control.
+bool SharesItsControl(const FormField& f) {
+    return &f != &kFormFields[0] && (&f)[-1].control == f.control;
+}
+
+}  // namespace
+
+void CFormDlg::ConnectAutosave() {
+    autosaveTimer_.setSingleShot(true);
+    autosaveTimer_.setInterval(kAutosaveDelayMs);
+    connect(&autosaveTimer_, &QTimer::timeout, this, &CFormDlg::KeepAutosave);
+    for (const FormField& f : FormFields()) {
+        QWidget* control = item(f.control);
+        if (auto* line = qobject_cast<QLineEdit*>(control))
+            connect(line, &QLineEdit::textChanged, this, &CFormDlg::OnFieldEdited);
+        else if (auto* text = qobject_cast<QPlainTextEdit*>(control))
+            connect(text, &QPlainTextEdit::textChanged, this, &CFormDlg::OnFieldEdited);
+        else if (auto* box = qobject_cast<QCheckBox*>(control))
+            connect(box, &QCheckBox::toggled, this, &CFormDlg::OnFieldEdited);
+        else if (auto* list = qobject_cast<QComboBox*>(control))
+            connect(list, &QComboBox::currentIndexChanged, this, &CFormDlg::OnFieldEdited);
+    }
+    for (auto* kind : {newKindRadio_, changeKindRadio_})
+        connect(kind, &QRadioButton::toggled, this, &CFormDlg::OnFieldEdited);
+}
+
+void CFormDlg::OnFieldEdited() {
+    // What the window itself puts into the fields (New, Open) is no edit.
+    if (quiet_ != 0 || document_.state() == DocState::None) return;
+    // Not restarted by each key: steady typing is kept every few seconds all the same.
+    if (!autosaveTimer_.isActive()) autosaveTimer_.start();
+}
+
+QByteArray CFormDlg::AutosaveBytes() const {
+    QJsonObject fields;
+    for (const FormField& f : FormFields()) {
+        QWidget* control = item(f.control);
+        if (f.kind == FieldKind::Kind) {
+            fields[QString::fromUtf8(f.key)] = changeKindRadio_->isChecked() ? 2 : 1;
+        } else if (f.kind == FieldKind::Flag) {
+            fields[QString::fromUtf8(f.key)] = static_cast<QCheckBox*>(control)->isChecked();
+        } else if (SharesItsControl(f)) {
+            continue;
+        } else if (auto* list = qobject_cast<QComboBox*>(control)) {
+            fields[QString::fromUtf8(f.key)] = list->currentIndex();
+        } else {
+            // As typed, whether or not CP932 holds it or it fits: nothing typed is lost.
+            fields[QString::fromUtf8(f.key)] = WidgetText(control);
+        }
+    }
+    QJsonObject root;
+    root[QStringLiteral("format")] = kFormat;
+    // The path as the system's bytes, which need not be UTF-8.
+    root[QStringLiteral("path")] =
+        QString::fromLatin1(QByteArray::fromStdString(document_.path()).toBase64());
+    root[QStringLiteral("kept")] = QDateTime::currentDateTime().toString(Qt::ISODate);
+    root[QStringLiteral("fields")] = fields;
+    return QJsonDocument(root).toJson(QJsonDocument::Compact);
+}
+
+void CFormDlg::KeepAutosave() {
+    autosaveTimer_.stop();
+    if (document_.state() == DocState::None) return;
+    const std::string folder = autosave_.kept() ? FolderOf(autosave_.path()) : AutosaveFolder();
+    if (folder.empty()) return;
+    try {
+        autosave_.Keep(folder, AutosaveBytes().toStdString());
+    } catch (const FileError&) {
+        // No state folder, or a full disk: the form on screen is still there to be saved.
+    }
+}
+
+void CFormDlg::DropAutosave() {
+    autosaveTimer_.stop();
+    autosave_.Remove();
+}
+
+bool CFormDlg::RestoreAutosave(const QByteArray& bytes) {
+    const QJsonDocument json = QJsonDocument::fromJson(bytes);
+    const QJsonObject root = json.object();
+    if (!json.isObject() || root.value(QStringLiteral("format")).toInt() != kFormat) return false;
+    const QJsonObject fields = root.value(QStringLiteral("fields")).toObject();
+    document_.Restore(
+        QByteArray::fromBase64(root.value(QStringLiteral("path")).toString().toLatin1())
+            .toStdString());
+    ++quiet_;
+    ClearFields();
+    EnableFields(true);
+    for (const FormField& f : FormFields()) {
+        const QJsonValue value = fields.value(QString::fromUtf8(f.key));
+        QWidget* control = item(f.control);
+        if (value.isUndefined() || SharesItsControl(f)) continue;
+        if (f.kind == FieldKind::Kind) {
+            (value.toInt() == 2 ? changeKindRadio_ : newKindRadio_)->setChecked(true);
+        } else if (f.kind == FieldKind::Flag) {
+            static_cast<QCheckBox*>(control)->setChecked(value.toBool());
+        } else if (auto* list = qobject_cast<QComboBox*>(control)) {
+            list->setCurrentIndex(value.toInt());
+        } else {
+            SetWidgetText(control, value.toString());
+        }
+    }
+    EnableFields(true);
+    // Where New puts it: typing goes on where it most likely stopped.
+    item(kFormName)->setFocus(Qt::OtherFocusReason);
+    --quiet_;
+    RememberFocusedText();
+    UpdateTitle();
+    return true;
+}
+
+void CFormDlg::OfferLeftAutosaves() {
+    const std::string folder = AutosaveFolder();
+    const std::vector<std::string> left = LeftAutosaves(folder);
+    // The newest first: it holds the latest typing.
+    for (auto it = left.rbegin(); it != left.rend(); ++it) {
+        AutosaveFile found;
+        std::string bytes;
+        if (!found.Adopt(*it, bytes)) continue;
+        const QJsonObject root = QJsonDocument::fromJson(QByteArray::fromStdString(bytes)).object();
+        if (root.value(QStringLiteral("format")).toInt() != kFormat) {
+            found.Remove();  // not ours to read: nothing to offer
+            continue;
+        }
+        const std::string path =
+            QByteArray::fromBase64(root.value(QStringLiteral("path")).toString().toLatin1())
+                .toStdString();
+        const QDateTime kept =
+            QDateTime::fromString(root.value(QStringLiteral("kept")).toString(), Qt::ISODate);
+        const QString what = path.empty() ? QStringLiteral("新規申請ﾌｫｰﾑ") : ShownPath(path);
+        const QString text =
+            QStringLiteral(
+                "前回、保存しないまま終わった申請ﾌｫｰﾑがあります。\n%1\n(%2 の内容)\n\n"
+                "復元しますか？ 破棄すると、この内容は失われます。")
+                .arg(what, kept.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")));
+        const MessageResult answer =
+            CurrentPrompts().ShowMessageBox(this, text, QString::fromUtf8(dialogTemplate().caption),
+                                          MessageIcon::Question, MessageButtons::RestoreDiscard);
+        if (answer == MessageResult::Yes && RestoreAutosave(QByteArray::fromStdString(bytes))) {
+            // Kept on as this window's own, until the form is saved or given up.
+            autosave_ = std::move(found);
+            return;
+        }
+        if (answer == MessageResult::No) found.Remove();
+        // Closed without an answer: left for the next start.
+    }
+}
+
+}  // namespace quendal
