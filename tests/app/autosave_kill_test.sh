@@ -25,22 +25,7 @@ fail() {
     cat "$work/quendal.log" >&2 2>/dev/null || true
     exit 1
 }
-# until SECONDS WHAT COMMAND...: runs COMMAND until it succeeds; a bound, not a pause.
-until_true() {
-    local limit=$1 what=$2
-    shift 2
-    local end=$((SECONDS + limit))
-    until "$@" >/dev/null 2>&1; do
-        [ $SECONDS -lt $end ] || fail "$what"
-        sleep 0.05
-    done
-}
-title_is() { [ "$(xdotool getwindowname "$window" 2>/dev/null)" = "$1" ]; }
-active_is() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
-other_active() {
-    local active
-    active=$(xdotool getactivewindow 2>/dev/null) && [ -n "$active" ] && [ "$active" != "$window" ]
-}
+. "$(dirname "${BASH_SOURCE[0]}")/../support/x11_wait.sh"
 kept_holds() { grep -qF "$1" "$state"/autosave-* 2>/dev/null; }
 name_in() { [ "$("$zrgtool" show "$1" 2>/dev/null | python3 -c 'import json,sys; print(json.load(sys.stdin)["name"])')" = "$2" ]; }
 start() {
@@ -49,25 +34,20 @@ start() {
     window=$(timeout 30 xdotool search --sync --onlyvisible --pid "$app" | head -n1)
     [ -n "$window" ] || fail "no window came up"
 }
-focus_main() {
-    xdotool windowactivate "$window" 2>/dev/null || true
-    until_true 20 "the form window never got the focus" active_is "$window"
-}
 caption="Zovaro 作者登録申請ﾌｫｰﾑ作成ﾂｰﾙ"
 
 # 1. A new form, named, saved as a.zrg, then typed into again and killed before any save.
 start
-focus_main
-xdotool key --clearmodifiers alt+f n
-until_true 20 "新規作成 made no new form" title_is "新規申請ﾌｫｰﾑ - $caption"
+menu "$app" "$window" f n
+until_true 20 "新規作成 made no new form" title_is "$window" "新規申請ﾌｫｰﾑ - $caption"
 xdotool type --delay 30 "Kept"
 until_true 20 "the typing was not kept in $state" kept_holds '"name":"Kept"'
-xdotool key --clearmodifiers alt+f a
-until_true 30 "no file dialog" other_active
+menu "$app" "$window" f a
+until_true 30 "no file dialog" other_active "$window"
 xdotool type --delay 20 "$work/a.zrg"
 xdotool key Return
 until_true 30 "a.zrg was not saved" name_in "$work/a.zrg" Kept
-until_true 20 "the title does not name a.zrg" title_is "a.zrg - $caption"
+until_true 20 "the title does not name a.zrg" title_is "$window" "a.zrg - $caption"
 [ -z "$(ls -A "$state")" ] || fail "Save left the autosave: $(ls -A "$state")"
 until_true 20 "the focus did not come back to the form" active_is "$window"
 xdotool type --delay 30 " more"
@@ -78,23 +58,22 @@ app=
 
 # 2. The next start offers it; 復元 shows it as a modified a.zrg, and Save writes it there.
 start
-until_true 30 "no 復元 / 破棄 box" other_active
+until_true 30 "no 復元 / 破棄 box" other_active "$window"
 box=$(xdotool getactivewindow)
 xdotool key --clearmodifiers alt+r
 until_true 20 "the box stayed" bash -c "! xdotool getwindowname $box"
-until_true 20 "the title does not show a modified a.zrg" title_is "a.zrg* - $caption"
+until_true 20 "the title does not show a modified a.zrg" title_is "$window" "a.zrg* - $caption"
 name_in "$work/a.zrg" Kept || fail "a.zrg changed before Save"
-focus_main
-xdotool key --clearmodifiers alt+f s
+menu "$app" "$window" f s
 until_true 30 "Save did not write what was typed before the kill" name_in "$work/a.zrg" "Kept more"
-until_true 20 "the title still says modified" title_is "a.zrg - $caption"
+until_true 20 "the title still says modified" title_is "$window" "a.zrg - $caption"
 [ -z "$(ls -A "$state")" ] || fail "Save left the autosave: $(ls -A "$state")"
 
 # 3. Given up with 保存しない: nothing is offered at the next start.
 xdotool type --delay 30 "!"
 until_true 20 "the third typing was not kept" kept_holds '"name":"Kept more!"'
-xdotool key --clearmodifiers alt+f x
-until_true 30 "no save prompt" other_active
+menu "$app" "$window" f x
+until_true 30 "no save prompt" other_active "$window"
 xdotool key --clearmodifiers alt+n
 until_true 30 "the window did not close" bash -c "! kill -0 $app"
 wait "$app" 2>/dev/null || true

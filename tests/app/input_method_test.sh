@@ -14,7 +14,7 @@ skip() {
 if [ "${1:-}" = "--inside" ]; then
     [ -n "${QUENDAL_IME_TRACE:-}" ] && set -x
     shift
-    work=$1 quendal=$2 zrgtool=$3
+    work=$1 quendal=$2 zrgtool=$3 here=$4
     # Anthy starts in its latin mode unless told otherwise.
     gsettings set org.freedesktop.ibus.engine.anthy.common input-mode 0 2>/dev/null ||
         skip "the anthy engine's settings cannot be written"
@@ -33,78 +33,65 @@ if [ "${1:-}" = "--inside" ]; then
     ibus engine anthy >/dev/null 2>&1 || true
     [ "$(ibus engine 2>/dev/null)" = anthy ] || skip "ibus does not take the anthy engine"
     cd "$work/form"
+    fail() {
+        import -window root "${QUENDAL_IME_SHOT:-$work/fail.png}" 2>/dev/null || true
+        echo "FAIL: $*"
+        exit 1
+    }
+    . "$here/../support/x11_wait.sh"
+    current_context() {
+        gdbus call --address "$IBUS_ADDRESS" --dest org.freedesktop.IBus \
+            --object-path /org/freedesktop/IBus --method org.freedesktop.DBus.Properties.Get \
+            org.freedesktop.IBus CurrentInputContext 2>/dev/null
+    }
+    context_is_not() { [ "$(current_context)" != "$1" ]; }
+    before_context=$(current_context)
+    # Romaji into the engine once the program's input context is the current one, converted
+    # with Space, committed with Enter; the engine takes the keys in their order.
+    compose() {
+        until_true 30 "the program's input context never became the current one" \
+            context_is_not "$before_context"
+        xdotool type --delay 60 "$1"
+        xdotool key --clearmodifiers space Return
+    }
     "$quendal" >"$work/quendal.log" 2>&1 &
     program=$!
-    # Waits until the program shows `count` windows (a dialog over the form makes two).
-    windows() {
-        local count=$1
-        for _ in $(seq 1 200); do
-            [ "$(xdotool search --onlyvisible --pid "$program" 2>/dev/null | wc -l)" -ge "$count" ] &&
-                return 0
-            sleep 0.1
-        done
-        echo "FAIL: no window number $count came up"
-        exit 1
-    }
-    # Waits until a window other than the form has the focus.
-    dialog_active() {
-        for _ in $(seq 1 200); do
-            active=$(xdotool getactivewindow 2>/dev/null || true)
-            [ -n "$active" ] && [ "$active" != "$win" ] && { sleep 0.5; return 0; }
-            sleep 0.1
-        done
-        echo "FAIL: the dialog did not get the focus"
-        exit 1
-    }
-    win=$(timeout 30 xdotool search --sync --onlyvisible --name 'Zovaro' | head -1)
-    xdotool windowactivate --sync "$win" 2>/dev/null || xdotool windowfocus --sync "$win"
-    sleep 0.5
+    win=$(timeout 30 xdotool search --sync --onlyvisible --pid "$program" | head -1)
+    [ -n "$win" ] || fail "no window came up"
+    caption="Zovaro 作者登録申請ﾌｫｰﾑ作成ﾂｰﾙ"
 
-    # ﾌｧｲﾙ → 新規作成 puts the focus on 名前; "nihon", Space, Enter commits the kanji.
-    xdotool key --delay 150 alt+f n
-    sleep 1
-    xdotool type --delay 150 nihon
-    sleep 1
-    xdotool key space
-    sleep 1
-    xdotool key Return
-    sleep 1
+    # ﾌｧｲﾙ → 新規作成 puts the focus on 名前; "nihon", Space, Enter commits the kanji. The Tab
+    # after them leaves the field, which marks the form modified: once the title says so,
+    # every key before it has been through the engine, and the engine may change.
+    menu "$program" "$win" f n
+    until_true 30 "新規作成 made no new form" title_is "$win" "新規申請ﾌｫｰﾑ - $caption"
+    compose nihon
+    xdotool key Tab
+    until_true 60 "the name field was never left" title_is "$win" "新規申請ﾌｫｰﾑ* - $caption"
     ibus engine xkb:us::eng >/dev/null 2>&1 || true
-    sleep 0.3
+    until_true 30 "ibus kept its engine" bash -c '[ "$(ibus engine)" = xkb:us::eng ]'
     # Saved through the Save As dialog, then read back by zrgtool.
-    xdotool key --delay 150 alt+f a
-    windows 2
-    dialog_active
+    menu "$program" "$win" f a
+    until_true 60 "no file dialog" other_active "$win"
     xdotool type --delay 40 "$work/form/typed.zrg"
     xdotool key Return
-    for _ in $(seq 1 200); do [ -s "$work/form/typed.zrg" ] && break; sleep 0.1; done
-    [ -s "$work/form/typed.zrg" ] || {
-        import -window root "${QUENDAL_IME_SHOT:-$work/no-save.png}" 2>/dev/null || true
-        echo "FAIL: the form was not saved"
-        exit 1
-    }
+    until_true 60 "the form was not saved" test -s "$work/form/typed.zrg"
+    until_true 30 "the title does not name typed.zrg" title_is "$win" "typed.zrg - $caption"
     name=$("$zrgtool" show "$work/form/typed.zrg" | python3 -c 'import json,sys; print(json.load(sys.stdin)["name"])')
     echo "name field: $name"
 
     # The mail settings window swallows Enter: composing in its user field (three Tabs from
     # the server field, in the order of the mail settings window) must still commit there. Then past the CA
-    # file to OK, Space: the ini file says what the field held.
-    windows_before=$(xdotool search --onlyvisible --pid "$program" 2>/dev/null | wc -l)
-    xdotool key --delay 150 alt+t m
-    windows $((windows_before + 1))
-    dialog_active
-    xdotool key --delay 100 Tab Tab Tab
+    # file to OK (the engine, with nothing composed, passes Tab on), Space: the ini file says
+    # what the field held.
+    menu "$program" "$win" t m
+    until_true 60 "no mail settings window" other_active "$win"
+    xdotool key --delay 50 Tab Tab Tab
     ibus engine anthy >/dev/null 2>&1 || true
-    sleep 0.3
-    xdotool type --delay 150 nihon
-    sleep 1
-    xdotool key space
-    sleep 1
-    xdotool key Return
-    sleep 1
-    ibus engine xkb:us::eng >/dev/null 2>&1 || true
-    xdotool key --delay 150 Tab Tab space
-    for _ in $(seq 1 200); do [ -s "$work/bin/quendal.ini" ] && break; sleep 0.1; done
+    until_true 30 "ibus does not take anthy again" bash -c '[ "$(ibus engine)" = anthy ]'
+    compose nihon
+    xdotool key --delay 50 Tab Tab space
+    until_true 60 "the mail settings were not kept" test -s "$work/bin/quendal.ini"
     user=$( (iconv -f CP932 -t UTF-8 "$work/bin/quendal.ini" 2>/dev/null || true) |
         sed -n 's/^MailUser=//p' | tr -d '\r')
     echo "mail settings user field: $user"
@@ -128,7 +115,7 @@ quendal=$(realpath "$1") zrgtool=$(realpath "$2") template=$(realpath "$3")
 # which the interceptor then reads past their buffer while Qt connects to the display.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}intercept_strndup=0"
 export PATH=/usr/bin:/bin:$PATH  # Debian's python3 runs the engine, whatever else is installed
-for tool in Xvfb ibus-daemon ibus dbus-run-session xdotool python3; do
+for tool in Xvfb ibus-daemon ibus dbus-run-session xdotool xprop gdbus python3; do
     command -v "$tool" >/dev/null || skip "$tool is not installed"
 done
 [ -x /usr/libexec/ibus-engine-anthy ] || skip "ibus-anthy is not installed"
@@ -158,10 +145,14 @@ export DISPLAY=:$(cat "$work/display")
 if command -v openbox >/dev/null; then
     openbox >"$work/openbox.log" 2>&1 &
     wm=$!
-    sleep 0.5
+    # Up once it has named itself on the root window.
+    for _ in $(seq 200); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+        sleep 0.05
+    done
 fi
 set +e
-dbus-run-session -- "$0" --inside "$work" "$work/bin/quendal" "$zrgtool"
+dbus-run-session -- "$0" --inside "$work" "$work/bin/quendal" "$zrgtool" "$(dirname "$(realpath "$0")")"
 status=$?
 set -e
 if [ $status -ne 0 ] && [ $status -ne 77 ]; then cat "$work/quendal.log" 2>/dev/null; fi

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -13,7 +14,10 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <fstream>
 #include <initializer_list>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -73,8 +77,15 @@ class ServerProcess {
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 2, stderrPath.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int spawned = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(),
+        // A process group of its own: the connections a server forks are stopped with it, and
+        // none writes into the test's folder once the folder is gone.
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attributes, 0);
+        const int spawned = posix_spawn(&pid_, argv[0], &actions, &attributes, argv.data(),
                                         env.empty() ? environ : envp.data());
+        posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
         if (spawned != 0) pid_ = -1;
         return spawned == 0;
@@ -109,10 +120,36 @@ class ServerProcess {
             kill(pid_, SIGKILL);
             waitpid(pid_, &status, 0);
         }
+        // What it forked and left behind (exim's connection processes), until none runs.
+        if (kill(-pid_, SIGKILL) == 0) {
+            for (int i = 0; i < 250 && GroupRuns(pid_); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
         pid_ = -1;
     }
 
   private:
+    // True while a process of group `group` runs (a zombie no longer does).
+    static bool GroupRuns(pid_t group) {
+        DIR* proc = opendir("/proc");
+        if (!proc) return false;
+        bool runs = false;
+        while (dirent* entry = readdir(proc)) {
+            if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+            std::ifstream in(std::string("/proc/") + entry->d_name + "/stat");
+            std::string stat((std::istreambuf_iterator<char>(in)), {});
+            const size_t close = stat.rfind(')');
+            if (close == std::string::npos) continue;
+            char state = 0;
+            int parent = 0, pgrp = 0;
+            if (std::sscanf(stat.c_str() + close + 1, " %c %d %d", &state, &parent, &pgrp) == 3 &&
+                pgrp == group && state != 'Z')
+                runs = true;
+        }
+        closedir(proc);
+        return runs;
+    }
+
     int stopSignal_;
     pid_t pid_ = -1;
 };

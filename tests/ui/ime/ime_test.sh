@@ -28,6 +28,7 @@ skip() {
     exit 77
 }
 command -v ibus-daemon >/dev/null || skip "ibus is not installed (scripts/bootstrap installs it)"
+command -v gdbus >/dev/null || skip "gdbus is not installed (scripts/bootstrap installs it)"
 [ -e /usr/share/ibus/component/anthy.xml ] || skip "ibus-anthy is not installed"
 plugin=$(ls /usr/lib/*/qt6/plugins/platforminputcontexts/libibusplatforminputcontextplugin.so \
     2>/dev/null | head -n1)
@@ -69,86 +70,75 @@ fail() {
     [ -f "$work/quendal.log" ] && cat "$work/quendal.log" >&2
     exit 1
 }
-# Starts the program in the forms folder and waits for its window.
+. "$(dirname "${BASH_SOURCE[0]}")/../../support/x11_wait.sh"
+
+# The input context that is current before the program starts: the program's own replaces it
+# once one of its text fields has the focus, and only then do keys reach the engine.
+current_context() {
+    gdbus call --address "$IBUS_ADDRESS" --dest org.freedesktop.IBus \
+        --object-path /org/freedesktop/IBus --method org.freedesktop.DBus.Properties.Get \
+        org.freedesktop.IBus CurrentInputContext 2>/dev/null
+}
+context_is_not() { [ "$(current_context)" != "$1" ]; }
+# Starts the program on FILE in the forms folder and waits for its window.
 start() {
+    before_context=$(current_context)
     (cd "$work/forms" && exec "$work/bin/quendal" "$@") >"$work/quendal.log" 2>&1 &
     app=$!
-    window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$app" | head -n1)
+    window=$(timeout 30 xdotool search --sync --onlyvisible --pid "$app" | head -n1)
     [ -n "$window" ] || fail "no window came up"
-    xdotool windowactivate --sync "$window"
-    sleep 0.5
+    focus "$window"
 }
-keys() {
-    xdotool key --clearmodifiers --delay 120 "$@"
-    sleep 0.4
-}
-# Romaji into the input method, converted with Space, committed with Enter.
+# Romaji into the input method, converted with Space, committed with Enter, once the
+# program's input context is the current one. The engine takes the keys in their order.
 compose() {
-    xdotool type --delay 120 "$1"
-    sleep 0.3
-    keys space
-    keys Return
-}
-# The engine every input context uses from now on.
-engine() {
-    for _ in $(seq 50); do
-        # Its status is no guide: it says it failed when the engine was set already.
-        ibus engine "$1" >/dev/null 2>&1 || true
-        [ "$(ibus engine 2>/dev/null)" = "$1" ] && return 0
-        sleep 0.1
-    done
-    fail "ibus does not switch to $1"
+    until_true 30 "the program's input context never became the current one" \
+        context_is_not "$before_context"
+    xdotool type --delay 60 "$1"
+    xdotool key --clearmodifiers space Return
 }
 active_name() { xdotool getactivewindow getwindowname 2>/dev/null || true; }
+comment_of() {
+    "$zrgtool" show "$1" 2>/dev/null |
+        python3 -c 'import json, sys; print(json.load(sys.stdin)["comment"][0])' 2>/dev/null
+}
+comment_is() { [ "$(comment_of "$1")" = "$2" ]; }
+server_is() {
+    iconv -f CP932 -t UTF-8 "$work/bin/quendal.ini" 2>/dev/null | grep -qx "MailServer=$1"
+}
+
+# A form file of the template's version with an empty comment, opened at start: saved with
+# ﾌｧｲﾙ → 上書き保存, so that no file name is typed and the engine stays as it is.
+printf '{"formVersion": "01.02.27版", "name": "x"}' >"$work/ime.json"
+"$zrgtool" create "$work/ime.json" -o "$work/forms/ime.zrg" >/dev/null
 
 # 1. The form window's comment.
-start
-keys alt+f n # 新規作成
+start "$work/forms/ime.zrg"
+until_true 30 "the form was not opened" title_is "$window" "ime.zrg - Zovaro 作者登録申請ﾌｫｰﾑ作成ﾂｰﾙ"
 # The comment's box lies at the left under the two columns.
 eval "$(xdotool getwindowgeometry --shell "$window")"
 xdotool mousemove --window "$window" 200 $((HEIGHT - 30)) click 1
-sleep 0.4
 compose toukyou
-engine xkb:us::eng # the file name as typed
-keys alt+f a       # 名前を付けて保存
-# The file dialog takes its time under a sanitizer build.
-for _ in $(seq 150); do
-    [ "$(xdotool getactivewindow 2>/dev/null)" != "$window" ] && break
-    sleep 0.1
-done
-sleep 0.5
-xdotool type --delay 40 "$work/forms/ime.zrg"
-keys Return
-for _ in $(seq 150); do
-    [ -s "$work/forms/ime.zrg" ] && break
-    sleep 0.1
-done
-[ -s "$work/forms/ime.zrg" ] || fail "the form was not saved"
-comment=$("$zrgtool" show "$work/forms/ime.zrg" |
-    python3 -c 'import json, sys; print(json.dumps(json.load(sys.stdin)["comment"][0], ensure_ascii=False))')
-[ "$comment" = '"東京"' ] || fail "the comment holds $comment"
+menu "$app" "$window" f s # 上書き保存
+until_true 60 "the comment does not hold 東京 (it holds \"$(comment_of "$work/forms/ime.zrg")\")" \
+    comment_is "$work/forms/ime.zrg" 東京
 stop "$app"
 app=
 
 # 2. The mail server prompt, which swallows Enter and Esc.
 "$zrgtool" create "$sample" -o "$work/forms/sample.zrg" >/dev/null
-engine anthy
 start "$work/forms/sample.zrg"
-keys alt+t c # Zovaro変換: the confirmation window asks for the mail server
-for _ in $(seq 150); do
-    [ "$(active_name)" = "ﾒｰﾙｻｰﾊﾞｰ入力" ] && break
-    sleep 0.1
-done
-[ "$(active_name)" = "ﾒｰﾙｻｰﾊﾞｰ入力" ] || fail "no mail server prompt (active: $(active_name))"
+menu "$app" "$window" t c # Zovaro変換: the confirmation window asks for the mail server
+until_true 60 "no mail server prompt (active: $(active_name))" \
+    bash -c '[ "$(xdotool getactivewindow getwindowname 2>/dev/null)" = "ﾒｰﾙｻｰﾊﾞｰ入力" ]'
+prompt=$(xdotool getactivewindow)
 compose nihon
-[ "$(active_name)" = "ﾒｰﾙｻｰﾊﾞｰ入力" ] || fail "Enter that committed the conversion closed the prompt"
+# Seen at once or not at all: a wrong Enter would have closed the prompt or written the file.
+active_is "$prompt" || fail "Enter that committed the conversion closed the prompt"
 [ ! -e "$work/bin/quendal.ini" ] || fail "Enter that committed the conversion pressed OK"
-engine xkb:us::eng
-keys Tab space # OK
-for _ in $(seq 150); do
-    [ -s "$work/bin/quendal.ini" ] && break
-    sleep 0.1
-done
-ini=$(iconv -f CP932 -t UTF-8 "$work/bin/quendal.ini" 2>/dev/null || true)
-grep -qx 'MailServer=日本' <<<"$ini" || fail "the prompt kept another server: $ini"
+# Tab leaves the field (the engine, with nothing composed, passes it on), Space presses OK:
+# the ini file then holds what the field held, and only then.
+xdotool key --clearmodifiers Tab space
+until_true 60 "the prompt kept no server" test -s "$work/bin/quendal.ini"
+server_is 日本 || fail "the prompt kept another server: $(iconv -f CP932 -t UTF-8 "$work/bin/quendal.ini")"
 echo "ime_test.sh: the comment holds 東京, the mail server prompt 日本"

@@ -35,7 +35,21 @@ for _ in $(seq 100); do
     [ -n "$frame" ] && break
     sleep 0.05
 done
-sleep 1
+# The window answers the frame by moving or sizing itself: measured once its geometry has held
+# for five reads in a row (bounded).
+geometry() { xwininfo -id "$window" 2>/dev/null | grep -E 'Absolute|Width|Height' | tr -d ' \n'; }
+last= same=0
+for _ in $(seq 200); do
+    now=$(geometry)
+    if [ -n "$now" ] && [ "$now" = "$last" ]; then
+        same=$((same + 1))
+        [ $same -ge 5 ] && break
+    else
+        same=0
+    fi
+    last=$now
+    sleep 0.05
+done
 IFS=, read -r left right top bottom <<<"${frame:-0,0,0,0}"
 
 value() { sed -n "s/^ *$1: *//p"; }

@@ -1,0 +1,43 @@
+# Sourced by the scripts that drive the real program on an X display with xdotool: every step
+# waits for a state it can see (a window, the focus, a title, a file's contents), bounded,
+# never for a fixed time. The caller defines fail MESSAGE.
+
+# until_true SECONDS WHAT COMMAND...: runs COMMAND until it succeeds; fails with WHAT when
+# SECONDS pass first.
+until_true() {
+    local limit=$1 what=$2
+    shift 2
+    local end=$((SECONDS + limit))
+    until "$@" >/dev/null 2>&1; do
+        [ $SECONDS -lt $end ] || fail "$what"
+        sleep 0.05
+    done
+}
+
+# The visible windows of process PID (a menu or a box over the main window counts).
+windows_of() { xdotool search --onlyvisible --pid "$1" 2>/dev/null | wc -l; }
+window_count_is() { [ "$(windows_of "$1")" -eq "$2" ]; }
+active_is() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
+# A window other than WINDOW has the focus: a dialog over it.
+other_active() {
+    local active
+    active=$(xdotool getactivewindow 2>/dev/null) && [ -n "$active" ] && [ "$active" != "$1" ]
+}
+title_is() { [ "$(xdotool getwindowname "$1" 2>/dev/null)" = "$2" ]; }
+
+# focus WINDOW: asks for the focus and waits until WINDOW has it.
+focus() {
+    xdotool windowactivate "$1" 2>/dev/null || xdotool windowfocus "$1" 2>/dev/null || true
+    until_true 30 "window $1 never got the focus" active_is "$1"
+}
+
+# menu PID WINDOW KEY ITEM: opens WINDOW's menu with Alt+KEY, waits for its popup, and picks
+# ITEM by its mnemonic once the popup can take it.
+menu() {
+    local pid=$1 window=$2 key=$3 item=$4 before
+    focus "$window"
+    before=$(windows_of "$pid")
+    xdotool key --clearmodifiers "alt+$key"
+    until_true 30 "the menu of Alt+$key did not open" window_count_is "$pid" $((before + 1))
+    xdotool key --clearmodifiers "$item"
+}
