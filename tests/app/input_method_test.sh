@@ -28,6 +28,10 @@ if [ "${1:-}" = "--inside" ]; then
     listed || skip "ibus lists no anthy engine"
     IBUS_ADDRESS=$(ibus address)
     export IBUS_ADDRESS QT_IM_MODULE=ibus
+    # Qt's ibus context answers a key at once when the engine's reply is already in and later
+    # otherwise, so keys typed faster than a loaded engine answers can swap places ("typed"
+    # became "typde"); in its synchronous mode each key waits for its answer, in order.
+    export IBUS_ENABLE_SYNC_MODE=1
 
     # The engine is chosen before the window asks for an input context.
     ibus engine anthy >/dev/null 2>&1 || true

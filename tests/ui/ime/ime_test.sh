@@ -51,14 +51,20 @@ gsettings set org.freedesktop.ibus.engine.anthy.common input-mode 0 2>/dev/null 
 ibus-daemon --panel=disable --emoji-extension=disable >"$work/ibus.log" 2>&1 &
 daemon=$!
 # The daemon lists the engine once its component has answered, a few seconds at first.
-for _ in $(seq 150); do
-    ibus engine anthy >/dev/null 2>&1 && break
+# Its status is no guide (it fails when the engine is set already): the engine it reports is.
+for _ in $(seq 300); do
+    ibus engine anthy >/dev/null 2>&1 || true
+    [ "$(ibus engine 2>/dev/null)" = anthy ] && break
     sleep 0.1
 done
 [ "$(ibus engine 2>/dev/null)" = anthy ] ||
     skip "the anthy engine does not start: $(tail -n3 "$work/ibus.log")"
 IBUS_ADDRESS=$(ibus address)
 export IBUS_ADDRESS QT_IM_MODULE=ibus
+# Qt's ibus context answers a key at once when the engine's reply is already in and later
+# otherwise, so keys typed faster than a loaded engine answers can swap places ("typed"
+# became "typde"); in its synchronous mode each key waits for its answer, in order.
+export IBUS_ENABLE_SYNC_MODE=1
 
 # A copy of the program, so that the ini file it keeps beside itself is the test's own.
 mkdir "$work/bin" "$work/forms"
@@ -67,6 +73,7 @@ cp "$template" "$work/forms/form_au.def"
 
 fail() {
     echo "FAIL: $*" >&2
+    [ -n "${QUENDAL_IME_SHOT:-}" ] && import -silent -window root "$QUENDAL_IME_SHOT"
     [ -f "$work/quendal.log" ] && cat "$work/quendal.log" >&2
     exit 1
 }
