@@ -28,10 +28,6 @@ if [ "${1:-}" = "--inside" ]; then
     listed || skip "ibus lists no anthy engine"
     IBUS_ADDRESS=$(ibus address)
     export IBUS_ADDRESS QT_IM_MODULE=ibus
-    # Qt's ibus context answers a key at once when the engine's reply is already in and later
-    # otherwise, so keys typed faster than a loaded engine answers can swap places ("typed"
-    # became "typde"); in its synchronous mode each key waits for its answer, in order.
-    export IBUS_ENABLE_SYNC_MODE=1
 
     # The engine is chosen before the window asks for an input context.
     ibus engine anthy >/dev/null 2>&1 || true
@@ -58,43 +54,46 @@ if [ "${1:-}" = "--inside" ]; then
         xdotool type --delay 60 "$1"
         xdotool key --clearmodifiers space Return
     }
-    "$quendal" >"$work/quendal.log" 2>&1 &
+    # A form file of the template's version with an empty name, opened at start and saved
+    # with ﾌｧｲﾙ → 上書き保存: no text but the romaji is typed through the input method, whose
+    # Qt context may pass plain keys on out of their order under load.
+    printf '{"formVersion": "01.02.27版", "kind": 1}' >"$work/typed.json"
+    "$zrgtool" create "$work/typed.json" -o "$work/form/typed.zrg" >/dev/null
+    "$quendal" "$work/form/typed.zrg" >"$work/quendal.log" 2>&1 &
     program=$!
     win=$(timeout 30 xdotool search --sync --onlyvisible --pid "$program" | head -1)
     [ -n "$win" ] || fail "no window came up"
     caption="Zovaro 作者登録申請ﾌｫｰﾑ作成ﾂｰﾙ"
+    until_true 30 "typed.zrg was not opened" title_is "$win" "typed.zrg - $caption"
+    focus "$win"
 
-    # ﾌｧｲﾙ → 新規作成 puts the focus on 名前; "nihon", Space, Enter commits the kanji. The Tab
-    # after them leaves the field, which marks the form modified: once the title says so,
-    # every key before it has been through the engine, and the engine may change.
-    menu "$program" "$win" f n
-    until_true 30 "新規作成 made no new form" title_is "$win" "新規申請ﾌｫｰﾑ - $caption"
+    # Into 名前 (dialog units 15+45 of 431 across, 81+7 of 333 down, under the menu bar);
+    # "nihon", Space, Enter commits the kanji; then saved and read back by zrgtool.
+    eval "$(xdotool getwindowgeometry --shell "$win")"
+    xdotool mousemove --window "$win" $((WIDTH * 60 / 431)) \
+        $((HEIGHT - (HEIGHT - 20) * 245 / 333)) click 1
     compose nihon
-    xdotool key Tab
-    until_true 60 "the name field was never left" title_is "$win" "新規申請ﾌｫｰﾑ* - $caption"
-    ibus engine xkb:us::eng >/dev/null 2>&1 || true
-    until_true 30 "ibus kept its engine" bash -c '[ "$(ibus engine)" = xkb:us::eng ]'
-    # Saved through the Save As dialog, then read back by zrgtool.
-    menu "$program" "$win" f a
-    until_true 60 "no file dialog" other_active "$win"
-    xdotool type --delay 40 "$work/form/typed.zrg"
-    xdotool key Return
-    until_true 60 "the form was not saved" test -s "$work/form/typed.zrg"
-    until_true 30 "the title does not name typed.zrg" title_is "$win" "typed.zrg - $caption"
+    menu "$program" "$win" f s
+    kanji_saved() {
+        "$zrgtool" show "$work/form/typed.zrg" |
+            python3 -c 'import json,sys,unicodedata; t=json.load(sys.stdin)["name"]; sys.exit(0 if t and all("CJK UNIFIED IDEOGRAPH" in unicodedata.name(c,"") for c in t) else 1)'
+    }
+    until_true 60 "the name was not saved as kanji" kanji_saved
     name=$("$zrgtool" show "$work/form/typed.zrg" | python3 -c 'import json,sys; print(json.load(sys.stdin)["name"])')
     echo "name field: $name"
 
     # The mail settings window swallows Enter: composing in its user field (three Tabs from
-    # the server field, in the order of the mail settings window) must still commit there. Then past the CA
-    # file to OK (the engine, with nothing composed, passes Tab on), Space: the ini file says
-    # what the field held.
+    # the server field, in the order of the mail settings window) must still commit there;
+    # then OK: the ini file says what the field held.
     menu "$program" "$win" t m
     until_true 60 "no mail settings window" other_active "$win"
+    settings=$(xdotool getactivewindow)
     xdotool key --delay 50 Tab Tab Tab
     ibus engine anthy >/dev/null 2>&1 || true
     until_true 30 "ibus does not take anthy again" bash -c '[ "$(ibus engine)" = anthy ]'
     compose nihon
-    xdotool key --delay 50 Tab Tab space
+    # OK (dialog units 186+25 of 243 across, 7+7 of 134 down), clicked, not reached by keys.
+    click_at "$settings" 211 243 14 134
     until_true 60 "the mail settings were not kept" test -s "$work/bin/quendal.ini"
     user=$( (iconv -f CP932 -t UTF-8 "$work/bin/quendal.ini" 2>/dev/null || true) |
         sed -n 's/^MailUser=//p' | tr -d '\r')

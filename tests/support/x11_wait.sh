@@ -41,3 +41,12 @@ menu() {
     until_true 30 "the menu of Alt+$key did not open" window_count_is "$pid" $((before + 1))
     xdotool key --clearmodifiers "$item"
 }
+
+# click_at WINDOW XNUM XDEN YNUM YDEN: a click at that fraction of WINDOW's size, for a button
+# placed by dialog units (its centre's units over the dialog's). Not routed through the input
+# method, as keys are.
+click_at() {
+    local WIDTH HEIGHT X Y SCREEN WINDOW
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    xdotool mousemove --window "$1" $((WIDTH * $2 / $3)) $((HEIGHT * $4 / $5)) click 1
+}

@@ -61,10 +61,6 @@ done
     skip "the anthy engine does not start: $(tail -n3 "$work/ibus.log")"
 IBUS_ADDRESS=$(ibus address)
 export IBUS_ADDRESS QT_IM_MODULE=ibus
-# Qt's ibus context answers a key at once when the engine's reply is already in and later
-# otherwise, so keys typed faster than a loaded engine answers can swap places ("typed"
-# became "typde"); in its synchronous mode each key waits for its answer, in order.
-export IBUS_ENABLE_SYNC_MODE=1
 
 # A copy of the program, so that the ini file it keeps beside itself is the test's own.
 mkdir "$work/bin" "$work/forms"
@@ -143,9 +139,9 @@ compose nihon
 # Seen at once or not at all: a wrong Enter would have closed the prompt or written the file.
 active_is "$prompt" || fail "Enter that committed the conversion closed the prompt"
 [ ! -e "$work/bin/quendal.ini" ] || fail "Enter that committed the conversion pressed OK"
-# Tab leaves the field (the engine, with nothing composed, passes it on), Space presses OK:
-# the ini file then holds what the field held, and only then.
-xdotool key --clearmodifiers Tab space
+# OK (dialog units 213+25 of 270 across, 3+7 of 85 down), clicked: the ini file then holds
+# what the field held, and only then.
+click_at "$prompt" 238 270 10 85
 until_true 60 "the prompt kept no server" test -s "$work/bin/quendal.ini"
 server_is 日本 || fail "the prompt kept another server: $(iconv -f CP932 -t UTF-8 "$work/bin/quendal.ini")"
 echo "ime_test.sh: the comment holds 東京, the mail server prompt 日本"
