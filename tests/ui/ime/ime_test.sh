@@ -112,19 +112,29 @@ server_is() {
 
 # A form file of the template's version with an empty comment, opened at start: saved with
 # ﾌｧｲﾙ → 上書き保存, so that no file name is typed and the engine stays as it is.
-printf '{"formVersion": "01.02.27版", "name": "x"}' >"$work/ime.json"
+printf '{"formVersion": "01.02.27版", "kind": 1, "name": "x"}' >"$work/ime.json"
 "$zrgtool" create "$work/ime.json" -o "$work/forms/ime.zrg" >/dev/null
 
 # 1. The form window's comment.
 start "$work/forms/ime.zrg"
 until_true 30 "the form was not opened" title_is "$window" "ime.zrg - Zovaro 作者登録申請ﾌｫｰﾑ作成ﾂｰﾙ"
-# The comment's box lies at the left under the two columns.
-eval "$(xdotool getwindowgeometry --shell "$window")"
-xdotool mousemove --window "$window" 200 $((HEIGHT - 30)) click 1
-compose toukyou
-menu "$app" "$window" f s # 上書き保存
-until_true 60 "the comment does not hold 東京 (it holds \"$(comment_of "$work/forms/ime.zrg")\")" \
-    comment_is "$work/forms/ime.zrg" 東京
+focus "$window"
+# The comment's box lies at the left under the two columns. On a loaded machine the keys of
+# a first composition are now and then lost whole before the engine sees them (the comment
+# stays empty, which no handling of Enter makes): then the click and the composition again.
+comment_filled() { [ -n "$(comment_of "$work/forms/ime.zrg")" ]; }
+for try in 1 2 3; do
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    xdotool mousemove --window "$window" 200 $((HEIGHT - 30)) click 1
+    compose toukyou
+    menu "$app" "$window" f s # 上書き保存
+    end=$((SECONDS + 20))
+    until comment_filled || [ $SECONDS -ge $end ]; do sleep 0.05; done
+    comment_filled && break
+    echo "ime_test.sh: try $try: the composition never reached the comment" >&2
+done
+comment_is "$work/forms/ime.zrg" 東京 ||
+    fail "the comment does not hold 東京 (it holds \"$(comment_of "$work/forms/ime.zrg")\")"
 stop "$app"
 app=
 
