@@ -18,9 +18,9 @@
 #include "platform/exe_path.h"
 #include "platform/file_error.h"
 #include "res/resource_ids.h"
+#include "ui/desktop_prompts.h"
 #include "ui/form_dlg.h"
 #include "ui/native_path.h"
-#include "ui/desktop_prompts.h"
 #include "ui/widget_text.h"
 
 namespace quendal {
@@ -186,7 +186,7 @@ void CFormDlg::OfferLeftAutosaves() {
                 .arg(what, kept.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")));
         const MessageResult answer =
             CurrentPrompts().ShowMessageBox(this, text, QString::fromUtf8(dialogTemplate().caption),
-                                          MessageIcon::Question, MessageButtons::RestoreDiscard);
+                                            MessageIcon::Question, MessageButtons::RestoreDiscard);
         if (answer == MessageResult::Yes && RestoreAutosave(QByteArray::fromStdString(bytes))) {
             // Kept on as this window's own, until the form is saved or given up.
             autosave_ = std::move(found);
