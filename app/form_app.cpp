@@ -92,7 +92,8 @@ int CFormApp::Run(int& argc, char** argv) {
     if (!TakeInstanceLock()) {
         QCoreApplication core(argc, argv);
         const QString socket = InstanceSocketPath(instanceLock.folder(), exeBaseName);
-        if (HandOver(socket, file, std::chrono::seconds(5)) || file.isEmpty()) return 0;
+        if (HandOver(socket, file, LaunchToken(), std::chrono::seconds(5)) || file.isEmpty())
+            return 0;
         std::fprintf(stderr, "%s: already running, and the running window did not take %s\n",
                      program.c_str(), file.constData());
         return 1;

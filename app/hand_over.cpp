@@ -1,6 +1,7 @@
 #include "app/hand_over.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLocalSocket>
 #include <QPointer>
 #include <QTimer>
@@ -20,6 +21,49 @@ constexpr qint64 kMostBytes = 64 * 1024;
 constexpr int kMostCountBytes = 6;
 constexpr int kIdleMs = 5000;
 const QByteArray kTaken = QByteArrayLiteral("ok\n");
+// Activation tokens are short; a compositor's are a few dozen bytes.
+constexpr qint64 kMostTokenBytes = 4096;
+constexpr qint64 kMostMessageBytes = 2 * (kMostCountBytes + 1) + kMostBytes + kMostTokenBytes;
+
+QByteArray Frame(const QByteArray& bytes) {
+    return QByteArray::number(bytes.size()) + ':' + bytes + ',';
+}
+
+struct FrameRead {
+    HandOverFrames::State state = HandOverFrames::State::Incomplete;
+    QByteArray bytes;
+    qint64 end = 0;
+};
+
+// The netstring that starts at `from`, of at most `most` bytes.
+FrameRead ReadFrame(const QByteArray& buffered, qint64 from, qint64 most) {
+    FrameRead read;
+    const qsizetype colon = buffered.indexOf(':', from);
+    if (colon < 0) {
+        if (buffered.size() - from > kMostCountBytes) read.state = HandOverFrames::State::Refused;
+        return read;
+    }
+    const QByteArray digits = buffered.mid(from, colon - from);
+    bool counted = false;
+    const qint64 count = digits.toLongLong(&counted);
+    const bool digitsOnly =
+        !digits.isEmpty() && digits.size() <= kMostCountBytes &&
+        std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (!counted || !digitsOnly || count > most) {
+        read.state = HandOverFrames::State::Refused;
+        return read;
+    }
+    const qint64 end = colon + 1 + count + 1;
+    if (buffered.size() < end) return read;
+    if (buffered.at(end - 1) != ',') {
+        read.state = HandOverFrames::State::Refused;
+        return read;
+    }
+    read.state = HandOverFrames::State::Complete;
+    read.bytes = buffered.mid(colon + 1, count);
+    read.end = end;
+    return read;
+}
 
 }  // namespace
 
@@ -36,10 +80,15 @@ void FormFileOpener::Open(const QByteArray& path) {
     QTimer::singleShot(0, this, &FormFileOpener::OpenWaiting);
 }
 
-void FormFileOpener::OnHandedOver(const QByteArray& path) {
+void FormFileOpener::OnHandedOver(const QByteArray& path, const QByteArray& token) {
     if (dlg_.isMinimized()) dlg_.showNormal();
     QWidget* top = QApplication::activeModalWidget();
     if (!top) top = &dlg_;
+    // A Wayland compositor lets a window come to the front only with a token from the start
+    // the user made; Qt's xdg-shell takes one from the environment at the next activation,
+    // and clears it there.
+    if (!token.isEmpty() && QGuiApplication::platformName() == QLatin1String("wayland"))
+        qputenv("XDG_ACTIVATION_TOKEN", token);
     top->raise();
     top->activateWindow();
     Open(path);
@@ -85,45 +134,64 @@ void InstanceServer::OnConnection() {
         });
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
             if (socket->property("done").toBool()) return;
-            const QByteArray buffered = socket->peek(kMostCountBytes + kMostBytes + 1);
-            const qsizetype colon = buffered.indexOf(':');
-            if (colon < 0) {
-                if (buffered.size() > kMostCountBytes) socket->abort();
-                return;
-            }
-            bool counted = false;
-            const QByteArray digits = buffered.left(colon);
-            const qint64 count = digits.toLongLong(&counted);
-            const bool digitsOnly =
-                !digits.isEmpty() && std::all_of(digits.begin(), digits.end(),
-                                                 [](char c) { return c >= '0' && c <= '9'; });
-            if (!counted || !digitsOnly || count > kMostBytes) {
+            const HandOverFrames frames = ReadHandOver(socket->peek(kMostMessageBytes));
+            if (frames.state == HandOverFrames::State::Incomplete) return;
+            if (frames.state == HandOverFrames::State::Refused) {
                 socket->abort();
                 return;
             }
-            const qint64 frame = colon + 1 + count + 1;
-            if (buffered.size() < frame) return;
-            if (buffered.at(frame - 1) != ',') {
-                socket->abort();
-                return;
-            }
-            const QByteArray file = buffered.mid(colon + 1, count);
-            socket->read(frame);
+            socket->read(frames.used);
             socket->setProperty("done", true);
             socket->write(kTaken);
             socket->disconnectFromServer();
-            emit handedOver(file);
+            emit handedOver(frames.file, frames.token);
         });
     }
 }
 
-QByteArray HandOverMessage(const QByteArray& file) {
-    return QByteArray::number(file.size()) + ':' + file + ',';
+QByteArray HandOverMessage(const QByteArray& file, const QByteArray& token) {
+    QByteArray message = Frame(file);
+    if (!token.isEmpty()) message += Frame(token);
+    return message;
 }
 
-bool HandOver(const QString& path, const QByteArray& file, std::chrono::milliseconds patience) {
+HandOverFrames ReadHandOver(const QByteArray& buffered) {
+    HandOverFrames frames;
+    const FrameRead file = ReadFrame(buffered, 0, kMostBytes);
+    if (file.state != HandOverFrames::State::Complete) {
+        frames.state = file.state;
+        return frames;
+    }
+    frames.file = file.bytes;
+    frames.used = file.end;
+    // The frames go in one write, so a message that ends here has only the file: an older
+    // start's, or one that has no token.
+    if (file.end < buffered.size()) {
+        const FrameRead token = ReadFrame(buffered, file.end, kMostTokenBytes);
+        if (token.state != HandOverFrames::State::Complete) {
+            frames.state = token.state;
+            return frames;
+        }
+        // A token is printable ASCII; anything else is nobody's token and is left out.
+        if (std::all_of(token.bytes.begin(), token.bytes.end(),
+                        [](char c) { return c > ' ' && c < 0x7f; }))
+            frames.token = token.bytes;
+        frames.used = token.end;
+    }
+    frames.state = HandOverFrames::State::Complete;
+    return frames;
+}
+
+QByteArray LaunchToken() {
+    QByteArray token = qgetenv("XDG_ACTIVATION_TOKEN");
+    if (token.isEmpty()) token = qgetenv("DESKTOP_STARTUP_ID");
+    return token;
+}
+
+bool HandOver(const QString& path, const QByteArray& file, const QByteArray& token,
+              std::chrono::milliseconds patience) {
     const auto deadline = std::chrono::steady_clock::now() + patience;
-    const QByteArray message = HandOverMessage(file);
+    const QByteArray message = HandOverMessage(file, token);
     for (;;) {
         // A socket that is not the user's own is nobody to talk to.
         if (IsOwnSocket(path.toLocal8Bit().toStdString())) {

@@ -27,8 +27,8 @@ class InstanceServer : public QObject {
 
   signals:
     // A later start's file, as an absolute path in the system's bytes; empty when it named
-    // none.
-    void handedOver(const QByteArray& file);
+    // none. `token` is its activation token, empty when it had none.
+    void handedOver(const QByteArray& file, const QByteArray& token);
 
   private:
     void OnConnection();
@@ -49,8 +49,9 @@ class FormFileOpener : public QObject {
 
     // `path` as the system names it, byte for byte.
     void Open(const QByteArray& path);
-    // A later start's request: the window comes to the front, then its file is opened.
-    void OnHandedOver(const QByteArray& path);
+    // A later start's request: the window comes to the front, with the later start's
+    // activation token where the desktop wants one, then its file is opened.
+    void OnHandedOver(const QByteArray& path, const QByteArray& token);
 
   private:
     void OpenWaiting();
@@ -62,11 +63,28 @@ class FormFileOpener : public QObject {
 
 // The message a later start sends: the file's bytes framed by their count, as a netstring
 // ("<decimal count>:<bytes>,"), so that any byte a name may hold, a line break too, arrives as
-// it was; an empty file is "0:,". The running copy answers "ok\n" once it has taken one.
-QByteArray HandOverMessage(const QByteArray& file);
+// it was; an empty file is "0:,". The start's activation token, when it has one, follows in a
+// second frame: a copy that reads only the first still takes the file. The running copy
+// answers "ok\n" once it has taken one.
+QByteArray HandOverMessage(const QByteArray& file, const QByteArray& token = {});
 
-// The later start's side: hands `file` (absolute, or empty) to the instance listening on
-// `path`, retrying while that instance is still starting. True once it has taken it.
-bool HandOver(const QString& path, const QByteArray& file, std::chrono::milliseconds patience);
+// What the running copy has read of a message so far.
+struct HandOverFrames {
+    enum class State { Incomplete, Refused, Complete } state = State::Incomplete;
+    QByteArray file;
+    QByteArray token;  // empty when none came, or it was no token (not printable ASCII)
+    qint64 used = 0;   // bytes of the message taken
+};
+HandOverFrames ReadHandOver(const QByteArray& buffered);
+
+// The token a desktop gave this start to bring a window to the front: Wayland's
+// XDG_ACTIVATION_TOKEN, else X11's DESKTOP_STARTUP_ID; empty when there is none.
+QByteArray LaunchToken();
+
+// The later start's side: hands `file` (absolute, or empty) and its activation `token` to the
+// instance listening on `path`, retrying while that instance is still starting. True once it
+// has taken it.
+bool HandOver(const QString& path, const QByteArray& file, const QByteArray& token,
+              std::chrono::milliseconds patience);
 
 }  // namespace quendal

@@ -73,9 +73,14 @@ class HandOverTest : public ::testing::Test {
                          &FormFileOpener::OnHandedOver);
     }
     // A later start of the real program from another folder; its exit status.
-    int StartLater(const QStringList& args) {
+    int StartLater(const QStringList& args, const QStringList& launchedWith = {}) {
         QProcess later;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("XDG_ACTIVATION_TOKEN"));
+        env.remove(QStringLiteral("DESKTOP_STARTUP_ID"));
+        for (const QString& variable : launchedWith)
+            env.insert(variable.section(QLatin1Char('='), 0, 0),
+                       variable.section(QLatin1Char('='), 1));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(dir_ / "run"));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         later.setProcessEnvironment(env);
@@ -232,6 +237,76 @@ TEST_F(HandOverTest, AMessageThatIsNoFrameHandsNothingOver) {
     }
     EXPECT_EQ(handed, 0);
     EXPECT_EQ(dlg_.document().state(), DocState::None);
+}
+
+TEST_F(HandOverTest, ALaterStartSendsTheTokenItWasLaunchedWith) {
+    StartRunning();
+    QByteArrayList tokens;
+    QObject::connect(&ear_, &InstanceServer::handedOver,
+                     [&](const QByteArray&, const QByteArray& token) { tokens.append(token); });
+    const struct {
+        const char* what;
+        QStringList environment;
+        QByteArray token;
+    } cases[] = {
+        {"Wayland", {"XDG_ACTIVATION_TOKEN=wl-7f3a"}, "wl-7f3a"},
+        {"X11", {"DESKTOP_STARTUP_ID=launcher-12_TIME3456"}, "launcher-12_TIME3456"},
+        {"Wayland before X11", {"XDG_ACTIVATION_TOKEN=wl-1", "DESKTOP_STARTUP_ID=x-2"}, "wl-1"},
+        {"none", {}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        tokens.clear();
+        dlg_.OnNewForm();
+        ASSERT_EQ(StartLater({QStringLiteral("../work/sample.zrg")}, c.environment), 0);
+        ASSERT_TRUE(SpinUntil([&] { return dlg_.document().state() == DocState::Opened; }));
+        EXPECT_EQ(tokens, QByteArrayList{c.token});
+    }
+}
+
+TEST_F(HandOverTest, AMessageOfOneFrameFromAnOlderStartOpensItsFile) {
+    StartRunning();
+    QLocalSocket socket;
+    socket.connectToServer(InstanceSocketPath(dir_ / "run", "quendal"));
+    ASSERT_TRUE(SpinUntil([&] { return socket.state() == QLocalSocket::ConnectedState; }));
+    const QByteArray file = QByteArray::fromStdString(dir_ / "work/sample.zrg");
+    socket.write(QByteArray::number(file.size()) + ':' + file + ',');
+    QByteArray answer;
+    ASSERT_TRUE(SpinUntil([&] {
+        answer += socket.readAll();
+        return answer.contains('\n');
+    }));
+    EXPECT_EQ(answer, "ok\n");
+    ASSERT_TRUE(SpinUntil([&] { return dlg_.document().state() == DocState::Opened; }));
+    EXPECT_EQ(NameText(), "Handed");
+}
+
+TEST(HandOverMessageTest, TheTokenFollowsTheFileInAFrameOfItsOwn) {
+    using State = HandOverFrames::State;
+    const struct {
+        const char* what;
+        QByteArray message;
+        State state;
+        QByteArray file, token;
+    } cases[] = {
+        {"file and token", HandOverMessage("/f/a.zrg", "tok-1"), State::Complete, "/f/a.zrg",
+         "tok-1"},
+        {"file alone", HandOverMessage("/f/a.zrg"), State::Complete, "/f/a.zrg", ""},
+        {"no file, a token", HandOverMessage("", "tok-2"), State::Complete, "", "tok-2"},
+        {"a token frame not yet whole", "8:/f/a.zrg,5:tok", State::Incomplete, "", ""},
+        {"a token frame with the wrong end", "8:/f/a.zrg,3:tok;", State::Refused, "", ""},
+        {"a token too long", "8:/f/a.zrg,99999:", State::Refused, "", ""},
+        {"a token that is not printable", "8:/f/a.zrg,4:t\nok,", State::Complete, "/f/a.zrg", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const HandOverFrames frames = ReadHandOver(c.message);
+        EXPECT_EQ(frames.state, c.state);
+        if (c.state != State::Complete) continue;
+        EXPECT_EQ(frames.file, c.file);
+        EXPECT_EQ(frames.token, c.token);
+        EXPECT_EQ(frames.used, c.message.size());
+    }
 }
 
 TEST_F(HandOverTest, AFileGivenAtStartIsOpenedOnceTheWindowRuns) {
