@@ -98,6 +98,11 @@ int CFormApp::Run(int& argc, char** argv) {
                      program.c_str(), file.constData());
         return 1;
     }
+    // Running on is better than not running, but a second copy may now save over this one's
+    // file unseen, so the person is told.
+    if (instanceLock.state() == InstanceLock::State::Unavailable)
+        std::fprintf(stderr, "%s: the single-instance rule is off: %s\n", program.c_str(),
+                     instanceLock.error().c_str());
 
     QApplication qt(argc, argv);
     if (!exeBaseName.empty()) QApplication::setApplicationName(QString::fromLocal8Bit(exeBaseName));

@@ -176,7 +176,7 @@ bool WriteBeside(const std::string& path, const std::string& target, std::string
     // Make the rename itself durable; a failure here no longer endangers either file.
     int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
-        fsync(dirFd);
+        Sync(dirFd);
         close(dirFd);
     }
     return true;

@@ -24,7 +24,8 @@ void SaveFile(const std::string& path, std::string_view bytes);
 // Tests only: called with the temporary file's path after it is written and synced, right
 // before the rename.
 void SetBeforeRenameHookForTesting(void (*hook)(const std::string& tempPath));
-// Tests only: replaces fsync for the files that SaveFile writes (nullptr: fsync again).
+// Tests only: replaces fsync for the files and the folder that SaveFile writes (nullptr: fsync
+// again).
 void SetSyncForTesting(int (*sync)(int fd));
 
 // Writes every byte to `fd`, going on after short writes and signals; false with errno set.

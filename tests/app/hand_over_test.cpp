@@ -3,7 +3,12 @@
 #include "app/hand_over.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +24,7 @@
 #include "form/form_file.h"
 #include "form/form_template.h"
 #include "platform/instance_lock.h"
+#include "tests/support/as_user.h"
 #include "tests/support/temp_folder.h"
 #include "tests/ui/scripted_prompts.h"
 #include "ui/form_dlg.h"
@@ -314,6 +320,79 @@ TEST_F(HandOverTest, AFileGivenAtStartIsOpenedOnceTheWindowRuns) {
     dlg_.show();
     ASSERT_TRUE(SpinUntil([&] { return dlg_.document().state() == DocState::Opened; }));
     EXPECT_EQ(NameText(), "Handed");
+}
+
+// A peer of another user that reached the socket is refused before it is heard.
+TEST_F(HandOverTest, APeerOfAnotherUserHandsNothingOver) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to be another user";
+    StartRunning();
+    // Opened up on purpose, so that only the peer check stands between nobody and the window.
+    const std::string socketPath = dir_ / "run/quendal.socket";
+    for (const std::string& p : {dir_.path(), dir_ / "run"}) ASSERT_EQ(chmod(p.c_str(), 0711), 0);
+    ASSERT_EQ(chmod(socketPath.c_str(), 0777), 0);
+    bool handed = false;
+    QObject::connect(&ear_, &InstanceServer::handedOver, [&] { handed = true; });
+
+    const QByteArray message = HandOverMessage(QByteArray::fromStdString(dir_ / "work/sample.zrg"));
+    int answerPipe[2];
+    ASSERT_EQ(pipe(answerPipe), 0);
+    const pid_t peer = fork();
+    ASSERT_GE(peer, 0);
+    if (peer == 0) {
+        close(answerPipe[0]);
+        alarm(20);
+        std::string answer = "cannot become nobody";
+        if (setgroups(0, nullptr) == 0 && setgid(testing::kNobody) == 0 &&
+            setuid(testing::kNobody) == 0) {
+            answer = "cannot connect";
+            int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
+            if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+                answer = write(fd, message.constData(), static_cast<size_t>(message.size())) > 0
+                             ? "answer:"
+                             : "refused:";
+                char buffer[64];
+                for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
+                    answer.append(buffer, static_cast<size_t>(n));
+            }
+        }
+        if (write(answerPipe[1], answer.data(), answer.size()) < 0) _exit(1);
+        _exit(0);
+    }
+    close(answerPipe[1]);
+    int status = 0;
+    ASSERT_TRUE(SpinUntil([&] { return waitpid(peer, &status, WNOHANG) == peer; }));
+    std::string answer(256, '\0');
+    const ssize_t got = read(answerPipe[0], answer.data(), answer.size());
+    answer.resize(static_cast<size_t>(std::max<ssize_t>(0, got)));
+    close(answerPipe[0]);
+    QApplication::processEvents();
+    EXPECT_TRUE(answer == "answer:" || answer == "refused:") << answer;
+    EXPECT_FALSE(handed);
+    EXPECT_EQ(dlg_.document().state(), DocState::None);
+}
+
+// A socket under the name that another user made is never connected to: whoever listens there
+// would learn the file, and could answer as the window.
+TEST_F(HandOverTest, ASocketOfAnotherUserIsNeverConnectedTo) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to give a socket away";
+    const std::string path = dir_ / "run/quendal.socket";
+    int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+    ASSERT_EQ(lchown(path.c_str(), testing::kNobody, testing::kNobody), 0);
+
+    EXPECT_FALSE(HandOver(QString::fromStdString(path), QByteArrayLiteral("/a/form.zrg"),
+                          std::chrono::milliseconds(300)));
+    pollfd waiting{listener, POLLIN, 0};
+    EXPECT_EQ(poll(&waiting, 1, 0), 0) << "somebody connected";
+    close(listener);
 }
 
 }  // namespace

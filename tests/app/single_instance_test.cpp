@@ -1,5 +1,6 @@
 // The built program itself, started as a person would start it: copies under several names.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -30,17 +31,20 @@ constexpr auto kPatience = 30s;
 
 class Program {
   public:
-    Program(const fs::path& exe, const fs::path& cwd, const fs::path& runtime,
-            const fs::path& log) {
+    // With `uid`, the program runs as that user and group (we are root).
+    Program(const fs::path& exe, const fs::path& cwd, const fs::path& runtime, const fs::path& log,
+            std::optional<uid_t> uid = std::nullopt) {
         pid_ = fork();
         if (pid_ < 0) std::abort();
         if (pid_ == 0) {
-            if (chdir(cwd.c_str()) != 0) _exit(120);
             int out = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
             if (out >= 0) {
                 dup2(out, 1);
                 dup2(out, 2);
             }
+            if (uid && (setgroups(0, nullptr) != 0 || setgid(*uid) != 0 || setuid(*uid) != 0))
+                _exit(122);
+            if (chdir(cwd.c_str()) != 0) _exit(120);
             setenv("QT_QPA_PLATFORM", "offscreen", 1);
             setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
             execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
@@ -199,6 +203,35 @@ TEST_F(SingleInstance, StartsWhenTheMarkerCannotBeSetUp) {
     auto second = Start(exe);
     EXPECT_TRUE(StartsItsWindows(*second)) << "without a marker no copy is stopped";
     EXPECT_TRUE(first->Running());
+}
+
+// Another user has planted the fallback runtime folder under our name: the program still runs,
+// and says on stderr that nothing now stops a second copy.
+TEST_F(SingleInstance, AStartWithoutItsPrivateFolderSaysTheRuleIsOff) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to plant a folder for another user";
+    // A user of this run alone, so that a planted folder meets no other test.
+    const uid_t uid = 60000 + static_cast<uid_t>(getpid() % 5000);
+    const fs::path planted = "/tmp/quendal-" + std::to_string(uid);
+    ASSERT_EQ(mkdir(planted.c_str(), 0700), 0) << planted;
+    struct Cleanup {
+        fs::path path;
+        ~Cleanup() { rmdir(path.c_str()); }
+    } cleanup{planted};
+    ASSERT_EQ(chmod(planted.c_str(), 0755), 0);
+    fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec,
+                    fs::perm_options::replace);
+    ASSERT_EQ(chown((dir_ / "work").c_str(), uid, uid), 0);
+    // The test's runtime folder is root's, so the program falls back to the planted one.
+    Program program(CopyAs("quendal"), dir_ / "work", dir_ / "run", dir_ / "log", uid);
+    const std::string said =
+        "quendal: the single-instance rule is off: " + planted.string() + ": owned by another user";
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (testing::ReadBytes(dir_ / "log").find(said) == std::string::npos && program.Running() &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_NE(testing::ReadBytes(dir_ / "log").find(said), std::string::npos);
+    EXPECT_TRUE(StartsItsWindows(program));
+    EXPECT_TRUE(program.Running());
 }
 
 }  // namespace

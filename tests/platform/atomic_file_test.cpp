@@ -180,6 +180,20 @@ TEST_F(AtomicFile, ModeOwnerAndGroupAreKept) {
     EXPECT_EQ(ReadBytes(roots), "new");
 }
 
+TEST_F(AtomicFile, AGroupThatAloneDiffersIsKept) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to set a group";
+    // Our own file with another group: the temporary is ours in both, so only its group moves.
+    const std::string path = Make("ours.zrg", "old", 0640, 0);
+    ASSERT_EQ(chown(path.c_str(), 0, 4321), 0);
+    const ino_t before = StatOf(path).st_ino;
+    EXPECT_EQ(Save(path, "new"), "saved");
+    const struct stat st = StatOf(path);
+    EXPECT_NE(st.st_ino, before) << "replaced by rename";
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(st.st_gid, 4321u);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
 TEST_F(AtomicFile, NewFilesGet0666LessTheUmask) {
     const struct {
         mode_t umask;
@@ -224,6 +238,10 @@ TEST_F(AtomicFile, OnlyCertainLeftoversOfOursAreRemoved) {
     if (geteuid() == 0) {
         ASSERT_EQ(chown(Path(kept.back()).c_str(), 0, 0), 0);
     }
+    // A leftover of ours in every other way that has a second name: the other name's file.
+    const std::string linked = ".f.zrg.quendal-" + dead + "-LiNkEd";
+    Make(linked, "user's");
+    ASSERT_EQ(link(Path(linked).c_str(), Path("kept-name").c_str()), 0);
     // A symbolic link under our name, and a leftover locked by a save still running.
     const std::string linkName = ".f.zrg.quendal-" + dead + "-LiNk00";
     ASSERT_EQ(symlink("f.zrg", Path(linkName).c_str()), 0);
@@ -238,6 +256,8 @@ TEST_F(AtomicFile, OnlyCertainLeftoversOfOursAreRemoved) {
     expected.push_back("f.zrg");
     expected.push_back(linkName);
     expected.push_back(locked);
+    expected.push_back(linked);
+    expected.push_back("kept-name");
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(Entries(dir_), expected);
     for (const auto& name : kept) EXPECT_EQ(ReadBytes(Path(name)), "user's") << name;
@@ -281,10 +301,12 @@ class SyncSeam : public AtomicFile {
 TEST_F(SyncSeam, TheTemporaryIsFlushedWholeBeforeTheRename) {
     const std::string path = Make("f.zrg", "old");
     SaveFile(path, "twelve bytes");
-    ASSERT_EQ(events.size(), 2u);
+    ASSERT_EQ(events.size(), 3u);
     const std::string temp = events[1].substr(std::string("rename ").size());
     EXPECT_EQ(temp.rfind(".f.zrg.quendal-" + std::to_string(getpid()) + "-", 0), 0u) << temp;
     EXPECT_EQ(events[0], "sync " + temp + " 12");
+    // The rename is durable only once the folder that holds it is flushed too.
+    EXPECT_EQ(events[2].rfind("sync " + dir_.filename().string() + " ", 0), 0u) << events[2];
     EXPECT_EQ(ReadBytes(path), "twelve bytes");
 }
 

@@ -79,5 +79,25 @@ TEST(Cp932, PrefixNeverSplitsADoubleByteCharacter) {
     EXPECT_EQ(Cp932FromUtf8("髙﨑"), "\xFB\xFC\xFA\xB1");
 }
 
+TEST(Cp932, LeadBytesEndWhereTheirRangesEnd) {
+    const struct {
+        unsigned char byte;
+        bool lead;
+    } edges[] = {{0x80, false}, {0x81, true}, {0x9F, true}, {0xA0, false},
+                 {0xDF, false}, {0xE0, true}, {0xFC, true}, {0xFD, false}};
+    for (const auto& e : edges) {
+        SCOPED_TRACE(static_cast<int>(e.byte));
+        EXPECT_EQ(IsCp932LeadByte(e.byte), e.lead);
+        // A lead byte takes the next byte with it; any other stands alone.
+        const std::string text{'a', static_cast<char>(e.byte), '\x40'};
+        EXPECT_EQ(Cp932Prefix(text, 2), e.lead ? "a" : text.substr(0, 2));
+    }
+    // 0x9F 0x40 (檗), at the top of the first lead range, is one character and never cut.
+    const std::string kanji = "\x9F\x40";
+    EXPECT_EQ(DecodeCp932(kanji).size(), 3u) << "one character, three UTF-8 bytes";
+    EXPECT_EQ(Cp932Prefix("ab" + kanji + "c", 3), "ab");
+    EXPECT_EQ(Cp932Prefix("ab" + kanji + "c", 4), "ab" + kanji);
+}
+
 }  // namespace
 }  // namespace quendal

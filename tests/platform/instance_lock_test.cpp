@@ -244,6 +244,23 @@ TEST_F(InstanceLockTest, RuntimeDirIsUsedOnlyWhenPrivate) {
     close(fd);
 }
 
+TEST_F(InstanceLockTest, RuntimeDirIsTakenOnlyAt0700) {
+    const fs::path xdg = root_ / "run";
+    const fs::path fallback = root_ / ("quendal-" + std::to_string(geteuid()));
+    fs::create_directory(xdg);
+    const struct {
+        mode_t mode;
+        bool taken;
+    } cases[] = {{0700, true}, {0750, false}, {0770, false}, {0705, false}, {0777, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        ASSERT_EQ(chmod(xdg.c_str(), c.mode), 0);
+        int fd = OpenRuntimeFolder(xdg.string(), root_.string());
+        EXPECT_TRUE(SameFolder(fd, c.taken ? xdg : fallback));
+        close(fd);
+    }
+}
+
 TEST_F(InstanceLockTest, AcquireUsesTheRuntimeDir) {
     const char* saved = std::getenv("XDG_RUNTIME_DIR");
     const std::string savedValue = saved ? saved : "";
