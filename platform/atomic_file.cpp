@@ -96,24 +96,73 @@ mode_t CurrentUmask() {
     return mask;
 }
 
-// The file a chain of symbolic links ends at (or would be created as).
-std::string FollowLinks(const std::string& path) {
-    std::string current = path;
-    for (int hops = 0;; ++hops) {
-        struct stat st {};
-        if (lstat(current.c_str(), &st) != 0) {
-            if (errno == ENOENT) return current;
-            Fail(path, errno);
+// The kernel's rule for links in a shared folder (fs.protected_symlinks), kept here because
+// the links are followed by hand: in a sticky folder anyone may write to, a link is followed
+// only when it is the follower's or the folder owner's.
+bool MayFollow(const std::string& folder, const struct stat& link) {
+    if (link.st_uid == geteuid()) return true;
+    struct stat st {};
+    if (stat(folder.c_str(), &st) != 0) return false;
+    const bool shared = (st.st_mode & S_ISVTX) && (st.st_mode & S_IWOTH);
+    return !shared || st.st_uid == link.st_uid;
+}
+
+// The file `path` names, every symbolic link on the way resolved as the kernel would (each
+// target against the folder of the link that holds it); the last name need not exist.
+std::string FollowLinks(const std::string& path, FileError::Action action) {
+    std::string resolved;
+    if (path.front() != '/') {
+        std::vector<char> cwd(4096);
+        while (!getcwd(cwd.data(), cwd.size())) {
+            if (errno != ERANGE || cwd.size() > (1u << 20)) Fail(path, errno, action);
+            cwd.resize(cwd.size() * 2);
         }
-        if (!S_ISLNK(st.st_mode)) return current;
-        if (hops == 40) Fail(path, ELOOP);
-        std::vector<char> target(static_cast<size_t>(st.st_size) + 256);
-        ssize_t n = readlink(current.c_str(), target.data(), target.size());
-        if (n < 0) Fail(path, errno);
-        if (n == 0 || static_cast<size_t>(n) == target.size()) Fail(path, ENOENT);
-        std::string next(target.data(), static_cast<size_t>(n));
-        current = next.front() == '/' ? next : FolderOf(current) + "/" + next;
+        resolved = cwd.data();
     }
+    std::vector<std::string> left;  // the names still to walk, the next one last
+    auto push = [&left](const std::string& names) {
+        std::vector<std::string> parts;
+        for (size_t start = 0; start <= names.size();) {
+            size_t slash = names.find('/', start);
+            if (slash == std::string::npos) slash = names.size();
+            if (slash > start) parts.push_back(names.substr(start, slash - start));
+            start = slash + 1;
+        }
+        left.insert(left.end(), parts.rbegin(), parts.rend());
+    };
+    push(path);
+    for (int hops = 0; !left.empty();) {
+        const std::string name = left.back();
+        left.pop_back();
+        if (name == ".") continue;
+        if (name == "..") {
+            // The walked part holds no link any more, so its parent is its text's.
+            resolved = FolderOf(resolved.empty() ? "/" : resolved);
+            if (resolved == "/") resolved.clear();
+            continue;
+        }
+        const std::string next = resolved + "/" + name;
+        struct stat st {};
+        if (lstat(next.c_str(), &st) != 0) {
+            if (errno == ENOENT && left.empty()) return next;
+            Fail(path, errno, action);
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            resolved = next;
+            continue;
+        }
+        if (++hops > 40) Fail(path, ELOOP, action);
+        if (!MayFollow(resolved.empty() ? "/" : resolved, st))
+            throw FileError(action, path, kForeignLinkInSharedFolder);
+        std::vector<char> target(static_cast<size_t>(st.st_size) + 256);
+        ssize_t n = readlink(next.c_str(), target.data(), target.size());
+        if (n < 0) Fail(path, errno, action);
+        if (n == 0 || static_cast<size_t>(n) == target.size()) Fail(path, ENOENT, action);
+        const std::string linked(target.data(), static_cast<size_t>(n));
+        if (linked.front() == '/') resolved.clear();
+        push(linked);
+    }
+    return resolved.empty() ? "/" : resolved;
 }
 
 void WriteInPlace(const std::string& path, int fd, std::string_view bytes) {
@@ -186,7 +235,7 @@ bool WriteBeside(const std::string& path, const std::string& target, std::string
 
 void SaveFile(const std::string& path, std::string_view bytes) {
     if (path.empty()) Fail(path, ENOENT);
-    const std::string target = FollowLinks(path);
+    const std::string target = FollowLinks(path, FileError::Action::Write);
 
     struct stat st {};
     if (lstat(target.c_str(), &st) != 0) {
@@ -244,8 +293,16 @@ bool WriteAll(int fd, std::string_view bytes) {
 }
 
 int OpenRegularFile(const std::string& path) {
+    if (path.empty()) Fail(path, ENOENT, FileError::Action::Read);
     // O_NONBLOCK: opening a FIFO must not wait for a writer; O_NOCTTY: a terminal never
     // becomes ours.
+    // The links are the kernel's to follow; only the shared-folder rule is held here too, as
+    // the kernel may be told not to. Any other trouble on the way the open reports.
+    try {
+        FollowLinks(path, FileError::Action::Read);
+    } catch (const FileError& e) {
+        if (e.reason() == kForeignLinkInSharedFolder) throw;
+    }
     int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) Fail(path, errno, FileError::Action::Read);
     struct stat st {};

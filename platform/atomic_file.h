@@ -9,7 +9,9 @@ namespace quendal {
 
 // Saves `bytes` as the file at `path`; throws FileError (path, the system's reason) on any
 // failure.
-// - A symbolic link is saved through to the file it points to; the link stays a link.
+// - A symbolic link is saved through to the file it points to; the link stays a link. As the
+//   kernel's fs.protected_symlinks does, a link in a sticky world-writable folder is followed
+//   only when it is ours or the folder owner's, whatever that setting says.
 // - Normally a new file is written beside the target, synced and renamed over it, so the old
 //   file is replaced whole or left exactly as it was. It keeps the old file's mode, owner and
 //   group; a new file gets 0666 less the umask.
@@ -32,7 +34,8 @@ void SetSyncForTesting(int (*sync)(int fd));
 bool WriteAll(int fd, std::string_view bytes);
 
 // Opens a file for reading without ever waiting on it: a FIFO, a device or a folder is
-// refused with FileError, so is anything open fails on. The descriptor is the caller's.
+// refused with FileError, so is anything open fails on, and a link SaveFile would not follow. The
+// descriptor is the caller's.
 int OpenRegularFile(const std::string& path);
 
 // Reads a regular file whole, or its first `limit` bytes; throws FileError when it cannot be
@@ -44,6 +47,10 @@ bool ReadAll(int fd, std::string& out, size_t limit = static_cast<size_t>(-1));
 
 // The reason a special file is refused with.
 inline constexpr const char* kNotARegularFile = "not a regular file";
+// The reason a symbolic link is refused with that neither we nor the folder's owner placed in
+// a sticky folder that anyone may write to (/tmp): it may point anywhere its owner chose.
+inline constexpr const char* kForeignLinkInSharedFolder =
+    "symbolic link of another user in a shared folder";
 // True for the reasons OpenRegularFile refuses a file that exists but is no regular file.
 bool IsSpecialFileReason(std::string_view reason);
 

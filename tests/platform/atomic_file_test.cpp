@@ -122,6 +122,72 @@ TEST_F(AtomicFile, SymbolicLinksAreSavedThroughAndStayLinks) {
     EXPECT_EQ(Entries(dir_ / "real"), std::vector<std::string>{"form.zrg"});
 }
 
+// In a sticky folder anyone may write to, another user's link may point at any file of ours;
+// it is followed only when it is ours or the folder owner's, as the kernel's
+// fs.protected_symlinks would have it, whatever the machine says.
+TEST_F(AtomicFile, ALinkOfAnotherUserInASharedFolderIsRefused) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to make links of other users";
+    const std::string own = Make("own.zrg", "mine");
+    fs::create_directory(dir_ / "real");
+    ASSERT_EQ(chown((dir_ / "real").c_str(), kNobody, kNobody), 0);
+    Make("real/form.zrg", "mine too");
+    for (const char* folder : {"shared", "open"}) fs::create_directory(dir_ / folder);
+    ASSERT_EQ(chmod((dir_ / "shared").c_str(), 01777), 0);  // root's, as /tmp is
+    ASSERT_EQ(chmod((dir_ / "open").c_str(), 0777), 0);     // not sticky: the rule does not apply
+    const uid_t other = 1234;
+    const struct {
+        std::string link;
+        std::string pointsTo;
+        uid_t owner;
+        std::string saved;  // what saving through link (or a file below it) does
+    } cases[] = {
+        {"shared/theirs", own, other, kForeignLinkInSharedFolder},
+        {"shared/mine", own, kNobody, "saved"},
+        {"shared/folders", own, 0, "saved"},
+        {"open/theirs", own, other, "saved"},
+        {"shared/dir/form.zrg", Path("real"), other, kForeignLinkInSharedFolder},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        const std::string link = Path(c.link.substr(0, c.link.find('/', 7)));
+        ASSERT_EQ(symlink(c.pointsTo.c_str(), link.c_str()), 0);
+        ASSERT_EQ(lchown(link.c_str(), c.owner, c.owner), 0);
+        const std::string target = c.pointsTo == own ? own : Path("real/form.zrg");
+        const std::string before = ReadBytes(target);
+        EXPECT_EQ(AsNobody([&] { return Save(Path(c.link), "new"); }), c.saved);
+        EXPECT_EQ(ReadBytes(target), c.saved == "saved" ? "new" : before);
+        EXPECT_TRUE(S_ISLNK(StatOf(link).st_mode));
+        // Reading through it is held to the same rule.
+        EXPECT_EQ(AsNobody([&] {
+                      try {
+                          return ReadWholeFile(Path(c.link));
+                      } catch (const FileError& e) {
+                          return e.reason();
+                      }
+                  }),
+                  c.saved == "saved" ? "new" : c.saved);
+        quendal::testing::WriteBytes(target, before);
+    }
+    EXPECT_EQ(Entries(dir_ / "shared"),
+              (std::vector<std::string>{"dir", "folders", "mine", "theirs"}));
+}
+
+// Each relative target counts from the folder of the link that holds it, also when that folder
+// was itself reached through a link.
+TEST_F(AtomicFile, RelativeTargetsCountFromTheirOwnLinksFolder) {
+    fs::create_directories(dir_ / "deep/inner");
+    fs::create_directory(dir_ / "other");
+    quendal::testing::WriteBytes(dir_ / "deep/form.zrg", "old");
+    quendal::testing::WriteBytes(dir_ / "form.zrg", "decoy");
+    fs::create_directory_symlink("deep/inner", dir_ / "in");              // in -> deep/inner
+    ASSERT_EQ(symlink("../form.zrg", Path("deep/inner/up").c_str()), 0);  // -> deep/form.zrg
+    ASSERT_EQ(symlink("../in/up", Path("other/hop").c_str()), 0);         // -> in/up
+    EXPECT_EQ(Save(Path("other/hop"), "new"), "saved");
+    EXPECT_EQ(ReadBytes(dir_ / "deep/form.zrg"), "new");
+    EXPECT_EQ(ReadBytes(dir_ / "form.zrg"), "decoy");
+    EXPECT_TRUE(S_ISLNK(StatOf(Path("other/hop")).st_mode));
+}
+
 TEST_F(AtomicFile, LinkLoopIsRefused) {
     ASSERT_EQ(symlink("b", Path("a").c_str()), 0);
     ASSERT_EQ(symlink("a", Path("b").c_str()), 0);
