@@ -5,14 +5,18 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "platform/file_error.h"
+#include "platform/state_folder.h"
 
 namespace quendal {
 namespace {
@@ -165,13 +169,195 @@ std::string FollowLinks(const std::string& path, FileError::Action action) {
     return resolved.empty() ? "/" : resolved;
 }
 
-void WriteInPlace(const std::string& path, int fd, std::string_view bytes) {
-    if (ftruncate(fd, 0) != 0 || !WriteAll(fd, bytes) || Sync(fd) != 0) {
-        int err = errno;
+void SyncFolder(const std::string& folder) {
+    // A failure here no longer endangers a file: the names are already in place.
+    int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        Sync(dirFd);
+        close(dirFd);
+    }
+}
+
+// The names of the extended attributes of `fd` (none where the file system has none); false
+// when they cannot be listed.
+bool ListAttributes(int fd, std::vector<std::string>& names) {
+    names.clear();
+    std::vector<char> buffer(4096);
+    ssize_t n;
+    while ((n = flistxattr(fd, buffer.data(), buffer.size())) < 0) {
+        if (errno == ENOTSUP) return true;
+        if (errno != ERANGE) return false;
+        buffer.resize(buffer.size() * 4);
+    }
+    for (size_t start = 0; start < static_cast<size_t>(n);) {
+        const std::string name(buffer.data() + start);
+        names.push_back(name);
+        start += name.size() + 1;
+    }
+    return true;
+}
+
+bool ReadAttribute(int fd, const std::string& name, std::vector<char>& value) {
+    value.resize(4096);
+    ssize_t n;
+    while ((n = fgetxattr(fd, name.c_str(), value.data(), value.size())) < 0) {
+        if (errno != ERANGE || value.size() > (1u << 20)) return false;
+        value.resize(value.size() * 4);
+    }
+    value.resize(static_cast<size_t>(n));
+    return true;
+}
+
+// Gives `to` exactly the extended attributes of `from`, the POSIX ACL among them (a default
+// ACL of the folder that `to` took on is dropped); false when that cannot be done.
+bool CopyAttributes(int from, int to) {
+    std::vector<std::string> old;
+    std::vector<std::string> inherited;
+    if (!ListAttributes(from, old) || !ListAttributes(to, inherited)) return false;
+    for (const std::string& name : inherited) {
+        if (std::find(old.begin(), old.end(), name) == old.end() &&
+            fremovexattr(to, name.c_str()) != 0)
+            return false;
+    }
+    std::vector<char> value;
+    for (const std::string& name : old) {
+        if (!ReadAttribute(from, name, value) ||
+            fsetxattr(to, name.c_str(), value.data(), value.size(), 0) != 0)
+            return false;
+    }
+    return true;
+}
+
+// The copies of the old contents that in-place saves keep in the state folder:
+// "unfinished-<key of the path>-<key of the file>-<pid>-XXXXXX-<name>", locked while their save
+// runs. The file's key (device and inode, which a write in place keeps) finds the copy under
+// another hard link's name too; the path's, after a move to another disk.
+std::string Key(std::string_view bytes) {
+    uint64_t hash = 14695981039346656037ull;  // FNV-1a: short and stable
+    for (unsigned char c : bytes) hash = (hash ^ c) * 1099511628211ull;
+    char key[17];
+    std::snprintf(key, sizeof key, "%016llx", static_cast<unsigned long long>(hash));
+    return key;
+}
+
+constexpr std::string_view kCopyPrefix = "unfinished-";
+constexpr size_t kKeyLength = 16;
+
+std::string FileKey(const std::string& target) {
+    struct stat st {};
+    if (stat(target.c_str(), &st) != 0) return std::string(kKeyLength, '-');
+    return Key(std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino));
+}
+
+std::string CopyPrefix(const std::string& target) {
+    return std::string(kCopyPrefix) + Key(target) + "-" + FileKey(target) + "-";
+}
+
+// The copies of `target` that no running save holds, newest first.
+std::vector<std::string> DeadCopies(const std::string& target) {
+    std::vector<std::pair<timespec, std::string>> found;
+    const std::string folder = UserStateFolder();
+    const std::string pathKey = Key(target);
+    const std::string fileKey = FileKey(target);
+    if (DIR* dir = folder.empty() ? nullptr : opendir(folder.c_str())) {
+        while (dirent* entry = readdir(dir)) {
+            const std::string_view name = entry->d_name;
+            if (name.size() < kCopyPrefix.size() + 2 * kKeyLength + 2 ||
+                name.substr(0, kCopyPrefix.size()) != kCopyPrefix)
+                continue;
+            const std::string_view keys = name.substr(kCopyPrefix.size());
+            if (keys.substr(0, kKeyLength) != pathKey &&
+                keys.substr(kKeyLength + 1, kKeyLength) != fileKey)
+                continue;
+            const std::string copy = folder + "/" + entry->d_name;
+            int fd = open(copy.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0) continue;
+            struct stat st {};
+            if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+                flock(fd, LOCK_SH | LOCK_NB) == 0)
+                found.emplace_back(st.st_mtim, copy);
+            close(fd);
+        }
+        closedir(dir);
+    }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+        return a.first.tv_sec != b.first.tv_sec ? a.first.tv_sec > b.first.tv_sec
+                                                : a.first.tv_nsec > b.first.tv_nsec;
+    });
+    std::vector<std::string> copies;
+    for (auto& f : found) copies.push_back(std::move(f.second));
+    return copies;
+}
+
+// A save of `target` has ended whole: what killed saves kept of it is of no more use.
+void RemoveDeadCopies(const std::string& target) {
+    const std::vector<std::string> copies = DeadCopies(target);
+    for (const std::string& copy : copies) unlink(copy.c_str());
+    if (!copies.empty()) SyncFolder(UserStateFolder());
+}
+
+struct KeptCopy {
+    std::string path;
+    int fd = -1;  // holds the lock that tells a running save's copy from a killed one's
+};
+
+// Copies the old contents of `target` to the state folder and syncs them there, so that a
+// save killed while it writes in place leaves them somewhere. Throws when it cannot.
+KeptCopy KeepOldContents(const std::string& path, const std::string& target) {
+    auto fail = [&path](const std::string& why) {
+        throw FileError(FileError::Action::Write, path,
+                        std::string("the old contents could not be kept first: ") + why);
+    };
+    int in = open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (in < 0) fail(std::strerror(errno));
+    std::string old;
+    const bool read = ReadAll(in, old);
+    const int readErr = errno;
+    close(in);
+    if (!read) fail(std::strerror(readErr));
+    const std::string folder = MakeUserStateFolder();
+    if (folder.empty()) fail("no state folder of ours at " + UserStateFolder());
+    const std::string suffix = "-" + NameOf(target).substr(0, 100);
+    std::string pattern =
+        folder + "/" + CopyPrefix(target) + std::to_string(getpid()) + "-XXXXXX" + suffix;
+    KeptCopy copy;
+    copy.fd = mkostemps(pattern.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
+    if (copy.fd < 0) fail(folder + ": " + std::strerror(errno));
+    copy.path = pattern;
+    (void)flock(copy.fd, LOCK_EX | LOCK_NB);
+    if (!WriteAll(copy.fd, old) || Sync(copy.fd) != 0) {
+        const int err = errno;
+        close(copy.fd);
+        unlink(copy.path.c_str());
+        fail(copy.path + ": " + std::strerror(err));
+    }
+    SyncFolder(folder);
+    return copy;
+}
+
+void WriteInPlace(const std::string& path, const std::string& target, int fd,
+                  std::string_view bytes) {
+    KeptCopy copy;
+    try {
+        copy = KeepOldContents(path, target);
+    } catch (...) {
         close(fd);
+        throw;
+    }
+    bool written = ftruncate(fd, 0) == 0 && WriteAll(fd, bytes) && Sync(fd) == 0;
+    int err = errno;
+    if (close(fd) != 0 && written) {
+        written = false;
+        err = errno;
+    }
+    if (!written) {
+        // The copy stays, unlocked: the next Open of the file offers it.
+        close(copy.fd);
         Fail(path, err);
     }
-    if (close(fd) != 0) Fail(path, errno);
+    unlink(copy.path.c_str());
+    close(copy.fd);
+    RemoveDeadCopies(target);
 }
 
 struct Existing {
@@ -184,7 +370,7 @@ struct Existing {
 // when the folder takes no new file or an existing file's owner cannot be kept: the caller
 // then writes in place. Throws on every other failure.
 bool WriteBeside(const std::string& path, const std::string& target, std::string_view bytes,
-                 const Existing* existing) {
+                 const Existing* existing, int existingFd) {
     const std::string folder = FolderOf(target);
     RemoveLeftovers(folder, NameOf(target));
     std::string pattern =
@@ -217,17 +403,20 @@ bool WriteBeside(const std::string& path, const std::string& target, std::string
     }
     // After the owner: a change of owner clears the set-id bits.
     if (fchmod(fd, mode) != 0) abandon(errno);
+    // After the mode, which would rewrite an ACL's mask. What cannot be copied would be lost
+    // or would widen access: the caller writes in place instead.
+    if (existing && !CopyAttributes(existingFd, fd)) {
+        close(fd);
+        unlink(temp.c_str());
+        return false;
+    }
     if (!WriteAll(fd, bytes)) abandon(errno);
     if (Sync(fd) != 0) abandon(errno);
     if (beforeRenameHook) beforeRenameHook(temp);
     if (rename(temp.c_str(), target.c_str()) != 0) abandon(errno);
-    close(fd);  // synced before the rename: a late close error changes nothing on disk
-    // Make the rename itself durable; a failure here no longer endangers either file.
-    int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        Sync(dirFd);
-        close(dirFd);
-    }
+    close(fd);           // synced before the rename: a late close error changes nothing on disk
+    SyncFolder(folder);  // the rename itself made durable
+    RemoveDeadCopies(target);
     return true;
 }
 
@@ -240,7 +429,7 @@ void SaveFile(const std::string& path, std::string_view bytes) {
     struct stat st {};
     if (lstat(target.c_str(), &st) != 0) {
         if (errno != ENOENT) Fail(path, errno);
-        WriteBeside(path, target, bytes, nullptr);
+        WriteBeside(path, target, bytes, nullptr, -1);
         return;
     }
     if (S_ISDIR(st.st_mode)) Fail(path, EISDIR);
@@ -257,7 +446,7 @@ void SaveFile(const std::string& path, std::string_view bytes) {
     const Existing existing{st.st_uid, st.st_gid, static_cast<mode_t>(st.st_mode & 07777)};
     if (st.st_nlink == 1) {
         try {
-            if (WriteBeside(path, target, bytes, &existing)) {
+            if (WriteBeside(path, target, bytes, &existing, fd)) {
                 close(fd);
                 return;
             }
@@ -266,7 +455,26 @@ void SaveFile(const std::string& path, std::string_view bytes) {
             throw;
         }
     }
-    WriteInPlace(path, fd, bytes);
+    WriteInPlace(path, target, fd, bytes);
+}
+
+std::string FindUnfinishedWrite(const std::string& path) {
+    if (path.empty()) return {};
+    try {
+        const std::vector<std::string> copies =
+            DeadCopies(FollowLinks(path, FileError::Action::Read));
+        return copies.empty() ? std::string() : copies.front();
+    } catch (const FileError&) {
+        return {};
+    }
+}
+
+void DiscardUnfinishedWrites(const std::string& path) {
+    if (path.empty()) return;
+    try {
+        RemoveDeadCopies(FollowLinks(path, FileError::Action::Read));
+    } catch (const FileError&) {
+    }
 }
 
 void SetBeforeRenameHookForTesting(void (*hook)(const std::string&)) { beforeRenameHook = hook; }

@@ -15,13 +15,25 @@ namespace quendal {
 // - Normally a new file is written beside the target, synced and renamed over it, so the old
 //   file is replaced whole or left exactly as it was. It keeps the old file's mode, owner and
 //   group; a new file gets 0666 less the umask.
+// - The new file takes the old one's extended attributes, its POSIX ACL among them.
 // - The target is written in place (truncated, written, synced) when it has more than one
-//   hard link, when its folder takes no new file, or when its owner or group could not be
-//   kept. A failure then is reported, but the old contents may be gone.
+//   hard link, when its folder takes no new file, or when its owner, group or extended
+//   attributes could not be kept. The old contents are first copied to the user's state
+//   folder (platform/state_folder.h) and synced there; the copy goes once the new contents
+//   are synced. A save killed or failing in between leaves the copy for FindUnfinishedWrite;
+//   a save that cannot make the copy is refused, the file untouched.
+// - A save that ends whole removes what killed saves of the same file kept.
 // - A target the process may not write, or that is no regular file, is refused untouched.
 // - A temporary that a killed save left beside the target is removed when it is certainly
 //   one of ours (our name, owner, a dead process id in its name, nobody holding its lock).
 void SaveFile(const std::string& path, std::string_view bytes);
+
+// The copy of its old contents that an in-place save of `path` (the file it names, links
+// followed) left when it was killed or failed before the new contents were on disk; empty
+// when there is none. The newest where several were left. A save still running is not seen.
+std::string FindUnfinishedWrite(const std::string& path);
+// Removes those copies, as a save of the file that ends whole does.
+void DiscardUnfinishedWrites(const std::string& path);
 
 // Tests only: called with the temporary file's path after it is written and synced, right
 // before the rename.

@@ -6,11 +6,16 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "platform/file_error.h"
@@ -52,10 +57,26 @@ pid_t DeadPid() {
 class AtomicFile : public ::testing::Test {
   protected:
     void SetUp() override {
-        // The folder belongs to the ordinary user the rules are tried as.
+        // The folders belong to the ordinary user the rules are tried as.
         if (geteuid() == 0) {
             ASSERT_EQ(chown(dir_.c_str(), kNobody, kNobody), 0);
+            ASSERT_EQ(chown(stateHome_.path().c_str(), kNobody, kNobody), 0);
         }
+        const char* saved = std::getenv("XDG_STATE_HOME");
+        savedStateHome_ = saved ? std::optional<std::string>(saved) : std::nullopt;
+        setenv("XDG_STATE_HOME", stateHome_.path().c_str(), 1);
+    }
+    void TearDown() override {
+        if (savedStateHome_) {
+            setenv("XDG_STATE_HOME", savedStateHome_->c_str(), 1);
+        } else {
+            unsetenv("XDG_STATE_HOME");
+        }
+    }
+    // What in-place saves keep in the state folder.
+    std::vector<std::string> Kept() const {
+        const fs::path folder = fs::path(stateHome_.path()) / "quendal";
+        return fs::exists(folder) ? Entries(folder) : std::vector<std::string>{};
     }
     std::string Path(const std::string& name) const { return (dir_ / name).string(); }
     // A file of the ordinary user's (or of `uid`), with its mode set.
@@ -77,6 +98,8 @@ class AtomicFile : public ::testing::Test {
     }
     quendal::testing::TempFolder folder_;
     fs::path dir_ = folder_.path();
+    quendal::testing::TempFolder stateHome_;
+    std::optional<std::string> savedStateHome_;
 };
 
 TEST_F(AtomicFile, CreatesAndReplaces) {
@@ -260,6 +283,80 @@ TEST_F(AtomicFile, AGroupThatAloneDiffersIsKept) {
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
+// A POSIX ACL as the kernel stores it: version 2, then (tag, permissions, id) entries.
+std::string Acl(std::initializer_list<std::array<uint32_t, 3>> entries) {
+    std::string bytes;
+    auto put = [&bytes](uint32_t value, size_t width) {
+        for (size_t i = 0; i < width; ++i) bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    put(2, 4);
+    for (const auto& e : entries) {
+        put(e[0], 2);
+        put(e[1], 2);
+        put(e[2], 4);
+    }
+    return bytes;
+}
+constexpr uint32_t kAnyone = 0xFFFFFFFF;
+// user::rw- user:1234:r-- group::r-- mask::r-- other::---
+const std::string kReaderAcl = Acl({{0x01, 6, kAnyone},
+                                    {0x02, 4, 1234},
+                                    {0x04, 4, kAnyone},
+                                    {0x10, 4, kAnyone},
+                                    {0x20, 0, kAnyone}});
+
+std::string Attribute(const std::string& path, const char* name) {
+    char value[512];
+    ssize_t n = lgetxattr(path.c_str(), name, value, sizeof value);
+    return n < 0 ? std::string("none: ") + std::strerror(errno)
+                 : std::string(value, static_cast<size_t>(n));
+}
+
+TEST_F(AtomicFile, ExtendedAttributesAndTheAclAreKept) {
+    const std::string path = Make("f.zrg", "old", 0640);
+    ASSERT_EQ(setxattr(path.c_str(), "user.origin", "mail", 4, 0), 0) << std::strerror(errno);
+    ASSERT_EQ(
+        setxattr(path.c_str(), "system.posix_acl_access", kReaderAcl.data(), kReaderAcl.size(), 0),
+        0)
+        << std::strerror(errno);
+    // A default ACL on the folder would open a new file to another reader: not this one.
+    const std::string plain = Make("plain.zrg", "old", 0600);
+    const std::string widening = Acl({{0x01, 7, kAnyone},
+                                      {0x02, 6, 4321},
+                                      {0x04, 0, kAnyone},
+                                      {0x10, 6, kAnyone},
+                                      {0x20, 0, kAnyone}});
+    ASSERT_EQ(
+        setxattr(dir_.c_str(), "system.posix_acl_default", widening.data(), widening.size(), 0), 0);
+    const ino_t before = StatOf(path).st_ino;
+    EXPECT_EQ(AsNobody([&] { return Save(path, "new") + "," + Save(plain, "new"); }),
+              "saved,saved");
+    EXPECT_NE(StatOf(path).st_ino, before) << "replaced by rename";
+    EXPECT_EQ(ReadBytes(path), "new");
+    EXPECT_EQ(Attribute(path, "user.origin"), "mail");
+    EXPECT_EQ(Attribute(path, "system.posix_acl_access"), kReaderAcl);
+    EXPECT_EQ(StatOf(path).st_mode & 07777, 0640u);
+    EXPECT_EQ(Attribute(plain, "system.posix_acl_access"),
+              std::string("none: ") + std::strerror(ENODATA));
+    EXPECT_EQ(StatOf(plain).st_mode & 07777, 0600u);
+}
+
+// An attribute the user may not set on a new file (the security namespace is the
+// administrator's) is kept by writing in place, with the old contents kept meanwhile.
+TEST_F(AtomicFile, AnAttributeThatCannotBeCopiedGetsTheFileWrittenInPlace) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to set a security attribute";
+    const std::string path = Make("f.zrg", "old");
+    ASSERT_EQ(setxattr(path.c_str(), "security.quendal-test", "label", 5, 0), 0)
+        << std::strerror(errno);
+    const ino_t before = StatOf(path).st_ino;
+    EXPECT_EQ(AsNobody([&] { return Save(path, "new"); }), "saved");
+    EXPECT_EQ(StatOf(path).st_ino, before);
+    EXPECT_EQ(ReadBytes(path), "new");
+    EXPECT_EQ(Attribute(path, "security.quendal-test"), "label");
+    EXPECT_EQ(Entries(dir_), std::vector<std::string>{"f.zrg"});
+    EXPECT_EQ(Kept(), std::vector<std::string>{});
+}
+
 TEST_F(AtomicFile, NewFilesGet0666LessTheUmask) {
     const struct {
         mode_t umask;
@@ -332,15 +429,18 @@ TEST_F(AtomicFile, OnlyCertainLeftoversOfOursAreRemoved) {
 // The sync seam: what each sync saw, and when the rename came.
 std::vector<std::string> events;
 int failWith = 0;
+std::string failOnly;  // the one name whose sync fails; empty: every sync fails
+fs::path keptFolder;
 
 int RecordingSync(int fd) {
     struct stat st {};
     fstat(fd, &st);
     char link[4096] = {};
     ssize_t n = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), link, sizeof link - 1);
-    events.push_back("sync " + fs::path(std::string(link, n > 0 ? n : 0)).filename().string() +
-                     " " + std::to_string(st.st_size));
-    if (failWith != 0) {
+    const std::string name = fs::path(std::string(link, n > 0 ? n : 0)).filename().string();
+    events.push_back("sync " + (name.rfind("unfinished-", 0) == 0 ? "copy" : name) + " " +
+                     std::to_string(S_ISDIR(st.st_mode) ? 0 : st.st_size));
+    if (failWith != 0 && (failOnly.empty() || failOnly == name)) {
         errno = failWith;
         return -1;
     }
@@ -353,6 +453,7 @@ class SyncSeam : public AtomicFile {
         AtomicFile::SetUp();
         events.clear();
         failWith = 0;
+        failOnly.clear();
         SetSyncForTesting(RecordingSync);
         SetBeforeRenameHookForTesting([](const std::string& temp) {
             events.push_back("rename " + fs::path(temp).filename().string());
@@ -361,6 +462,7 @@ class SyncSeam : public AtomicFile {
     void TearDown() override {
         SetSyncForTesting(nullptr);
         SetBeforeRenameHookForTesting(nullptr);
+        AtomicFile::TearDown();
     }
 };
 
@@ -372,7 +474,7 @@ TEST_F(SyncSeam, TheTemporaryIsFlushedWholeBeforeTheRename) {
     EXPECT_EQ(temp.rfind(".f.zrg.quendal-" + std::to_string(getpid()) + "-", 0), 0u) << temp;
     EXPECT_EQ(events[0], "sync " + temp + " 12");
     // The rename is durable only once the folder that holds it is flushed too.
-    EXPECT_EQ(events[2].rfind("sync " + dir_.filename().string() + " ", 0), 0u) << events[2];
+    EXPECT_EQ(events[2], "sync " + dir_.filename().string() + " 0");
     EXPECT_EQ(ReadBytes(path), "twelve bytes");
 }
 
@@ -382,11 +484,43 @@ TEST_F(SyncSeam, AFailedSyncIsReportedAndLosesNothing) {
     EXPECT_EQ(Save(path, "new"), std::strerror(EIO));
     EXPECT_EQ(ReadBytes(path), "old");
     EXPECT_EQ(Entries(dir_), std::vector<std::string>{"f.zrg"});
-    // Written in place, the failure is still reported.
+    // Written in place, the failure is still reported, and the copy of the old contents
+    // stays for the next Open.
     ASSERT_EQ(link(path.c_str(), Path("g.zrg").c_str()), 0);
-    events.clear();
+    failOnly = "f.zrg";
     EXPECT_EQ(Save(path, "new"), std::strerror(EIO));
-    EXPECT_EQ(events, std::vector<std::string>{"sync f.zrg 3"});
+    const std::string copy = FindUnfinishedWrite(Path("g.zrg"));
+    ASSERT_FALSE(copy.empty());
+    EXPECT_EQ(ReadBytes(copy), "old");
+    // Where the copy cannot be made safe, the file is not touched at all.
+    failOnly.clear();
+    DiscardUnfinishedWrites(path);
+    EXPECT_EQ(Kept(), std::vector<std::string>{});
+    quendal::testing::WriteBytes(path, "old");
+    const std::string refused = Save(path, "new");
+    EXPECT_EQ(refused.rfind("the old contents could not be kept first: ", 0), 0u) << refused;
+    EXPECT_EQ(ReadBytes(path), "old");
+    EXPECT_EQ(Kept(), std::vector<std::string>{});
+}
+
+// In place, the old contents sit synced in the state folder before the file is cut, and go
+// only once the new contents are synced.
+TEST_F(SyncSeam, InPlaceTheOldContentsAreKeptUntilTheNewAreSynced) {
+    const std::string path = Make("f.zrg", "old");
+    ASSERT_EQ(link(path.c_str(), Path("g.zrg").c_str()), 0);
+    SetBeforeRenameHookForTesting(nullptr);
+    keptFolder = fs::path(stateHome_.path()) / "quendal";
+    SetSyncForTesting([](int fd) {
+        const int rc = RecordingSync(fd);
+        events.back() += " kept " + std::to_string(quendal::testing::EntriesIn(keptFolder));
+        return rc;
+    });
+    SaveFile(path, "twelve bytes");
+    EXPECT_EQ(events, (std::vector<std::string>{"sync copy 3 kept 1", "sync quendal 0 kept 1",
+                                                "sync f.zrg 12 kept 1"}));
+    EXPECT_EQ(ReadBytes(Path("g.zrg")), "twelve bytes");
+    EXPECT_EQ(Kept(), std::vector<std::string>{});
+    EXPECT_TRUE(FindUnfinishedWrite(path).empty());
 }
 
 TEST_F(AtomicFile, FailureLeavesTheOldFileAndNoTemporary) {
