@@ -26,27 +26,44 @@ void FormDocument::New() {
     path_.clear();
 }
 
-void FormDocument::Open(const std::string& path) {
-    const StoredForm stored = ReadFormFile(path);
+void FormDocument::Open(const std::string& path) { OpenFrom(path, path, false); }
+
+void FormDocument::OpenKeptCopy(const std::string& path, const std::string& copy) {
+    OpenFrom(path, copy, true);
+}
+
+void FormDocument::OpenFrom(const std::string& path, const std::string& source, bool modified) {
+    // Taken before the read: a change meanwhile then shows as one at the next Save.
+    const std::optional<FileStamp> stamp = StampOf(path);
+    const StoredForm stored = ReadFormFile(source);
     if (!VersionAccepted(stored.version, currentVersion_))
         throw VersionRefused(currentVersion_, std::string(TextOf(stored.version)));
     path_ = path;
+    stamp_ = stamp;
     openedFileSize_ = stored.fileSize;
     version_ = stored.version;
     record_ = stored.record;
     state_ = DocState::Opened;
-    modified_ = false;
+    modified_ = modified;
+}
+
+bool FormDocument::ChangedOnDisk() const {
+    if (path_.empty()) return false;
+    const std::optional<FileStamp> now = StampOf(path_);
+    return now && now != stamp_;
 }
 
 void FormDocument::Restore(const std::string& path) {
     state_ = path.empty() ? DocState::Fresh : DocState::Opened;
     path_ = path;
+    stamp_ = StampOf(path);  // the person chose the kept form over the file as it stands
     openedFileSize_ = kFormFileSize;
     modified_ = true;
 }
 
 void FormDocument::WriteTo(const std::string& path) {
     WriteFormFile(path, currentVersion_, record_);
+    stamp_ = StampOf(path);
     StampVersion();
     modified_ = false;
 }

@@ -3,11 +3,13 @@
 // the form file's rules here; the window only asks, shows and copies its controls in and out.
 #pragma once
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "form/form_record.h"
+#include "platform/atomic_file.h"
 #include "platform/file_error.h"
 
 namespace quendal {
@@ -62,6 +64,12 @@ class FormDocument {
     // A form brought back from an autosave: the controls hold it, so the record is left as
     // it is; it has `path` (empty for a form never saved) and is modified.
     void Restore(const std::string& path);
+    // As Open, from `copy` (what a killed save kept of the file at `path`, FindUnfinishedWrite):
+    // the form becomes the file's, modified, so that Save puts it back.
+    void OpenKeptCopy(const std::string& path, const std::string& copy);
+    // True when the file at the form's path is no longer the one last read or written here
+    // (another program saved it meanwhile); false without a path or a file there.
+    bool ChangedOnDisk() const;
     // Writes the current version and the record atomically to the form's own path; FileError
     // on failure, and then nothing changes. False, with nothing written, without a form or
     // without a path.
@@ -70,6 +78,7 @@ class FormDocument {
     bool SaveAs(const std::string& path);
 
   private:
+    void OpenFrom(const std::string& path, const std::string& source, bool modified);
     void WriteTo(const std::string& path);
 
     std::string currentVersion_;
@@ -77,6 +86,7 @@ class FormDocument {
     bool modified_ = false;
     std::string path_;
     size_t openedFileSize_ = 0;
+    std::optional<FileStamp> stamp_;  // the file at path_ as last read or written here
     FormVersionBlock version_{};
     FormRecord record_;
 };

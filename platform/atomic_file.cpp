@@ -458,6 +458,12 @@ void SaveFile(const std::string& path, std::string_view bytes) {
     WriteInPlace(path, target, fd, bytes);
 }
 
+std::optional<FileStamp> StampOf(const std::string& path) {
+    struct stat st {};
+    if (path.empty() || stat(path.c_str(), &st) != 0) return std::nullopt;
+    return FileStamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+}
+
 std::string FindUnfinishedWrite(const std::string& path) {
     if (path.empty()) return {};
     try {

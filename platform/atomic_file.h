@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,6 +36,19 @@ void SaveFile(const std::string& path, std::string_view bytes);
 std::string FindUnfinishedWrite(const std::string& path);
 // Removes those copies, as a save of the file that ends whole does.
 void DiscardUnfinishedWrites(const std::string& path);
+
+// What tells one state of a file from another: a save by rename makes a new inode, a write
+// in place a new size or modification time.
+struct FileStamp {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t size = 0;
+    int64_t modifiedSeconds = 0;
+    int64_t modifiedNanoseconds = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+// The stamp of the file `path` names (links followed); nothing when it cannot be looked at.
+std::optional<FileStamp> StampOf(const std::string& path);
 
 // Tests only: called with the temporary file's path after it is written and synced, right
 // before the rename.

@@ -90,8 +90,15 @@ MessageResult DesktopDialogs::ShowMessageBox(QWidget* owner, const QString& text
             yes = box.addButton(QStringLiteral("復元(&R)"), QMessageBox::YesRole);
             no = box.addButton(QStringLiteral("破棄(&D)"), QMessageBox::DestructiveRole);
             break;
+        case MessageButtons::OverwriteOrNot:
+            yes = box.addButton(QStringLiteral("上書きする(&O)"), QMessageBox::YesRole);
+            no = box.addButton(QStringLiteral("しない(&N)"), QMessageBox::NoRole);
+            // Enter or Escape pressed out of habit must not throw the other program's work away.
+            box.setDefaultButton(no);
+            box.setEscapeButton(no);
+            break;
     }
-    box.setDefaultButton(ok ? ok : yes);
+    if (!box.defaultButton()) box.setDefaultButton(ok ? ok : yes);
     if (cancel) box.setEscapeButton(cancel);
     box.exec();
     QAbstractButton* pressed = box.clickedButton();

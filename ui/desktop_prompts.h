@@ -12,8 +12,9 @@ namespace quendal {
 class SettingsFile;
 
 enum class MessageIcon { None, Information, Warning, Question, Error };
-// RestoreDiscard: 復元 answers Yes, 破棄 No.
-enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel, RestoreDiscard };
+// RestoreDiscard: 復元 answers Yes, 破棄 No. OverwriteOrNot: 上書きする (Yes) and しない (No,
+// the default), for a file changed elsewhere.
+enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel, RestoreDiscard, OverwriteOrNot };
 enum class MessageResult { Ok, Cancel, Yes, No };
 
 // What the password prompt shows, and what the person answered.

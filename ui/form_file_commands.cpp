@@ -2,6 +2,7 @@
 #include <QPointer>
 
 #include "form/form_file.h"
+#include "platform/atomic_file.h"
 #include "platform/file_error.h"
 #include "ui/desktop_prompts.h"
 #include "ui/error_box.h"
@@ -67,8 +68,25 @@ void CFormDlg::OpenNativeFormFile(const std::string& nativePath) {
 }
 
 void CFormDlg::OpenChosen(const std::string& chosen) {
+    // A save of this file was killed while it wrote in place: what it kept is offered first.
+    const std::string kept = FindUnfinishedWrite(chosen);
+    const bool takeKept =
+        !kept.empty() &&
+        CurrentPrompts().ShowMessageBox(
+            this,
+            QStringLiteral("%1\nこのﾌｧｲﾙの前回の保存は途中で終わっています。保存前の内容が残ってい"
+                           "ます：\n%2\n\n"
+                           "保存前の内容を開きますか？\n(いいえ：ﾌｧｲﾙを今のまま開きます。"
+                           "保存前の内容は、このﾌｧｲﾙを次に保存するまで残ります。)")
+                .arg(ShownPath(chosen), ShownPath(kept)),
+            QString::fromUtf8(dialogTemplate().caption), MessageIcon::Warning,
+            MessageButtons::YesNo) == MessageResult::Yes;
     try {
-        document_.Open(chosen);
+        if (takeKept) {
+            document_.OpenKeptCopy(chosen, kept);
+        } else {
+            document_.Open(chosen);
+        }
     } catch (const FileError& e) {
         ShowFileError(QStringLiteral("ﾌｧｲﾙを開けませんでした。"), ShownPath(chosen), e);
         return;
@@ -127,6 +145,17 @@ bool CFormDlg::SaveForm() {
     if (document_.path().empty()) return SaveFormAs();
     if (!GatherForCommand()) return false;
     const QString path = QFile::decodeName(QByteArray::fromStdString(document_.path()));
+    // Another program saved the file since it was read or written here: its work is not
+    // replaced unasked.
+    if (document_.ChangedOnDisk() &&
+        CurrentPrompts().ShowMessageBox(
+            this,
+            QStringLiteral("%1\nこのﾌｧｲﾙは、開いた後か保存した後にほかで変更されています。\n"
+                           "上書きしますか？")
+                .arg(ShownPath(path)),
+            QString::fromUtf8(dialogTemplate().caption), MessageIcon::Warning,
+            MessageButtons::OverwriteOrNot) != MessageResult::Yes)
+        return false;
     const bool written = Written(path, [this] { return document_.Save(); });
     if (written) {
         RememberFocusedText();
