@@ -22,7 +22,6 @@ constexpr const char* kKey = "MailServer";
 constexpr const char* kSecurityKey = "MailSecurity";
 constexpr const char* kUserKey = "MailUser";
 constexpr const char* kCaFileKey = "MailCaFile";
-constexpr const char* kFallbackBaseName = "quendal";
 
 std::string HomeFolder() {
     const char* home = std::getenv("HOME");
@@ -45,10 +44,6 @@ std::string ConfigFolder() {
     return home.empty() ? std::string() : home + "/.config";
 }
 
-std::string Join(const std::string& folder, const std::string& name) {
-    return folder == "/" ? "/" + name : folder + "/" + name;
-}
-
 // The per-user folder may not exist yet; the folder beside the executable always does.
 void MakeIniFolder(const std::string& iniPath) {
     const std::string folder = FolderOf(iniPath);
@@ -59,20 +54,7 @@ void MakeIniFolder(const std::string& iniPath) {
 }  // namespace
 
 std::string IniFilePathFor(const std::string& executablePath) {
-    std::string base = BaseNameOf(executablePath);
-    if (base.empty()) base = kFallbackBaseName;
-    const std::string name = base + ".ini";
-    const std::string exeFolder = executablePath.empty() ? std::string() : FolderOf(executablePath);
-    const std::string beside = exeFolder.empty() ? std::string() : Join(exeFolder, name);
-
-    struct stat st {};
-    if (!beside.empty() &&
-        (stat(beside.c_str(), &st) == 0 || access(exeFolder.c_str(), W_OK) == 0)) {
-        return beside;
-    }
-    const std::string config = ConfigFolder();
-    if (config.empty()) return beside.empty() ? name : beside;
-    return Join(Join(config, base), name);
+    return IniPathFor(executablePath, ConfigFolder());
 }
 
 std::string IniFilePath() { return IniFilePathFor(ExecutablePath()); }

@@ -11,8 +11,9 @@
 
 namespace quendal {
 
-// quendal.ini (the executable's base name) beside the executable when that folder is writable
-// or the file already exists there; otherwise in the per-user configuration folder.
+// quendal.ini (the executable's base name) beside the executable when the user owns that
+// folder; otherwise in the per-user configuration folder ($XDG_CONFIG_HOME, else ~/.config),
+// as IniPathFor (platform/ini_file.h) decides.
 std::string IniFilePath();
 // The same for a given executable path (IniFilePath passes the running one's).
 std::string IniFilePathFor(const std::string& executablePath);

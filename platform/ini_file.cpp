@@ -1,12 +1,14 @@
 #include "platform/ini_file.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <vector>
 
 #include "platform/atomic_file.h"
 #include "platform/cp932.h"
+#include "platform/exe_path.h"
 #include "platform/file_error.h"
 
 namespace quendal {
@@ -231,6 +233,24 @@ void WriteIniValue(const std::string& path, std::string_view section, std::strin
     const std::optional<std::string> updated = WithIniValue(text, section, key, value);
     if (!updated) throw IniValueRefused(section, key);
     SaveFile(path, *updated);
+}
+
+std::string IniPathFor(const std::string& executablePath, const std::string& configFolder) {
+    std::string base = BaseNameOf(executablePath);
+    if (base.empty()) base = "quendal";
+    const std::string name = base + ".ini";
+    auto join = [](const std::string& folder, const std::string& last) {
+        return folder == "/" ? "/" + last : folder + "/" + last;
+    };
+    if (!executablePath.empty()) {
+        const std::string folder = FolderOf(executablePath);
+        struct stat st {};
+        if (stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
+            st.st_uid != 0)
+            return join(folder, name);
+    }
+    if (configFolder.empty()) return {};
+    return join(join(configFolder, base), name);
 }
 
 }  // namespace quendal

@@ -39,6 +39,13 @@ class IniValueRefused : public std::runtime_error {
     IniValueRefused(std::string_view section, std::string_view key);
 };
 
+// Where the program at `executablePath` keeps its ini file, <base name>.ini: beside it when
+// the user owns its folder and is not root (a copy unpacked in one's own folder), else
+// `configFolder`/<base name>/<base name>.ini. An installed program's folder is never used, not
+// even by root: an ini planted there would steer every user's program. Empty when the ini is
+// not to be beside it and `configFolder` is empty.
+std::string IniPathFor(const std::string& executablePath, const std::string& configFolder);
+
 // Stores the value, creating the file (not its folder), the section and the key as needed; the
 // file is replaced atomically. Throws FileError when the file could not be read or written and
 // IniValueRefused when the value cannot be stored; the file is then left as it was.

@@ -94,8 +94,8 @@ if [ "${1:-}" = "--inside" ]; then
     compose nihon
     # OK (dialog units 186+25 of 243 across, 7+7 of 134 down), clicked, not reached by keys.
     click_at "$settings" 211 243 14 134
-    until_true 60 "the mail settings were not kept" test -s "$work/bin/quendal.ini"
-    user=$( (iconv -f CP932 -t UTF-8 "$work/bin/quendal.ini" 2>/dev/null || true) |
+    until_true 60 "the mail settings were not kept" test -s "$work/config/quendal/quendal.ini"
+    user=$( (iconv -f CP932 -t UTF-8 "$work/config/quendal/quendal.ini" 2>/dev/null || true) |
         sed -n 's/^MailUser=//p' | tr -d '\r')
     echo "mail settings user field: $user"
     kill "$program" 2>/dev/null || true
@@ -136,7 +136,8 @@ mkdir -p "$work/home" "$work/run" "$work/form" "$work/bin"
 chmod 700 "$work/run"
 export HOME=$work/home XDG_RUNTIME_DIR=$work/run XDG_DATA_HOME=$work/data
 export XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache
-# A copy of its own: the ini file beside the executable stays in the test's folder.
+# A copy of its own; the ini file goes to the test's configuration folder, as the copy's folder
+# is root's.
 cp "$quendal" "$work/bin/quendal"
 cp "$template" "$work/form/form_au.def"
 

@@ -8,6 +8,7 @@
 
 #include "mail/mail_server_setting.h"
 #include "platform/file_error.h"
+#include "tests/support/as_user.h"
 #include "tests/support/temp_folder.h"
 
 namespace quendal {
@@ -151,10 +152,29 @@ TEST_F(MailServerSetting, MissingPiecesReadEmpty) {
     EXPECT_EQ(ReadMailServer(ini.string()), "");
 }
 
-TEST_F(MailServerSetting, IniBesideAWritableExecutable) {
-    EXPECT_EQ(IniFilePathFor((dir_ / "quendal").string()), (dir_ / "quendal.ini").string());
-    EXPECT_EQ(IniFilePathFor((dir_ / "my.tool.exe").string()), (dir_ / "my.tool.ini").string());
-    EXPECT_EQ(IniFilePathFor((dir_ / "my.tool").string()), (dir_ / "my.ini").string());
+TEST_F(MailServerSetting, IniBesideAnExecutableInTheUsersOwnFolder) {
+    if (geteuid() == 0) {
+        // Root's folders are an installed program's: the ordinary user owns this one.
+        ASSERT_EQ(chown(dir_.c_str(), testing::kNobody, testing::kNobody), 0);
+    }
+    const std::string found = testing::AsNobody([&] {
+        return IniFilePathFor((dir_ / "quendal").string()) + "|" +
+               IniFilePathFor((dir_ / "my.tool.exe").string()) + "|" +
+               IniFilePathFor((dir_ / "my.tool").string());
+    });
+    EXPECT_EQ(found, (dir_ / "quendal.ini").string() + "|" + (dir_ / "my.tool.ini").string() + "|" +
+                         (dir_ / "my.ini").string());
+}
+
+// One root run must not plant settings that every user's Send then follows.
+TEST_F(MailServerSetting, AnInstalledProgramNeverTakesAnIniBesideIt) {
+    if (geteuid() != 0) GTEST_SKIP() << "the folder stands for /usr/bin: root's";
+    WriteBytes(dir_ / "quendal.ini", "[Server Section]\nMailServer=planted.example\n");
+    const std::string ini = IniFilePathFor((dir_ / "quendal").string());
+    EXPECT_EQ(ini, (dir_ / "config" / "quendal" / "quendal.ini").string());
+    EXPECT_EQ(ReadMailServer(ini), "");
+    ASSERT_NO_THROW(WriteMailServer(ini, "smtp.example.jp"));
+    EXPECT_EQ(ReadBytes(dir_ / "quendal.ini"), "[Server Section]\nMailServer=planted.example\n");
 }
 
 TEST_F(MailServerSetting, IniInTheUserConfigurationFolderOtherwise) {

@@ -185,3 +185,45 @@ TEST_F(IniFileOnDisk, SpecialFileIsNeitherWaitedOnNorReplaced) {
 
 }  // namespace
 }  // namespace quendal
+
+namespace quendal {
+namespace {
+
+// The ini beside the program only in a folder of the user's own; an installed program's folder
+// (root's or another user's, whatever its permissions and whatever lies there) never, not even
+// for root.
+TEST(IniPath, BesideTheProgramOnlyInTheUsersOwnFolder) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to hand folders to others";
+    testing::TempFolder folder;
+    const std::filesystem::path dir = folder.path();
+    const std::string config = (dir / "config").string();
+    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);  // the test's own folder, for the ordinary user
+    const struct {
+        const char* folder;
+        uid_t owner;
+        mode_t mode;
+        bool asRoot;
+        bool beside;
+    } cases[] = {
+        {"own", testing::kNobody, 0755, false, true}, {"installed", 0, 0755, false, false},
+        {"installed-open", 0, 0777, false, false},    {"installed", 0, 0755, true, false},
+        {"others", 1234, 0777, false, false},         {"others", 1234, 0777, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.folder) + (c.asRoot ? " as root" : ""));
+        const std::filesystem::path bin = dir / c.folder;
+        std::filesystem::create_directories(bin);
+        ASSERT_EQ(chown(bin.c_str(), c.owner, c.owner), 0);
+        ASSERT_EQ(chmod(bin.c_str(), c.mode), 0);
+        testing::WriteBytes(bin / "quendal.ini", "[Server Section]\nMailServer=planted\n");
+        const std::string exe = (bin / "quendal").string();
+        auto where = [&] { return IniPathFor(exe, config); };
+        const std::string found = c.asRoot ? where() : testing::AsNobody(where);
+        EXPECT_EQ(found,
+                  c.beside ? (bin / "quendal.ini").string() : config + "/quendal/quendal.ini");
+    }
+    EXPECT_EQ(IniPathFor((dir / "installed" / "quendal").string(), ""), "");
+}
+
+}  // namespace
+}  // namespace quendal

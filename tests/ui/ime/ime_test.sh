@@ -62,7 +62,11 @@ done
 IBUS_ADDRESS=$(ibus address)
 export IBUS_ADDRESS QT_IM_MODULE=ibus
 
-# A copy of the program, so that the ini file it keeps beside itself is the test's own.
+# The program keeps its ini file in a configuration folder of the test's own (its folder is
+# root's, so never beside it); Qt's input context finds the daemon's bus file there too.
+ini_file=$work/config/quendal/quendal.ini
+mkdir -p "$work/config"
+ln -s "${XDG_CONFIG_HOME:-$HOME/.config}/ibus" "$work/config/ibus"
 mkdir "$work/bin" "$work/forms"
 cp "$quendal" "$work/bin/quendal"
 cp "$template" "$work/forms/form_au.def"
@@ -86,7 +90,8 @@ context_is_not() { [ "$(current_context)" != "$1" ]; }
 # Starts the program on FILE in the forms folder and waits for its window.
 start() {
     before_context=$(current_context)
-    (cd "$work/forms" && exec "$work/bin/quendal" "$@") >"$work/quendal.log" 2>&1 &
+    (cd "$work/forms" && XDG_CONFIG_HOME=$work/config exec "$work/bin/quendal" "$@") \
+        >"$work/quendal.log" 2>&1 &
     app=$!
     window=$(timeout 30 xdotool search --sync --onlyvisible --pid "$app" | head -n1)
     [ -n "$window" ] || fail "no window came up"
@@ -107,7 +112,7 @@ comment_of() {
 }
 comment_is() { [ "$(comment_of "$1")" = "$2" ]; }
 server_is() {
-    iconv -f CP932 -t UTF-8 "$work/bin/quendal.ini" 2>/dev/null | grep -qx "MailServer=$1"
+    iconv -f CP932 -t UTF-8 "$ini_file" 2>/dev/null | grep -qx "MailServer=$1"
 }
 
 # A form file of the template's version with an empty comment, opened at start: saved with
@@ -148,10 +153,10 @@ prompt=$(xdotool getactivewindow)
 compose nihon
 # Seen at once or not at all: a wrong Enter would have closed the prompt or written the file.
 active_is "$prompt" || fail "Enter that committed the conversion closed the prompt"
-[ ! -e "$work/bin/quendal.ini" ] || fail "Enter that committed the conversion pressed OK"
+[ ! -e "$ini_file" ] || fail "Enter that committed the conversion pressed OK"
 # OK (dialog units 213+25 of 270 across, 3+7 of 85 down), clicked: the ini file then holds
 # what the field held, and only then.
 click_at "$prompt" 238 270 10 85
-until_true 60 "the prompt kept no server" test -s "$work/bin/quendal.ini"
-server_is 日本 || fail "the prompt kept another server: $(iconv -f CP932 -t UTF-8 "$work/bin/quendal.ini")"
+until_true 60 "the prompt kept no server" test -s "$ini_file"
+server_is 日本 || fail "the prompt kept another server: $(iconv -f CP932 -t UTF-8 "$ini_file")"
 echo "ime_test.sh: the comment holds 東京, the mail server prompt 日本"
