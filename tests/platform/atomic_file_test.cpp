@@ -314,7 +314,9 @@ std::string Attribute(const std::string& path, const char* name) {
 
 TEST_F(AtomicFile, ExtendedAttributesAndTheAclAreKept) {
     const std::string path = Make("f.zrg", "old", 0640);
-    ASSERT_EQ(setxattr(path.c_str(), "user.origin", "mail", 4, 0), 0) << std::strerror(errno);
+    if (setxattr(path.c_str(), "user.origin", "mail", 4, 0) != 0 && errno == ENOTSUP)
+        GTEST_SKIP() << "the temporary folder's file system keeps no extended attributes";
+    ASSERT_EQ(Attribute(path, "user.origin"), "mail");
     ASSERT_EQ(
         setxattr(path.c_str(), "system.posix_acl_access", kReaderAcl.data(), kReaderAcl.size(), 0),
         0)
