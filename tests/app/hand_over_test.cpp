@@ -388,7 +388,7 @@ TEST_F(HandOverTest, ASocketOfAnotherUserIsNeverConnectedTo) {
     ASSERT_EQ(listen(listener, 4), 0);
     ASSERT_EQ(lchown(path.c_str(), testing::kNobody, testing::kNobody), 0);
 
-    EXPECT_FALSE(HandOver(QString::fromStdString(path), QByteArrayLiteral("/a/form.zrg"),
+    EXPECT_FALSE(HandOver(QString::fromStdString(path), QByteArrayLiteral("/a/form.zrg"), {},
                           std::chrono::milliseconds(300)));
     pollfd waiting{listener, POLLIN, 0};
     EXPECT_EQ(poll(&waiting, 1, 0), 0) << "somebody connected";
