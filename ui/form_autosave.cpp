@@ -1,12 +1,9 @@
 // The form window's autosave: the controls as they stand, kept a few seconds after each change
 // in the user's state folder, and offered back at the next start after a crash, a kill or a
 // power cut.
-#include <sys/stat.h>
-#include <unistd.h>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
-#include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -17,6 +14,7 @@
 #include "form/form_fields.h"
 #include "platform/exe_path.h"
 #include "platform/file_error.h"
+#include "platform/state_folder.h"
 #include "res/resource_ids.h"
 #include "ui/desktop_prompts.h"
 #include "ui/form_dlg.h"
@@ -29,25 +27,6 @@ namespace {
 // Long enough not to write on every key, short enough that little typing is ever lost.
 constexpr int kAutosaveDelayMs = 2000;
 constexpr int kFormat = 1;
-
-// $XDG_STATE_HOME/quendal, else ~/.local/state/quendal, made private when missing; empty
-// when it cannot be had or is not the user's own.
-std::string AutosaveFolder() {
-    QString base = qEnvironmentVariable("XDG_STATE_HOME");
-    if (!QDir::isAbsolutePath(base)) {
-        const QString home = qEnvironmentVariable("HOME");
-        if (!QDir::isAbsolutePath(home)) return {};
-        base = home + QStringLiteral("/.local/state");
-    }
-    const std::string folder = NativePath(base + QStringLiteral("/quendal"));
-    QDir().mkpath(base);
-    mkdir(folder.c_str(), 0700);
-    struct stat st {};
-    // The user's typing goes here: a folder that another user planted is not used.
-    if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
-        return {};
-    return folder;
-}
 
 // The comment's later slots show in the first slot's control.
 bool SharesItsControl(const FormField& f) {
@@ -112,7 +91,8 @@ QByteArray CFormDlg::AutosaveBytes() const {
 void CFormDlg::KeepAutosave() {
     autosaveTimer_.stop();
     if (document_.state() == DocState::None) return;
-    const std::string folder = autosave_.kept() ? FolderOf(autosave_.path()) : AutosaveFolder();
+    const std::string folder =
+        autosave_.kept() ? FolderOf(autosave_.path()) : MakeUserStateFolder();
     if (folder.empty()) return;
     try {
         autosave_.Keep(folder, AutosaveBytes().toStdString());
@@ -161,7 +141,7 @@ bool CFormDlg::RestoreAutosave(const QByteArray& bytes) {
 }
 
 void CFormDlg::OfferLeftAutosaves() {
-    const std::string folder = AutosaveFolder();
+    const std::string folder = MakeUserStateFolder();
     const std::vector<std::string> left = LeftAutosaves(folder);
     // The newest first: it holds the latest typing.
     for (auto it = left.rbegin(); it != left.rend(); ++it) {
