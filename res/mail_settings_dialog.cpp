@@ -7,6 +7,7 @@ namespace {
 
 using namespace ItemStyle;
 
+// Tab follows this order: the fields top down, 参照... after its field, then 接続ﾃｽﾄ, OK, ｷｬﾝｾﾙ.
 constexpr DialogItem kItems[] = {
     {kUnaddressedId, ItemKind::StaticText, "ﾒｰﾙｻｰﾊﾞｰ", kGroup, 7, 10, 50, 8},
     {kMailSettingsServer, ItemKind::Edit, "", kBorder | kTabStop | kAutoHScroll, 60, 8, 118, 14},
@@ -18,16 +19,16 @@ constexpr DialogItem kItems[] = {
     {kMailSettingsUser, ItemKind::Edit, "", kBorder | kTabStop | kAutoHScroll, 60, 62, 118, 14},
     {kUnaddressedId, ItemKind::StaticText, "CA証明書", kGroup, 7, 82, 50, 8},
     {kMailSettingsCaFile, ItemKind::Edit, "", kBorder | kTabStop | kAutoHScroll, 60, 80, 118, 14},
+    {kMailSettingsCaBrowse, ItemKind::PushButton, "参照...", kTabStop, 186, 80, 50, 14},
+    {kMailSettingsTest, ItemKind::PushButton, "接続ﾃｽﾄ", kTabStop, 186, 62, 50, 14},
+    {kOkButton, ItemKind::DefaultPushButton, "OK", kTabStop | kGroup, 186, 7, 50, 14},
+    {kCancelButton, ItemKind::PushButton, "ｷｬﾝｾﾙ", kTabStop, 186, 24, 50, 14},
     {kUnaddressedId, ItemKind::StaticText, "ﾕｰｻﾞｰ名が空のときはｻｲﾝｲﾝしません。", kGroup, 60, 98,
      176, 8},
     {kUnaddressedId, ItemKind::StaticText, "ﾊﾟｽﾜｰﾄﾞは送信のときにお聞きします。", kGroup, 60, 109,
      176, 8},
     {kUnaddressedId, ItemKind::StaticText, "CA証明書は自分で立てたｻｰﾊﾞｰのときだけ指定します。",
      kGroup, 60, 120, 176, 8},
-    {kOkButton, ItemKind::DefaultPushButton, "OK", kTabStop | kGroup, 186, 7, 50, 14},
-    {kCancelButton, ItemKind::PushButton, "ｷｬﾝｾﾙ", kTabStop, 186, 24, 50, 14},
-    {kMailSettingsTest, ItemKind::PushButton, "接続ﾃｽﾄ", kTabStop, 186, 62, 50, 14},
-    {kMailSettingsCaBrowse, ItemKind::PushButton, "参照...", kTabStop, 186, 80, 50, 14},
 };
 
 }  // namespace

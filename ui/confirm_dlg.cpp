@@ -22,7 +22,23 @@
 #include "ui/widget_text.h"
 
 namespace quendal {
-namespace {}  // namespace
+namespace {
+
+// The lines joined by LF, a line's own CR LF (the comment's) made LF too: the clipboard's text,
+// and the text file's before each LF becomes CR LF.
+std::string LfText(const SubmissionLines& lines) {
+    const std::string joined = JoinLines(lines, "\n");
+    std::string text;
+    text.reserve(joined.size());
+    for (size_t i = 0; i < joined.size(); ++i) {
+        // No CP932 trail byte is a CR or an LF.
+        if (joined[i] == '\r' && i + 1 < joined.size() && joined[i + 1] == '\n') continue;
+        text += joined[i];
+    }
+    return text;
+}
+
+}  // namespace
 
 CConfirmDlg::CConfirmDlg(const SubmissionLines& submission, SettingsFile settings, QWidget* parent)
     : CTemplateDialog(kConfirmDialogId, KeyFilter::SwallowEnterAndEscape, parent),
@@ -33,6 +49,7 @@ CConfirmDlg::CConfirmDlg(const SubmissionLines& submission, SettingsFile setting
     // A long text shows that there is more, and the keyboard reaches it to scroll and select.
     textEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     textEdit->setFocusPolicy(Qt::StrongFocus);
+    textEdit->setAccessibleName(QStringLiteral("送信する内容"));
     connect(itemAs<QPushButton>(kConfirmCopy), &QPushButton::clicked, this,
             &CConfirmDlg::OnCopyToClipboard);
     connect(itemAs<QPushButton>(kConfirmSaveText), &QPushButton::clicked, this,
@@ -53,12 +70,12 @@ void CConfirmDlg::OnInitDialog() {
 void CConfirmDlg::OnCopyToClipboard() {
     BusyCursor busy;
     // Nothing is said either way, as with any copy.
-    CurrentPrompts().SetClipboardText(FromCp932(JoinLines(lines, "\n")));
+    CurrentPrompts().SetClipboardText(FromCp932(LfText(lines)));
 }
 
 void CConfirmDlg::OnSaveAsText() {
     std::optional<BusyCursor> busy(std::in_place);
-    const std::string text = JoinLines(lines, "\n");
+    const std::string text = LfText(lines);
 
     FileDialogRequest request;
     request.filter = QString::fromUtf8("ﾃｷｽﾄﾌｧｲﾙ(*.txt)|*.txt|全てのﾌｧｲﾙ(*.*)|*.*|");

@@ -135,7 +135,8 @@ bool CFormDlg::RestoreAutosave(const QByteArray& bytes) {
     // Where New puts it: typing goes on where it most likely stopped.
     item(kFormName)->setFocus(Qt::OtherFocusReason);
     --quiet_;
-    RememberFocusedText();
+    // A recovered form differs from any file until it is saved.
+    baseline_.clear();
     UpdateTitle();
     return true;
 }

@@ -1,5 +1,5 @@
 // The form window's controls and its record: clearing, enabling, copying either way, and
-// telling the person's edits from the code's.
+// whether the controls differ from what the form was begun, opened or saved with.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -20,24 +20,36 @@
 
 namespace quendal {
 
-bool CFormDlg::IsFieldControl(const QObject* object) const {
+namespace {
+// A text field whose control the field before it already shows: the comment's later slots.
+bool SharesItsControl(const FormField& f) {
+    return &f != &kFormFields[0] && (&f)[-1].control == f.control;
+}
+}  // namespace
+
+QStringList CFormDlg::ControlState() const {
+    QStringList state;
     for (const FormField& f : FormFields()) {
-        if (IsText(f) && item(f.control) == object) return true;
+        QWidget* control = item(f.control);
+        if (f.kind == FieldKind::Kind)
+            state << (newKindRadio_->isChecked() ? QStringLiteral("new")
+                                                 : QStringLiteral("change"));
+        else if (auto* box = qobject_cast<const QCheckBox*>(control))
+            state << (box->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+        else if (auto* list = qobject_cast<const QComboBox*>(control))
+            state << QString::number(list->currentIndex());
+        else if (!SharesItsControl(f))
+            state << WidgetText(control);
     }
-    return false;
+    return state;
 }
 
-void CFormDlg::RememberFocusedText() {
-    QWidget* focused = focusWidget();
-    rememberedControl_ = IsFieldControl(focused) ? focused : nullptr;
-    rememberedText_ = rememberedControl_ ? WidgetText(focused) : QString();
-}
+void CFormDlg::TakeBaseline() { baseline_ = ControlState(); }
 
-void CFormDlg::NoteTypingInFocusedField() {
-    if (document_.state() == DocState::None || document_.modified()) return;
-    QWidget* focused = focusWidget();
-    if (focused && focused == rememberedControl_ && WidgetText(focused) != rememberedText_)
-        document_.SetModified();
+void CFormDlg::OnControlChanged() {
+    if (quiet_ != 0 || document_.state() == DocState::None) return;
+    document_.SetModified(ControlState() != baseline_);
+    UpdateTitle();
 }
 
 void CFormDlg::ClearFields() {
@@ -67,13 +79,6 @@ void CFormDlg::EnableFields(bool on) {
         if (on) authorNumberEdit_->setEnabled(!newKindRadio_->isChecked());
     });
 }
-
-namespace {
-// A text field whose control the field before it already shows: the comment's later slots.
-bool SharesItsControl(const FormField& f) {
-    return &f != &kFormFields[0] && (&f)[-1].control == f.control;
-}
-}  // namespace
 
 namespace {
 // Where the first `prefix` bytes of a control's CP932 text end, in the widget's characters
@@ -210,25 +215,42 @@ void CFormDlg::RecordToControls() {
 }
 
 void CFormDlg::ConnectFields() {
-    for (auto* kind : {newKindRadio_, changeKindRadio_})
+    for (auto* kind : {newKindRadio_, changeKindRadio_}) {
         connect(kind, &QRadioButton::clicked, this, &CFormDlg::OnKindClicked);
-    // A box counts when clicked; a text field when it is left (eventFilter).
+        connect(kind, &QRadioButton::toggled, this, &CFormDlg::OnControlChanged);
+    }
     for (const FormField& f : FormFields()) {
-        if (f.kind == FieldKind::Flag)
-            connect(itemAs<QCheckBox>(f.control), &QCheckBox::clicked, this,
-                    &CFormDlg::OnFieldTouched);
+        QWidget* control = item(f.control);
+        if (auto* box = qobject_cast<QCheckBox*>(control))
+            connect(box, &QCheckBox::toggled, this, &CFormDlg::OnControlChanged);
+        else if (auto* list = qobject_cast<QComboBox*>(control))
+            connect(list, &QComboBox::currentIndexChanged, this, &CFormDlg::OnControlChanged);
+        else if (auto* line = qobject_cast<QLineEdit*>(control))
+            connect(line, &QLineEdit::textChanged, this, &CFormDlg::OnControlChanged);
+        else if (auto* multiLine = qobject_cast<QPlainTextEdit*>(control);
+                 multiLine && !SharesItsControl(f))
+            connect(multiLine, &QPlainTextEdit::textChanged, this, &CFormDlg::OnControlChanged);
     }
 }
 
-void CFormDlg::OnFieldTouched() {
-    if (quiet_ == 0) document_.SetModified();
-    UpdateTitle();
+void CFormDlg::NameFields() {
+    // Each box is named with its item: eight boxes all called 非公開 tell nothing.
+    const char* fieldLabel = nullptr;
+    for (const FormField& f : FormFields()) {
+        QWidget* control = item(f.control);
+        if (IsText(f) && !SharesItsControl(f)) {
+            fieldLabel = f.label;
+            control->setAccessibleName(QString::fromUtf8(f.label));
+        } else if (auto* box = qobject_cast<QCheckBox*>(control); box && fieldLabel) {
+            box->setAccessibleName(
+                QStringLiteral("%1 %2").arg(QString::fromUtf8(fieldLabel), box->text()));
+        }
+    }
 }
 
 void CFormDlg::OnKindClicked() {
+    // The author number is asked for a change only.
     EnableFields(true);
-    document_.SetModified();
-    UpdateTitle();
 }
 
 bool CFormDlg::GatherForCommand() {

@@ -49,6 +49,7 @@ CFormDlg::CFormDlg(SettingsFile settings)
             [this](QAction* action) { OnCommand(action->data().toInt()); });
     ConnectFields();
     ConnectAutosave();
+    NameFields();
     setWindowIcon(AppIcon());
     setAcceptDrops(true);
     // The comment's text is drawn by an inner widget, which a drop reaches first.

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include "form/form_document.h"
@@ -137,7 +138,8 @@ class CFormDlg : public CTemplateDialog {
     void DropAutosave();
     QByteArray AutosaveBytes() const;
     bool RestoreAutosave(const QByteArray& bytes);
-    void OnFieldTouched();
+    // The fields' accessible names from the field table.
+    void NameFields();
     void OnKindClicked();
 
     // Open's steps after the file dialog.
@@ -160,21 +162,20 @@ class CFormDlg : public CTemplateDialog {
     bool Written(const QString& path, F write);
     // ControlsToRecord, or the warning that names the character and the focus on its control.
     bool GatherForCommand();
-    // Runs `change` without counting the focus moves it causes as the person's edits.
+    // Runs `change` without comparing the controls at each step; the caller takes the
+    // baseline or compares once it is done.
     template <class F>
     void Quietly(F change) {
         ++quiet_;
         change();
         --quiet_;
-        // What the code put there is no typing of the person's.
-        if (quiet_ == 0) RememberFocusedText();
     }
-    // Typing into the focused field raises the flag only when the focus leaves; closing, New
-    // and Open ask this first. The field's text is compared with what it showed when the focus
-    // came, or when the form was last shown, opened or saved.
-    void NoteTypingInFocusedField();
-    void RememberFocusedText();
-    bool IsFieldControl(const QObject* object) const;
+    // The form counts as modified exactly while a control differs from what it showed when
+    // the form was begun, opened or saved: each change of a control compares them, so typing
+    // back to the saved text is no edit, and the focus moving through the window is none.
+    QStringList ControlState() const;
+    void TakeBaseline();
+    void OnControlChanged();
 
     FormDocument document_;
     FormTemplate formTemplate_;
@@ -195,6 +196,7 @@ class CFormDlg : public CTemplateDialog {
     AutosaveFile autosave_;
     QPointer<QWidget> rememberedControl_;
     QString rememberedText_;
+    QStringList baseline_;
 };
 
 }  // namespace quendal

@@ -2,7 +2,6 @@
 // take its name as text.
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFocusEvent>
 #include <QMimeData>
 #include <QTimer>
 #include <QUrl>
@@ -41,19 +40,6 @@ void CFormDlg::dropEvent(QDropEvent* event) {
 
 bool CFormDlg::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
-        case QEvent::FocusIn:
-            // Back from a popup (a menu, a drop-down list) the field has not been left: its
-            // typing is still to be noticed.
-            if (IsFieldControl(watched) &&
-                static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
-                RememberFocusedText();
-            break;
-        case QEvent::FocusOut:
-            // Leaving a text field counts as an edit; a popup has not taken the focus away.
-            if (IsFieldControl(watched) &&
-                static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
-                OnFieldTouched();
-            break;
         case QEvent::DragEnter:
         case QEvent::DragMove:
         case QEvent::Drop: {

@@ -17,7 +17,6 @@ const QString kFormFileFilter = QStringLiteral("申請ﾌｫｰﾑのﾌｧｲ�
 }  // namespace
 
 bool CFormDlg::AskSaveChanges() {
-    NoteTypingInFocusedField();
     if (!document_.modified()) {
         DropAutosave();
         return true;
@@ -47,6 +46,7 @@ void CFormDlg::OnNewForm() {
     document_.New();
     ClearFields();
     EnableFields(true);
+    TakeBaseline();
     UpdateTitle();
     item(kFormName)->setFocus(Qt::OtherFocusReason);
 }
@@ -105,6 +105,7 @@ void CFormDlg::OpenChosen(const std::string& chosen) {
     EnableFields(false);
     RecordToControls();
     EnableFields(true);
+    TakeBaseline();
     // Disabling moved the focus away; a field that is open again gets it back.
     if (focused && focused->isEnabled()) Quietly([&] { focused->setFocus(Qt::OtherFocusReason); });
     // Over the form as read, so that the person sees what came of it.
@@ -158,7 +159,7 @@ bool CFormDlg::SaveForm() {
         return false;
     const bool written = Written(path, [this] { return document_.Save(); });
     if (written) {
-        RememberFocusedText();
+        TakeBaseline();
         DropAutosave();
     }
     return written;
@@ -177,7 +178,7 @@ bool CFormDlg::SaveFormAs() {
     if (chosen.isEmpty()) return false;
     const bool written = Written(chosen, [&] { return document_.SaveAs(NativePath(chosen)); });
     if (written) {
-        RememberFocusedText();
+        TakeBaseline();
         DropAutosave();
     }
     return written;

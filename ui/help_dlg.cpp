@@ -14,6 +14,7 @@ CHelpDlg::CHelpDlg(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("ﾍﾙﾌﾟ"));
     setFont(DialogFont(10));
     browser_ = new QTextBrowser(this);
+    browser_->setAccessibleName(QStringLiteral("ﾍﾙﾌﾟ"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(browser_);

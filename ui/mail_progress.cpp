@@ -13,8 +13,8 @@
 namespace quendal {
 namespace {
 
-// It cannot be closed by the close box or a key, only by the end of the work; ｷｬﾝｾﾙ asks
-// for that end.
+// It cannot be closed by the close box, only by the end of the work; ｷｬﾝｾﾙ, Enter (it is the
+// default button) and Esc ask for that end.
 class ProgressDialog : public QDialog {
   public:
     ProgressDialog(QWidget* parent, const QString& title, const QString& text,
@@ -30,7 +30,7 @@ class ProgressDialog : public QDialog {
         layout->addWidget(label_);
         button_ = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"), this);
         button_->setObjectName(QStringLiteral("sendCancelButton"));
-        button_->setAutoDefault(false);
+        button_->setDefault(true);
         layout->addWidget(button_, 0, Qt::AlignHCenter);
         connect(button_, &QPushButton::clicked, this, &ProgressDialog::onCancel);
         setMinimumWidth(220);
@@ -44,18 +44,13 @@ class ProgressDialog : public QDialog {
         QDialog::accept();
     }
     void reject() override {
-        if (finished_) QDialog::reject();
+        if (finished_)
+            QDialog::reject();
+        else
+            onCancel();
     }
 
   protected:
-    void keyPressEvent(QKeyEvent* event) override {
-        // Space on the focused button still presses it.
-        if (event->key() == Qt::Key_Space && button_->hasFocus()) {
-            QDialog::keyPressEvent(event);
-            return;
-        }
-        event->accept();
-    }
     void closeEvent(QCloseEvent* event) override {
         if (!finished_) event->ignore();
     }

@@ -16,6 +16,8 @@ CMailServerDlg::CMailServerDlg(SettingsFile settings, QWidget* parent)
     : CTemplateDialog(kMailServerDialogId, KeyFilter::SwallowEnterAndEscape, parent),
       settingsFile(std::move(settings)) {
     serverEdit = itemAs<QLineEdit>(kMailServerEdit);
+    // Its label is the explanation above it, not a static of its own.
+    serverEdit->setAccessibleName(QStringLiteral("ﾒｰﾙｻｰﾊﾞｰ"));
     connect(itemAs<QPushButton>(kMailServerSettings), &QPushButton::clicked, this,
             &CMailServerDlg::OnMailSettings);
 }

@@ -36,7 +36,7 @@ std::string WithPort(const std::string& host, uint16_t port, MailSecurity securi
 }  // namespace
 
 CMailSettingsDlg::CMailSettingsDlg(SettingsFile file, QWidget* parent)
-    : CTemplateDialog(kMailSettingsDialogId, KeyFilter::SwallowEnterAndEscape, parent),
+    : CTemplateDialog(kMailSettingsDialogId, KeyFilter::None, parent),
       settingsFile(std::move(file)) {
     serverEdit = itemAs<QLineEdit>(kMailSettingsServer);
     portEdit = itemAs<QLineEdit>(kMailSettingsPort);

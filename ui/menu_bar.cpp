@@ -1,12 +1,44 @@
 #include "ui/menu_bar.h"
 
 #include <QAction>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <cstdio>
 #include <cstdlib>
 
+#include "res/resource_ids.h"
+
 namespace quendal {
+namespace {
+
+// The keys the desktop gives these commands, shown beside the entries; where the platform
+// names none (Save As and Quit have no standard key on some), the usual ones.
+QList<QKeySequence> KeysOf(int command) {
+    auto standard = [](QKeySequence::StandardKey key, const char* usual) {
+        QList<QKeySequence> keys = QKeySequence::keyBindings(key);
+        if (keys.isEmpty()) keys << QKeySequence(QString::fromLatin1(usual));
+        return keys;
+    };
+    switch (command) {
+        case kCmdNewForm:
+            return standard(QKeySequence::New, "Ctrl+N");
+        case kCmdOpenForm:
+            return standard(QKeySequence::Open, "Ctrl+O");
+        case kCmdSaveForm:
+            return standard(QKeySequence::Save, "Ctrl+S");
+        case kCmdSaveFormAs:
+            return standard(QKeySequence::SaveAs, "Ctrl+Shift+S");
+        case kCmdExit:
+            return standard(QKeySequence::Quit, "Ctrl+Q");
+        case kCmdHelp:
+            return standard(QKeySequence::HelpContents, "F1");
+        default:
+            return {};
+    }
+}
+
+}  // namespace
 
 QMenuBar* MakeMenuBar(const MenuTemplate& menu, QWidget* parent) {
     auto* bar = new QMenuBar(parent);
@@ -19,6 +51,7 @@ QMenuBar* MakeMenuBar(const MenuTemplate& menu, QWidget* parent) {
             }
             QAction* action = sub->addAction(QString::fromUtf8(entry.text));
             action->setData(entry.command);
+            action->setShortcuts(KeysOf(entry.command));
         }
     }
     return bar;

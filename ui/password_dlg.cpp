@@ -10,7 +10,7 @@ namespace quendal {
 
 CPasswordDlg::CPasswordDlg(const QString& server, const QString& user, bool offerSave,
                            QWidget* parent)
-    : CTemplateDialog(kPasswordDialogId, KeyFilter::SwallowEnterAndEscape, parent) {
+    : CTemplateDialog(kPasswordDialogId, KeyFilter::None, parent) {
     promptLabel = itemAs<QLabel>(kPasswordPromptText);
     passwordEdit = itemAs<QLineEdit>(kPasswordEdit);
     saveCheck = itemAs<QCheckBox>(kPasswordSave);

@@ -93,9 +93,29 @@ void CTemplateDialog::build() {
     }
     // Frames are painted under the controls and never take their clicks.
     for (QWidget* widget : behind) widget->lower();
+    NameFieldsByTheirLabels();
 
     widenCutLabels();
     setFixedSize(client_->size());
+}
+
+// A screen reader names a field by the label the template puts just before it, as it reads:
+// "*名前" is 名前, "登録ﾌｫｰﾑ ：" is 登録ﾌｫｰﾑ. A dialog that knows better names its fields itself.
+void CTemplateDialog::NameFieldsByTheirLabels() {
+    for (size_t i = 1; i < built_.size(); ++i) {
+        const auto& [spec, widget] = built_[i];
+        const DialogItem* before = built_[i - 1].first;
+        if ((spec->kind != ItemKind::Edit && spec->kind != ItemKind::DropDownList) ||
+            before->kind != ItemKind::StaticText)
+            continue;
+        QString name = QString::fromUtf8(before->text).trimmed();
+        while (name.startsWith(QLatin1Char('*'))) name.remove(0, 1);
+        while (name.endsWith(QChar(0xFF1A)) || name.endsWith(QLatin1Char(':'))) name.chop(1);
+        widget->setAccessibleName(name.trimmed());
+        // Also as the label that names it: on Linux Qt gives a list's current entry as its
+        // name and the label as the list's "labelled by".
+        if (auto* label = qobject_cast<QLabel*>(built_[i - 1].second)) label->setBuddy(widget);
+    }
 }
 
 // The templates were laid out for one font; a replacement with wider glyphs would cut the end
@@ -153,6 +173,9 @@ void CTemplateDialog::setMenuBar(QMenuBar* bar) {
 void CTemplateDialog::setVisible(bool visible) {
     if (visible && !initialised_) {
         initialised_ = true;
+        // The focus frame is drawn from the start, also after a click, not only once Tab has
+        // been pressed.
+        setAttribute(Qt::WA_KeyboardFocusChange);
         fitToScreen();
         OnInitDialog();
         if (!focusWidget()) {
@@ -180,6 +203,8 @@ bool CTemplateDialog::swallows(const QKeyEvent* event) const {
 }
 
 bool CTemplateDialog::eventFilter(QObject* watched, QEvent* event) {
+    // A click takes the focus frame away again; it stays drawn.
+    if (event->type() == QEvent::FocusIn && initialised_) setAttribute(Qt::WA_KeyboardFocusChange);
     if (event->type() == QEvent::KeyPress && swallows(static_cast<QKeyEvent*>(event))) return true;
     // A control that takes the focus, by Tab, a click or the code, scrolls into view.
     if (event->type() == QEvent::FocusIn && scroll_ && watched->isWidgetType()) {

@@ -75,6 +75,7 @@ class CTemplateDialog : public QDialog {
     void fitToScreen();
     void awaitFrame(int triesLeft);
     void widenCutLabels();
+    void NameFieldsByTheirLabels();
     bool swallows(const QKeyEvent* event) const;
 
     const DialogTemplate& dialog_;

@@ -82,9 +82,9 @@ if [ "${1:-}" = "--inside" ]; then
     name=$("$zrgtool" show "$work/form/typed.zrg" | python3 -c 'import json,sys; print(json.load(sys.stdin)["name"])')
     echo "name field: $name"
 
-    # The mail settings window swallows Enter: composing in its user field (three Tabs from
-    # the server field, in the order of the mail settings window) must still commit there;
-    # then OK: the ini file says what the field held.
+    # In the mail settings window Enter presses OK, so the Enter that commits a conversion in
+    # its user field (three Tabs from the server field) must reach the input method only; then
+    # OK: the ini file says what the field held.
     menu "$program" "$win" t m
     until_true 60 "no mail settings window" other_active "$win"
     settings=$(xdotool getactivewindow)

@@ -74,7 +74,8 @@ TEST_F(ConfirmTest, CopyPutsTheLfJoinedTextOnTheClipboard) {
     } cases[] = {
         {{}, ""},
         {{"A", "B"}, "A\nB\n"},
-        {{Sjis("一行目\r\n二行目"), Sjis("次")}, "一行目\r\n二行目\n次\n"},
+        // LF throughout, also where a line holds its own break (the comment's CR LF).
+        {{Sjis("一行目\r\n二行目"), Sjis("次")}, "一行目\n二行目\n次\n"},
     };
     for (const auto& c : cases) {
         prompts.clipboard.clear();
@@ -92,8 +93,9 @@ TEST_F(ConfirmTest, SaveWritesEveryLfAsCrLfUnderTheTypedNamePlusTxt) {
         std::string bytes;
     } cases[] = {
         {{"A", "B"}, "A\r\nB\r\n"},
-        // Only the LF bytes are turned, so an inner CR LF becomes CR CR LF.
-        {{"A\r\nB", "C"}, "A\r\r\nB\r\nC\r\n"},
+        // A line's own CR LF (the comment's) stays one CR LF, never CR CR LF.
+        {{"A\r\nB", "C"}, "A\r\nB\r\nC\r\n"},
+        {{Sjis("一行目\r\n二行目\r\n三行目"), ""}, Sjis("一行目\r\n二行目\r\n三行目") + "\r\n\r\n"},
         {{}, ""},
         {{Sjis("ﾃｽﾄ～")}, Sjis("ﾃｽﾄ～") + "\r\n"},
     };

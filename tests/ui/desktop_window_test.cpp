@@ -199,8 +199,14 @@ TEST_F(DesktopWindowTest, TheTitleNamesTheFormAndMarksUnsavedEdits) {
     EXPECT_EQ(ShownTitle(), kCaption);
     dlg.OnNewForm();
     EXPECT_EQ(ShownTitle(), U("新規申請ﾌｫｰﾑ - ") + kCaption);
-    // The name field loses the focus: an edit, as the program counts them.
+    // Each keystroke moves the mark; leaving a field is no edit.
+    QTest::keyClicks(dlg.item(kFormName), QStringLiteral("a"));
+    EXPECT_EQ(ShownTitle(), U("新規申請ﾌｫｰﾑ* - ") + kCaption);
+    QTest::keyClick(dlg.item(kFormName), Qt::Key_Backspace);
+    EXPECT_EQ(ShownTitle(), U("新規申請ﾌｫｰﾑ - ") + kCaption);
     dlg.item(kFormNameReading)->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(ShownTitle(), U("新規申請ﾌｫｰﾑ - ") + kCaption);
+    QTest::keyClicks(dlg.item(kFormNameReading), QStringLiteral("a"));
     EXPECT_EQ(ShownTitle(), U("新規申請ﾌｫｰﾑ* - ") + kCaption);
     FillValid();
     prompts_.fileAnswers = {QString::fromStdString(dir_ / "mine")};

@@ -1,16 +1,23 @@
-// Enter and Esc do nothing in the three small dialogs, whichever control has the focus.
+// Enter and Esc do nothing in the three small dialogs, whichever control has the focus; in the
+// windows the program added (ﾒｰﾙ設定 and the password prompt: their own tests) they do what they
+// do in any Qt dialog, the 送信中… window included.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QTest>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "mail/mail_server_setting.h"
 #include "scripted_prompts.h"
 #include "tests/support/temp_folder.h"
 #include "ui/about_dlg.h"
 #include "ui/confirm_dlg.h"
+#include "ui/mail_progress.h"
 #include "ui/mail_server_dlg.h"
 
 namespace quendal {
@@ -48,6 +55,28 @@ TEST(DialogKeys, EnterAndEscapeLeaveEachDialogOpenAndAskNothing) {
         EXPECT_TRUE(prompts.fileDialogs.empty()) << id;
         EXPECT_TRUE(prompts.clipboard.empty()) << id;
         EXPECT_TRUE(prompts.urls.empty()) << id;
+    }
+}
+
+// ｷｬﾝｾﾙ is the 送信中… window's default button: Enter presses it, Esc cancels as well.
+TEST(DialogKeys, EnterAndEscapeStopTheWorkBehindTheProgressWindow) {
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        std::atomic<bool> stop{false};
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                poll.stop();
+                QTest::keyClick(modal, key);
+            }
+        });
+        poll.start(20);
+        const bool cancelled = RunWithProgress(
+            nullptr, QStringLiteral("送信中…"), QStringLiteral("送信しています…"),
+            [&] {
+                while (!stop) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            },
+            [&] { stop = true; });
+        EXPECT_TRUE(cancelled) << key;
     }
 }
 

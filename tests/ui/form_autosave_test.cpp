@@ -104,7 +104,7 @@ TEST_F(FormAutosave, TypingIsKeptAFewMomentsLaterAndSaveRemovesIt) {
     EXPECT_EQ(Kept(), 0u) << "a new form is no edit";
     QTest::keyClicks(Line(kFormName), "Typed");
     ASSERT_TRUE(SpinUntil([&] { return Kept() == 1; }));
-    EXPECT_FALSE(dlg.document().modified()) << "the field has not been left yet";
+    EXPECT_TRUE(dlg.document().modified()) << "each keystroke counts, the field need not be left";
     const std::string kept = testing::ReadBytes(dlg.autosavePath());
     EXPECT_NE(kept.find("Typed"), std::string::npos) << kept;
 

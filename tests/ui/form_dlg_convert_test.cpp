@@ -205,6 +205,42 @@ TEST_F(FormDlgTest, MenuItemsRunTheirCommands) {
     EXPECT_TRUE(dlg.helpWindow()->isVisible());
 }
 
+// The desktop's keys for the file commands and help, shown beside the entries, and pressed
+// anywhere in the window.
+TEST_F(FormDlgTest, MenuEntriesCarryTheDesktopsKeys) {
+    WatchedFormDlg& dlg = Start(true);
+    const struct {
+        int command;
+        const char* keys;
+    } cases[] = {
+        {kCmdNewForm, "Ctrl+N"},          {kCmdOpenForm, "Ctrl+O"}, {kCmdSaveForm, "Ctrl+S"},
+        {kCmdSaveFormAs, "Ctrl+Shift+S"}, {kCmdExit, "Ctrl+Q"},     {kCmdHelp, "F1"},
+    };
+    for (const auto& c : cases) {
+        QAction* action = CommandAction(dlg.menuBar(), c.command);
+        ASSERT_NE(action, nullptr) << c.command;
+        EXPECT_EQ(action->shortcut().toString(), QString::fromLatin1(c.keys)) << c.command;
+    }
+    for (int command : {kCmdConvert, kCmdMailSettings, kCmdPickTemplate, kCmdAbout})
+        EXPECT_TRUE(CommandAction(dlg.menuBar(), command)->shortcut().isEmpty()) << command;
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::ControlModifier);
+    ASSERT_EQ(dlg.document().state(), DocState::Fresh);
+    QTest::keyClicks(Line(dlg, kFormName), U("abc"));
+    prompts_.fileAnswers = {Path("keys.zrg")};
+    QTest::keyClick(Line(dlg, kFormName), Qt::Key_S, Qt::ControlModifier);
+    ASSERT_EQ(prompts_.fileDialogs.size(), 1u);
+    EXPECT_TRUE(prompts_.fileDialogs[0].save);
+    EXPECT_TRUE(fs::exists(dir_ / "keys.zrg"));
+    EXPECT_FALSE(dlg.isWindowModified());
+    QTest::keyClick(Line(dlg, kFormName), Qt::Key_F1);
+    ASSERT_NE(dlg.helpWindow(), nullptr);
+    EXPECT_TRUE(dlg.helpWindow()->isVisible());
+    dlg.helpWindow()->close();
+    QTest::keyClick(Line(dlg, kFormName), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_FALSE(dlg.isVisible());
+}
+
 TEST_F(FormDlgTest, AboutRunsTheAboutBox) {
     CFormDlg& dlg = Start();
     bool shown = false;

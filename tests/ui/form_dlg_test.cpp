@@ -76,18 +76,29 @@ TEST_F(FormDlgTest, KindRadiosSwitchTheAuthorNumberAndKeepItsText) {
     EXPECT_TRUE(dlg.document().modified());
 }
 
-TEST_F(FormDlgTest, ClickingACheckboxTwiceStillCountsAsAnEdit) {
+// A box clicked back, a kind chosen back: the form is as it was, and so is its flag.
+TEST_F(FormDlgTest, AControlSetBackIsNoEdit) {
     CFormDlg& dlg = StartNew();
     for (int id : kCheckIds) {
-        dlg.document().SetModified(false);
         QTest::mouseClick(Item<QCheckBox>(id), Qt::LeftButton);
+        EXPECT_TRUE(dlg.document().modified()) << id;
+        EXPECT_TRUE(dlg.isWindowModified()) << id;
         QTest::mouseClick(Item<QCheckBox>(id), Qt::LeftButton);
         EXPECT_FALSE(Item<QCheckBox>(id)->isChecked()) << id;
-        EXPECT_TRUE(dlg.document().modified()) << id;
+        EXPECT_FALSE(dlg.document().modified()) << id;
+        EXPECT_FALSE(dlg.isWindowModified()) << id;
     }
+    QTest::mouseClick(Radio(dlg, kFormChangeKind), Qt::LeftButton);
+    EXPECT_TRUE(dlg.document().modified());
+    QTest::mouseClick(Radio(dlg, kFormNewKind), Qt::LeftButton);
+    EXPECT_FALSE(dlg.document().modified());
+    Prefectures(dlg)->setCurrentIndex(12);
+    EXPECT_TRUE(dlg.document().modified());
+    Prefectures(dlg)->setCurrentIndex(0);
+    EXPECT_FALSE(dlg.document().modified());
 }
 
-TEST_F(FormDlgTest, TabbingThroughTheFieldsCountsAsAnEdit) {
+TEST_F(FormDlgTest, TabbingThroughTheFieldsIsNoEdit) {
     CFormDlg& dlg = StartNew(true);
     Line(dlg, kFormName)->setFocus(Qt::TabFocusReason);
     ASSERT_EQ(QApplication::focusWidget(), Line(dlg, kFormName));
@@ -101,28 +112,74 @@ TEST_F(FormDlgTest, TabbingThroughTheFieldsCountsAsAnEdit) {
                          kFormCity,          kFormStreet,        kFormBuilding,
                          kFormPhone};
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    EXPECT_TRUE(dlg.document().modified()) << "leaving the name without typing";
     for (int id : order) {
         EXPECT_EQ(QApplication::focusWidget(), dlg.item(id)) << id;
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
+    EXPECT_FALSE(dlg.document().modified()) << "the focus went round, nothing was typed";
+    EXPECT_FALSE(dlg.isWindowModified());
 }
 
-TEST_F(FormDlgTest, TypingCountsOnlyOnceTheFocusLeaves) {
-    CFormDlg& dlg = StartNew(true);
+// The flag and the title's mark follow each keystroke: typing marks the form at once, typing
+// back to the text it was opened or saved with clears it.
+TEST_F(FormDlgTest, EachKeystrokeMovesTheMark) {
+    FormRecord r;
+    StoreText(r.name, Sjis("見本"));
+    WriteForm("f.zrg", Sjis("01.02.27版"), r);
+    WatchedFormDlg& dlg = StartNew(true);
     for (int id : {kFormName, kFormComment, kFormPhone}) {
         dlg.item(id)->setFocus(Qt::TabFocusReason);
-        dlg.document().SetModified(false);  // leaving the field before was an edit
-        Type(dlg.item(id), U("見本"));
-        EXPECT_FALSE(dlg.document().modified()) << id;
-        QTest::keyClick(dlg.item(id), Qt::Key_Tab);
+        Type(dlg.item(id), U("本"));
         EXPECT_TRUE(dlg.document().modified()) << id;
+        EXPECT_TRUE(dlg.isWindowModified()) << id;
+        QTest::keyClick(dlg.item(id), Qt::Key_Backspace);
+        EXPECT_FALSE(dlg.document().modified()) << id;
+        EXPECT_FALSE(dlg.isWindowModified()) << id;
     }
+    prompts_.fileAnswers = {Path("f.zrg")};
+    dlg.OnOpenForm();
+    Line(dlg, kFormName)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(Line(dlg, kFormName), Qt::Key_End);
+    Type(Line(dlg, kFormName), U("x"));
+    EXPECT_TRUE(dlg.isWindowModified());
+    QTest::keyClick(Line(dlg, kFormName), Qt::Key_Backspace);
+    EXPECT_FALSE(dlg.isWindowModified()) << "back to the file's text";
+    Type(Line(dlg, kFormName), U("y"));
+    dlg.OnSaveForm();
+    EXPECT_FALSE(dlg.isWindowModified());
+    QTest::keyClick(Line(dlg, kFormName), Qt::Key_Backspace);
+    EXPECT_TRUE(dlg.isWindowModified()) << "the saved text is the one to come back to";
 }
 
-// Typing that still sits in the focused field counts before it could be lost: closing by the
-// close box (Alt+F4 takes the same road), ﾌｧｲﾙ → 終了 by mouse and by key, New and Open all
-// ask first.
+// Looking at the menus, a drop-down list or another window changes nothing.
+TEST_F(FormDlgTest, MenusListsAndOtherWindowsChangeNothing) {
+    WatchedFormDlg& dlg = StartNew(true);
+    Line(dlg, kFormName)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(&dlg, Qt::Key_F, Qt::AltModifier);
+    QMenu* menu = dlg.menuBar()->actions().front()->menu();
+    ASSERT_TRUE(menu->isVisible());
+    QTest::keyClick(menu, Qt::Key_Escape);
+    QTest::keyClick(dlg.menuBar(), Qt::Key_Escape);
+    Prefectures(dlg)->setFocus(Qt::TabFocusReason);
+    Prefectures(dlg)->showPopup();
+    Prefectures(dlg)->hidePopup();
+    prompts_.fileAnswers = {QString()};  // Open's file dialog cancelled
+    dlg.OnOpenForm();
+    // ﾒｰﾙ設定 and the about box, closed again as they came.
+    for (auto open : {&CFormDlg::OnMailSettings, &CFormDlg::OnAbout}) {
+        QTimer::singleShot(0, [] {
+            if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+        });
+        (dlg.*open)();
+    }
+    EXPECT_FALSE(dlg.document().modified());
+    EXPECT_FALSE(dlg.isWindowModified());
+    dlg.close();
+    EXPECT_TRUE(prompts_.messages.empty()) << "no save prompt";
+}
+
+// Typing that still sits in the focused field is an edit like any: closing by the close box
+// (Alt+F4 takes the same road), ﾌｧｲﾙ → 終了 by mouse and by key, New and Open all ask first.
 TEST_F(FormDlgTest, TypingInTheFocusedFieldCountsBeforeClosingNewAndOpen) {
     const struct {
         const char* what;
@@ -154,9 +211,8 @@ TEST_F(FormDlgTest, TypingInTheFocusedFieldCountsBeforeClosingNewAndOpen) {
             SCOPED_TRACE(std::string(way.what) + " " + std::to_string(id));
             WatchedFormDlg& dlg = StartNew(true);
             dlg.item(id)->setFocus(Qt::TabFocusReason);
-            dlg.document().SetModified(false);  // leaving the field before was an edit
             Type(dlg.item(id), U("見本"));
-            ASSERT_FALSE(dlg.document().modified());
+            ASSERT_TRUE(dlg.document().modified());
             prompts_.messageAnswers = {MessageResult::Cancel};
             way.act(dlg);
             ASSERT_EQ(prompts_.messages.size(), 1u);

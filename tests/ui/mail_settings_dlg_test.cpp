@@ -176,17 +176,46 @@ TEST_F(MailSettingsTest, AFileAsItWasKeepsItsLinesAndItsSpelling) {
     EXPECT_EQ(ReadMailServer(ini), "smtp.example.jp:25");
 }
 
-TEST_F(MailSettingsTest, CancelAndTheKeysChangeNothing) {
+TEST_F(MailSettingsTest, CancelAndEscapeChangeNothing) {
     const std::string before = "[Server Section]\r\nMailServer=smtp.example.jp\r\n";
-    auto dialog = Open(before);
-    Retype(dialog->serverEdit, QStringLiteral("other.example.jp"));
-    QTest::keyClick(dialog->serverEdit, Qt::Key_Return);
-    QTest::keyClick(dialog->serverEdit, Qt::Key_Escape);
-    EXPECT_TRUE(dialog->isVisible());
-    QTest::mouseClick(dialog->item(kCancelButton), Qt::LeftButton);
-    EXPECT_FALSE(dialog->isVisible());
-    EXPECT_FALSE(dialog->stored);
-    EXPECT_EQ(ReadBytes(ini), before);
+    for (bool byKey : {false, true}) {
+        auto dialog = Open(before);
+        Retype(dialog->serverEdit, QStringLiteral("other.example.jp"));
+        if (byKey)
+            QTest::keyClick(dialog->serverEdit, Qt::Key_Escape);
+        else
+            QTest::mouseClick(dialog->item(kCancelButton), Qt::LeftButton);
+        EXPECT_FALSE(dialog->isVisible()) << byKey;
+        EXPECT_FALSE(dialog->stored) << byKey;
+        EXPECT_EQ(ReadBytes(ini), before) << byKey;
+    }
+}
+
+// Enter presses OK, as in any Qt dialog, from a field as from the list.
+TEST_F(MailSettingsTest, EnterSavesTheFields) {
+    for (bool inTheList : {false, true}) {
+        auto dialog = Open("[Server Section]\r\nMailServer=smtp.example.jp\r\n");
+        Retype(dialog->serverEdit, QStringLiteral("other.example.jp"));
+        QWidget* from =
+            inTheList ? static_cast<QWidget*>(dialog->securityList) : dialog->serverEdit;
+        from->setFocus();
+        QTest::keyClick(from, Qt::Key_Return);
+        EXPECT_FALSE(dialog->isVisible()) << inTheList;
+        EXPECT_TRUE(dialog->stored) << inTheList;
+        EXPECT_EQ(ReadMailServer(ini).rfind("other.example.jp", 0), 0u) << ReadMailServer(ini);
+    }
+}
+
+TEST_F(MailSettingsTest, TabFollowsTheLayout) {
+    auto dialog = Open();
+    ASSERT_EQ(QApplication::focusWidget(), dialog->serverEdit);
+    const int order[] = {kMailSettingsPort,   kMailSettingsSecurity, kMailSettingsUser,
+                         kMailSettingsCaFile, kMailSettingsCaBrowse, kMailSettingsTest,
+                         kOkButton,           kCancelButton,         kMailSettingsServer};
+    for (int id : order) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), dialog->item(id)) << id;
+    }
 }
 
 TEST_F(MailSettingsTest, AWrongFieldIsNamedTheWindowStaysAndNothingIsWritten) {

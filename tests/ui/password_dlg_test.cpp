@@ -28,15 +28,26 @@ TEST(PasswordDlg, AsksForTheUsersPasswordMaskedAndOffersToKeepItOnlyWhenItCan) {
         EXPECT_FALSE(dialog.saveCheck->isChecked());
 
         QTest::keyClicks(dialog.passwordEdit, QStringLiteral("p@ss word!"));
-        // As the other dialogs, Enter and Esc do not end it.
-        QTest::keyClick(dialog.passwordEdit, Qt::Key_Return);
-        QTest::keyClick(dialog.passwordEdit, Qt::Key_Escape);
-        EXPECT_TRUE(dialog.isVisible());
         if (offer) QTest::mouseClick(dialog.saveCheck, Qt::LeftButton);
         QTest::mouseClick(dialog.item(kOkButton), Qt::LeftButton);
         EXPECT_EQ(dialog.result(), QDialog::Accepted);
         EXPECT_EQ(dialog.password, QStringLiteral("p@ss word!"));
         EXPECT_EQ(dialog.save, offer);
+    }
+}
+
+// OK is drawn as the default: Enter presses it, and Esc cancels.
+TEST(PasswordDlg, EnterConfirmsAndEscapeCancels) {
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+        CPasswordDlg dialog(QStringLiteral("smtp.example.jp"), QStringLiteral("taro"), true);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        QTest::keyClicks(dialog.passwordEdit, QStringLiteral("secret"));
+        QTest::keyClick(dialog.passwordEdit, key);
+        EXPECT_FALSE(dialog.isVisible()) << key;
+        const bool ok = key != Qt::Key_Escape;
+        EXPECT_EQ(dialog.result(), ok ? QDialog::Accepted : QDialog::Rejected) << key;
+        EXPECT_EQ(dialog.password, ok ? QStringLiteral("secret") : QString()) << key;
     }
 }
 

@@ -10,6 +10,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTest>
 #include <memory>
 #include <vector>
@@ -245,6 +247,26 @@ TEST(TemplateDialog, ButtonsOneAndTwoEndTheDialog) {
         EXPECT_EQ(dialog.result(), id == kOkButton ? QDialog::Accepted : QDialog::Rejected);
         ASSERT_EQ(clicks.count(), 1);
         EXPECT_EQ(clicks.clicked(), std::vector<QObject*>{dialog.item(id)});
+    }
+}
+
+// The focus frame is drawn from the start and after a click, not only once Tab was pressed.
+TEST(TemplateDialog, TheFocusIsAlwaysShown) {
+    for (int id : {kAboutDialogId, kConfirmDialogId, kMailServerDialogId, kMailSettingsDialogId,
+                   kPasswordDialogId, kFormDialogId}) {
+        CTemplateDialog dialog(id, KeyFilter::None);
+        ShowActive(dialog);
+        for (QAbstractButton* button : dialog.findChildren<QAbstractButton*>()) {
+            if (!button->isVisible() || !button->isEnabled()) continue;
+            QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(2, 2));
+            if (!dialog.isVisible()) ShowActive(dialog);
+            button->setFocus(Qt::MouseFocusReason);
+            QStyleOption option;
+            option.initFrom(button);
+            EXPECT_TRUE(option.state & QStyle::State_HasFocus) << id;
+            EXPECT_TRUE(option.state & QStyle::State_KeyboardFocusChange)
+                << id << " " << button->text().toStdString();
+        }
     }
 }
 

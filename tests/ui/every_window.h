@@ -1,0 +1,90 @@
+// Every window of the program at once, for the checks that walk them all: the form window with
+// a form begun, the about box, the confirmation window, the mail-server prompt, ﾒｰﾙ設定, the
+// password prompt, 送信履歴 and the help window. The 送信中… window is modal: ShowProgressThen
+// shows it.
+#pragma once
+
+#include <QApplication>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "mail/mail_server_setting.h"
+#include "mail/settings_file.h"
+#include "tests/support/temp_folder.h"
+#include "ui/about_dlg.h"
+#include "ui/confirm_dlg.h"
+#include "ui/form_dlg.h"
+#include "ui/help_dlg.h"
+#include "ui/mail_progress.h"
+#include "ui/mail_server_dlg.h"
+#include "ui/mail_settings_dlg.h"
+#include "ui/password_dlg.h"
+#include "ui/sent_history_dlg.h"
+
+namespace quendal::testing {
+
+class EveryWindow {
+  public:
+    // `templatePath`: a form_au.def, so that the form window asks nothing at start.
+    explicit EveryWindow(const std::string& templatePath) {
+        namespace fs = std::filesystem;
+        fs::copy_file(templatePath, folder_ / "form_au.def");
+        saved_ = fs::current_path();
+        fs::current_path(folder_.path());
+        WriteMailServer(ini_, "mail.example.jp");
+        form_ = std::make_unique<CFormDlg>(SettingsFile(ini_));
+        form_->show();
+        form_->OnNewForm();
+        form_->OnHelpContents();
+        confirm_ = std::make_unique<CConfirmDlg>(lines_, SettingsFile(ini_));
+        server_ = std::make_unique<CMailServerDlg>(SettingsFile(ini_));
+        settings_ = std::make_unique<CMailSettingsDlg>(SettingsFile(ini_));
+        for (QWidget* window : std::initializer_list<QWidget*>{
+                 &about_, confirm_.get(), server_.get(), settings_.get(), &password_, &history_})
+            window->show();
+    }
+    ~EveryWindow() { std::filesystem::current_path(saved_); }
+
+    std::vector<QWidget*> windows() {
+        return {form_.get(),   form_->helpWindow(), &about_,   confirm_.get(),
+                server_.get(), settings_.get(),     &password_};
+    }
+
+    // Shows the 送信中… window over the form window, runs `look` while it stands, then ends it.
+    void ShowProgressThen(const std::function<void(QWidget* progress)>& look) {
+        std::atomic<bool> stop{false};
+        QTimer::singleShot(0, [&] {
+            look(QApplication::activeModalWidget());
+            stop = true;
+        });
+        RunWithProgress(
+            form_.get(), QStringLiteral("送信中…"), QStringLiteral("送信しています…"),
+            [&] {
+                while (!stop) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            },
+            [&] { stop = true; });
+    }
+
+  private:
+    TempFolder folder_;
+    std::filesystem::path saved_;
+    std::string ini_ = folder_ / "quendal.ini";
+    std::unique_ptr<CFormDlg> form_;
+    CAboutDlg about_;
+    const SubmissionLines lines_{std::string("[A]"),
+                                 std::string("B")};  // the window keeps a reference
+    std::unique_ptr<CConfirmDlg> confirm_;
+    std::unique_ptr<CMailServerDlg> server_;
+    std::unique_ptr<CMailSettingsDlg> settings_;
+    CPasswordDlg password_{QStringLiteral("mail.example.jp"), QStringLiteral("taro"), true};
+    CSentHistoryDlg history_{folder_ / "sent"};
+};
+
+}  // namespace quendal::testing
