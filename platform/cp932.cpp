@@ -1,63 +1,31 @@
 #include "platform/cp932.h"
 
-#include <iconv.h>
+#include "platform/cp932_table.h"
 
-#include <cerrno>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <stdexcept>
 
 namespace quendal {
 namespace {
 
-class Iconv {
-  public:
-    Iconv(const char* to, const char* from) : cd_(iconv_open(to, from)) {
-        if (cd_ == reinterpret_cast<iconv_t>(-1)) {
-            throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
-        }
-    }
-    ~Iconv() { iconv_close(cd_); }
-    Iconv(const Iconv&) = delete;
-    Iconv& operator=(const Iconv&) = delete;
-
-    // Converts as much as it can; returns false at the first byte it cannot, with `in` on it.
-    bool Convert(const char*& in, size_t& inLeft, std::string& out) {
-        char buffer[4096];
-        while (inLeft > 0) {
-            char* dst = buffer;
-            size_t dstLeft = sizeof buffer;
-            char* src = const_cast<char*>(in);
-            size_t rc = iconv(cd_, &src, &inLeft, &dst, &dstLeft);
-            int err = errno;
-            out.append(buffer, static_cast<size_t>(dst - buffer));
-            in = src;
-            if (rc != static_cast<size_t>(-1)) continue;
-            if (err == E2BIG) continue;
-            iconv(cd_, nullptr, nullptr, nullptr, nullptr);  // reset shift state
-            return false;
-        }
-        return true;
-    }
-
-  private:
-    iconv_t cd_;
-};
-
-// Length of the UTF-8 sequence that starts at `s`, or 0 when it is not a valid one.
+// The character at the start of `s` and its length in bytes, or 0 when no well-formed UTF-8
+// sequence starts there: overlong forms, surrogates and anything past U+10FFFF are refused,
+// as glibc's converter refuses them.
 size_t Utf8Length(std::string_view s, char32_t* cp) {
     auto b = static_cast<unsigned char>(s[0]);
     size_t n;
     char32_t c;
+    char32_t least;
     if (b < 0x80) {
         *cp = b;
         return 1;
-    } else if ((b & 0xE0) == 0xC0) {
-        n = 2, c = b & 0x1F;
+    } else if (b >= 0xC2 && b <= 0xDF) {
+        n = 2, c = b & 0x1F, least = 0x80;
     } else if ((b & 0xF0) == 0xE0) {
-        n = 3, c = b & 0x0F;
-    } else if ((b & 0xF8) == 0xF0) {
-        n = 4, c = b & 0x07;
+        n = 3, c = b & 0x0F, least = 0x800;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        n = 4, c = b & 0x07, least = 0x10000;
     } else {
         return 0;
     }
@@ -67,42 +35,92 @@ size_t Utf8Length(std::string_view s, char32_t* cp) {
         if ((t & 0xC0) != 0x80) return 0;
         c = (c << 6) | (t & 0x3F);
     }
+    if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
     *cp = c;
     return n;
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+char16_t DoubleByteCharacter(unsigned char lead, unsigned char trail) {
+    if (trail < cp932_table::kTrailFirst) return cp932_table::kNone;
+    const size_t row = lead <= 0x9F ? lead - 0x81u : lead - 0xE0u + 0x1Fu;
+    return cp932_table::kDouble[row * cp932_table::kTrailCount +
+                                (trail - cp932_table::kTrailFirst)];
+}
+
+// The bytes of `c`, one byte below 0x100; nothing when CP932 has no bytes for it.
+std::optional<uint16_t> BytesOf(char32_t c) {
+    if (c < 0x80) return static_cast<uint16_t>(c);
+    const cp932_table::Pair* begin = cp932_table::kEncode;
+    const cp932_table::Pair* end = begin + cp932_table::kEncodeCount;
+    const auto* it = std::lower_bound(
+        begin, end, c, [](const cp932_table::Pair& p, char32_t code) { return p.code < code; });
+    if (it == end || it->code != c) return std::nullopt;
+    return it->bytes;
 }
 
 }  // namespace
 
 std::string DecodeCp932(std::string_view cp932) {
-    thread_local Iconv cd("UTF-8", "CP932");
     std::string out;
     out.reserve(cp932.size() * 3 / 2);
-    const char* in = cp932.data();
-    size_t left = cp932.size();
-    while (!cd.Convert(in, left, out)) {
-        out += "\xEF\xBF\xBD";  // U+FFFD for this one byte; the next byte starts afresh
-        ++in;
-        --left;
+    for (size_t i = 0; i < cp932.size();) {
+        const auto b = static_cast<unsigned char>(cp932[i]);
+        if (IsCp932LeadByte(b) && i + 1 < cp932.size()) {
+            const char16_t c = DoubleByteCharacter(b, static_cast<unsigned char>(cp932[i + 1]));
+            if (c != cp932_table::kNone) {
+                AppendUtf8(out, c);
+                i += 2;
+                continue;
+            }
+        }
+        // A byte that starts nothing valid is U+FFFD on its own; the next byte starts afresh.
+        const char16_t c = cp932_table::kSingle[b];
+        AppendUtf8(out, c != cp932_table::kNone ? c : char32_t{0xFFFD});
+        ++i;
     }
     return out;
 }
 
 std::optional<std::string> EncodeCp932(std::string_view utf8, Cp932Failure* failure) {
-    thread_local Iconv cd("CP932", "UTF-8");
     std::string out;
     out.reserve(utf8.size());
-    const char* in = utf8.data();
-    size_t left = utf8.size();
-    if (cd.Convert(in, left, out)) return out;
-    if (failure) {
-        failure->offset = static_cast<size_t>(in - utf8.data());
-        char32_t cp = 0;
-        size_t n = Utf8Length(utf8.substr(failure->offset), &cp);
-        failure->character = n ? cp : 0xFFFFFFFF;
-        failure->utf8 =
-            n ? std::string(utf8.substr(failure->offset, n)) : std::string("\xEF\xBF\xBD");
+    for (size_t i = 0; i < utf8.size();) {
+        char32_t c = 0;
+        const size_t n = Utf8Length(utf8.substr(i), &c);
+        std::optional<uint16_t> bytes;
+        if (n != 0) {
+            if (c >= cp932_table::kDroppedFirst && c <= cp932_table::kDroppedLast) {
+                i += n;
+                continue;
+            }
+            bytes = BytesOf(c);
+        }
+        if (!bytes) {
+            if (failure) {
+                failure->offset = i;
+                failure->character = n ? c : 0xFFFFFFFF;
+                failure->utf8 = n ? std::string(utf8.substr(i, n)) : std::string("\xEF\xBF\xBD");
+            }
+            return std::nullopt;
+        }
+        if (*bytes > 0xFF) out += static_cast<char>(*bytes >> 8);
+        out += static_cast<char>(*bytes & 0xFF);
+        i += n;
     }
-    return std::nullopt;
+    return out;
 }
 
 std::string Cp932FromUtf8(std::string_view utf8) {
