@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -18,9 +19,20 @@ namespace quendal::testing {
 class TempFolder {
   public:
     TempFolder() {
+#ifdef _WIN32
+        // No mkdtemp on Windows; the folder is made only when the name is new.
+        std::random_device random;
+        for (int attempt = 0; path_.empty(); ++attempt) {
+            const auto candidate =
+                std::filesystem::temp_directory_path() / ("quendal-" + std::to_string(random()));
+            if (std::filesystem::create_directory(candidate)) path_ = candidate.string();
+            if (attempt > 100) throw std::runtime_error("cannot make a temporary folder");
+        }
+#else
         std::string pattern = (std::filesystem::temp_directory_path() / "quendal-XXXXXX").string();
         if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp: cannot make " + pattern);
         path_ = pattern;
+#endif
     }
     ~TempFolder() {
         std::error_code ignored;

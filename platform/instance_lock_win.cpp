@@ -1,0 +1,93 @@
+// The single instance on Windows: a named mutex in the session's own namespace ("Local\"), so
+// one copy runs per user session, and the system drops it when the process ends, however it
+// ends. The private folder, the socket checks and the folder-relative lock are POSIX ideas:
+// here they say so and take nothing.
+#include "platform/instance_lock.h"
+
+#include <utility>
+
+#include "platform/windows_text.h"
+
+namespace quendal {
+namespace {
+
+// A handle in the int the lock keeps: Windows keeps handle values within 32 bits so that 32-
+// and 64-bit processes can share them.
+int HandleToInt(HANDLE h) { return static_cast<int>(reinterpret_cast<intptr_t>(h)); }
+HANDLE IntToHandle(int v) { return reinterpret_cast<HANDLE>(static_cast<intptr_t>(v)); }
+
+int NotHere(std::string* error) {
+    if (error) *error = "no private runtime folder on Windows";
+    return -1;
+}
+
+}  // namespace
+
+int OpenPrivateFolder(const std::string&, bool, std::string* error) { return NotHere(error); }
+
+int OpenRuntimeFolder(const std::string&, const std::string&, std::string* error) {
+    return NotHere(error);
+}
+
+int OpenRuntimeFolder(std::string* error) { return NotHere(error); }
+
+std::string RuntimeFolderPath(std::string* error) {
+    NotHere(error);
+    return {};
+}
+
+bool IsOwnSocket(const std::string&) { return false; }
+
+bool PeerIsSameUser(int) { return false; }
+
+InstanceLock::~InstanceLock() { Release(); }
+
+InstanceLock::InstanceLock(InstanceLock&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      state_(std::exchange(other.state_, State::Unavailable)),
+      error_(std::move(other.error_)),
+      folder_(std::move(other.folder_)) {}
+
+InstanceLock& InstanceLock::operator=(InstanceLock&& other) noexcept {
+    if (this != &other) {
+        Release();
+        fd_ = std::exchange(other.fd_, -1);
+        state_ = std::exchange(other.state_, State::Unavailable);
+        error_ = std::move(other.error_);
+        folder_ = std::move(other.folder_);
+    }
+    return *this;
+}
+
+void InstanceLock::Release() {
+    if (fd_ != -1) CloseHandle(IntToHandle(fd_));
+    fd_ = -1;
+}
+
+InstanceLock InstanceLock::Acquire(const std::string& name) {
+    InstanceLock lock;
+    if (name.empty() || name.find_first_of(std::string("\\/\0", 3)) != std::string::npos) {
+        lock.error_ = "not a usable name: " + name;
+        return lock;
+    }
+    // Not inheritable: a program we start must not keep the name taken after we are gone.
+    const std::wstring mutexName = L"Local\\quendal." + WideOf(name);
+    HANDLE h = CreateMutexW(nullptr, FALSE, mutexName.c_str());
+    if (!h) {
+        // Another user's object of that name in our session (only a service could make one).
+        lock.error_ = name + ": " + ReasonOf(GetLastError());
+        return lock;
+    }
+    if (GetLastError() == ERROR_ALREADY_EXISTS) {
+        CloseHandle(h);
+        lock.state_ = State::HeldElsewhere;
+        return lock;
+    }
+    lock.fd_ = HandleToInt(h);
+    lock.state_ = State::Held;
+    return lock;
+}
+
+InstanceLock InstanceLock::AcquireIn(int, const std::string& name) { return Acquire(name); }
+
+}  // namespace quendal

@@ -1,0 +1,149 @@
+// The platform layer's Windows side, under Wine in `make test`: files by wide path and always
+// binary, careful saving by Windows' rules, the names of paths, the single instance.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/atomic_file.h"
+#include "platform/exe_path.h"
+#include "platform/file_error.h"
+#include "platform/instance_lock.h"
+#include "platform/memory_status.h"
+#include "tests/support/temp_folder.h"
+
+namespace quendal {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A name no narrow (ANSI code page) call can open: kanji, a character beyond the BMP, ß.
+const std::string kWideName = "\xE8\xA6\x8B\xE6\x9C\xAC\xF0\x9F\x98\x80\xC3\x9F.zrg";
+
+fs::path PathOf(const std::string& utf8) {
+    return fs::path(std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
+}
+
+std::string BytesAt(const std::string& utf8) { return testing::ReadBytes(PathOf(utf8)); }
+
+// Bytes that text mode would change: CR LF, a lone CR, Ctrl-Z, NUL.
+const std::string kAwkwardBytes(
+    "a\r\nb\rc\x1A"
+    "d\0e\n",
+    10);
+
+TEST(WindowsFiles, SavesAndReadsEveryByteUnderAWideName) {
+    const testing::TempFolder folder;
+    const std::string path = folder.path() + "\\" + kWideName;
+    SaveFile(path, kAwkwardBytes);
+    EXPECT_EQ(BytesAt(path), kAwkwardBytes);
+    EXPECT_EQ(ReadWholeFile(path), kAwkwardBytes);
+    SaveFile(path, "second");
+    EXPECT_EQ(ReadWholeFile(path), "second");
+    EXPECT_EQ(testing::EntriesIn(folder.path()), 1u) << "a temporary was left behind";
+}
+
+TEST(WindowsFiles, RefusesAReadOnlyFileAndLeavesItAsItWas) {
+    const testing::TempFolder folder;
+    const std::string path = folder / "kept.zrg";
+    testing::WriteBytes(path, "old");
+    ASSERT_TRUE(SetFileAttributesW(PathOf(path).c_str(), FILE_ATTRIBUTE_READONLY));
+    try {
+        SaveFile(path, "new");
+        ADD_FAILURE() << "a read-only file was written";
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.reason(), "Permission denied");
+    }
+    EXPECT_EQ(BytesAt(path), "old");
+    EXPECT_EQ(testing::EntriesIn(folder.path()), 1u);
+    SetFileAttributesW(PathOf(path).c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST(WindowsFiles, KeepsTheAttributesOfTheFileItReplaces) {
+    const testing::TempFolder folder;
+    const std::string path = folder / "hidden.zrg";
+    testing::WriteBytes(path, "old");
+    ASSERT_TRUE(SetFileAttributesW(PathOf(path).c_str(), FILE_ATTRIBUTE_HIDDEN));
+    SaveFile(path, "new");
+    EXPECT_EQ(BytesAt(path), "new");
+    EXPECT_TRUE(GetFileAttributesW(PathOf(path).c_str()) & FILE_ATTRIBUTE_HIDDEN);
+}
+
+TEST(WindowsFiles, WritesAHardLinkedFileInPlaceSoEveryNameSeesIt) {
+    const testing::TempFolder folder;
+    const std::string path = folder / "a.zrg";
+    const std::string other = folder / "b.zrg";
+    testing::WriteBytes(path, "old contents");
+    ASSERT_TRUE(CreateHardLinkW(PathOf(other).c_str(), PathOf(path).c_str(), nullptr));
+    SaveFile(path, "new");
+    EXPECT_EQ(BytesAt(path), "new");
+    EXPECT_EQ(BytesAt(other), "new");
+}
+
+TEST(WindowsFiles, RefusesWhatIsNoRegularFileWithTheLinuxWords) {
+    const testing::TempFolder folder;
+    struct Case {
+        std::string path;
+        std::string reason;
+    };
+    for (const Case& c : {Case{folder.path(), "Is a directory"}, Case{"NUL", kNotARegularFile},
+                          Case{folder / "missing.zrg", "No such file or directory"}}) {
+        try {
+            ReadWholeFile(c.path);
+            ADD_FAILURE() << c.path << " was read";
+        } catch (const FileError& e) {
+            EXPECT_EQ(e.reason(), c.reason) << c.path;
+            EXPECT_EQ(std::string(e.what()), "cannot read " + c.path + ": " + c.reason);
+        }
+    }
+    EXPECT_THROW(SaveFile(folder.path(), "x"), FileError);
+}
+
+TEST(WindowsPaths, NamesAndFoldersOfWindowsPaths) {
+    struct Case {
+        const char* path;
+        const char* base;
+        const char* folder;
+    };
+    for (const Case& c :
+         {Case{"C:\\Program Files\\quendal\\quendal.exe", "quendal", "C:\\Program Files\\quendal"},
+          Case{"C:\\quendal.exe", "quendal", "C:\\"},
+          Case{"C:/tools/my.tool.exe", "my.tool", "C:/tools"},
+          Case{"\\\\server\\share\\zrgtool.exe", "zrgtool", "\\\\server\\share\\"},
+          Case{"zrgtool.exe", "zrgtool", "."}}) {
+        EXPECT_EQ(BaseNameOf(c.path), c.base) << c.path;
+        EXPECT_EQ(FolderOf(c.path), c.folder) << c.path;
+    }
+}
+
+TEST(WindowsPaths, TheRunningExecutableAndNewFolders) {
+    const std::string exe = ExecutablePath();
+    ASSERT_GE(exe.size(), 3u);
+    EXPECT_EQ(exe.substr(1, 2), ":\\") << exe;
+    EXPECT_EQ(ExecutableBaseName(), "platform_tests");
+    const testing::TempFolder folder;
+    const std::string deep = folder.path() + "\\" + kWideName + "\\b\\c";
+    EXPECT_TRUE(MakeFolders(deep));
+    EXPECT_TRUE(fs::is_directory(PathOf(deep)));
+    EXPECT_TRUE(MakeFolders(deep));
+}
+
+TEST(WindowsInstance, OneHolderPerNameUntilItLetsGo) {
+    const std::string name = "quendal-test-" + std::to_string(GetCurrentProcessId());
+    {
+        InstanceLock first = InstanceLock::Acquire(name);
+        ASSERT_EQ(first.state(), InstanceLock::State::Held) << first.error();
+        EXPECT_EQ(InstanceLock::Acquire(name).state(), InstanceLock::State::HeldElsewhere);
+        InstanceLock moved = std::move(first);
+        EXPECT_EQ(InstanceLock::Acquire(name).state(), InstanceLock::State::HeldElsewhere);
+    }
+    EXPECT_EQ(InstanceLock::Acquire(name).state(), InstanceLock::State::Held);
+    EXPECT_EQ(InstanceLock::Acquire("a\\b").state(), InstanceLock::State::Unavailable);
+}
+
+TEST(WindowsMemory, SaysHowMuchThereIs) { EXPECT_GT(TotalPhysicalMemory(), 64u << 20); }
+
+}  // namespace
+}  // namespace quendal
