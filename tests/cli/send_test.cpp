@@ -52,6 +52,18 @@ class SendTest : public ZrgtoolTest {
         Put("sample.zrg", EncodeFormFile(TextOf(version), record));
     }
 
+    // STARTTLS with the tests' certificate, taking user "taro" with password "pass word".
+    static SinkOptions SignInSink() {
+        const TestCertificates& certs = TestCertificates::Get();
+        SinkOptions options;
+        options.mode = "starttls";
+        options.certificate = certs.cert("localhost");
+        options.key = certs.key("localhost");
+        options.user = "taro";
+        options.password = "pass word";
+        return options;
+    }
+
     const std::string tmpl_ = SourcePath("res/form_au.def");
     std::string text_;
 };
@@ -73,13 +85,7 @@ TEST_F(SendTest, RealServerGetsTheMailTheSendButtonSends) {
 
 TEST_F(SendTest, StartTlsWithSignInFromAPasswordFile) {
     const TestCertificates& certs = TestCertificates::Get();
-    SinkOptions options;
-    options.mode = "starttls";
-    options.certificate = certs.cert("localhost");
-    options.key = certs.key("localhost");
-    options.user = "taro";
-    options.password = "pass word";
-    SmtpSinkServer sink(options);
+    SmtpSinkServer sink(SignInSink());
     Put("password", "pass word\nsecond line\n");
     RunResult r = Send({"--server", sink.named(), "--security", "starttls", "--user", "taro",
                         "--password-file", "password", "--ca-file", certs.ca()});
@@ -102,13 +108,7 @@ TEST_F(SendTest, StartTlsWithSignInFromAPasswordFile) {
 // nothing for a mail that did not go.
 TEST_F(SendTest, ADeliveredMailIsKeptInTheSentRecordWithoutThePassword) {
     const TestCertificates& certs = TestCertificates::Get();
-    SinkOptions options;
-    options.mode = "starttls";
-    options.certificate = certs.cert("localhost");
-    options.key = certs.key("localhost");
-    options.user = "taro";
-    options.password = "pass word";
-    SmtpSinkServer sink(options);
+    SmtpSinkServer sink(SignInSink());
     Put("password", "pass word\n");
     const std::vector<std::string> signIn = {
         "--server", sink.named(),      "--security", "starttls",  "--user",
@@ -138,13 +138,7 @@ TEST_F(SendTest, ADeliveredMailIsKeptInTheSentRecordWithoutThePassword) {
 // show it.
 TEST_F(SendTest, PasswordAskedOnTheTerminalWithoutEcho) {
     const TestCertificates& certs = TestCertificates::Get();
-    SinkOptions options;
-    options.mode = "starttls";
-    options.certificate = certs.cert("localhost");
-    options.key = certs.key("localhost");
-    options.user = "taro";
-    options.password = "pass word";
-    SmtpSinkServer sink(options);
+    SmtpSinkServer sink(SignInSink());
     std::vector<std::string> args = {ZRGTOOL_PATH, "send",     At("sample.zrg"), "--template",
                                      tmpl_,        "--server", sink.named(),     "--security",
                                      "starttls",   "--user",   "taro",           "--ca-file",
