@@ -126,6 +126,9 @@ chmod 700 "$work/run"
 # A copy of its own: the ini file beside the executable stays in the test's folder.
 cp "$quendal" "$work/bin/quendal"
 cp "$template" "$work/form/form_au.def"
+# The user the test becomes may not reach the source tree (a clone in a private folder): it
+# runs a copy from the test's own folder.
+cp "$0" "$work/bin/fcitx5_mozc_test.sh"
 if [ "$(id -u)" -eq 0 ]; then
     chown -R "$user:$user" "$work"
     as_user=(setpriv --reuid="$user" --regid="$user" --clear-groups)
@@ -136,7 +139,7 @@ set +e
 "${as_user[@]}" env HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" \
     XDG_RUNTIME_DIR="$work/run" XDG_DATA_HOME="$work/home/.local/share" \
     XDG_CACHE_HOME="$work/home/.cache" \
-    dbus-run-session -- "$0" --inside "$work"
+    dbus-run-session -- "$work/bin/fcitx5_mozc_test.sh" --inside "$work"
 status=$?
 set -e
 if [ $status -ne 0 ]; then

@@ -117,6 +117,10 @@ mkdir -p "$work/form" "$work/elsewhere" "$work/bin" "$work/run" "$work/home"
 chmod 700 "$work/run"
 # A copy of its own: the ini file beside the executable stays in the test's folder.
 cp "$quendal" "$work/bin/quendal"
+# The user the test becomes may not reach the source tree (a clone in a private folder): it
+# runs copies from the test's own folder.
+cp "$0" "$work/bin/wayland_hand_over_test.sh"
+cp "$here/activation_token.py" "$work/bin/activation_token.py"
 "$zrgtool" create "$sample" -o "$work/form/sample.zrg" >/dev/null
 cp "$template" "$work/elsewhere/form_au.def"
 if [ "$(id -u)" -eq 0 ]; then
@@ -128,4 +132,4 @@ fi
 "${as_user[@]}" env -u WAYLAND_DISPLAY -u SWAYSOCK -u XDG_ACTIVATION_TOKEN \
     HOME="$work/home" XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/home/.config" \
     XDG_DATA_HOME="$work/home/.local/share" XDG_CACHE_HOME="$work/home/.cache" \
-    "$0" --inside "$work"
+    "$work/bin/wayland_hand_over_test.sh" --inside "$work"
