@@ -161,13 +161,13 @@ int Run(const Args& args) {
     request.connectTimeout = std::min(deadline, kDefaultConnectTimeout);
     const MailReceipt receipt = request.Send();
     // The mail went: a record that cannot be kept is said, and the exit stays a success.
-    const std::string dataFolder = UserDataFolder(TemplatePlaces::FromEnvironment());
+    const std::string sentFolder = SentFolder(UserDataFolder(TemplatePlaces::FromEnvironment()));
     try {
-        if (dataFolder.empty())
+        if (sentFolder.empty())
             throw FileError(FileError::Action::Write, "the data folder",
                             "neither XDG_DATA_HOME nor HOME is set");
-        KeepSentMail(SentFolder(dataFolder), receipt, request.to,
-                     !IsNewRegistration(input.record.kind), std::string(TextOf(input.record.name)));
+        KeepSentMail(sentFolder, receipt, request.to, !IsNewRegistration(input.record.kind),
+                     std::string(TextOf(input.record.name)));
     } catch (const FileError& e) {
         PrintError("warning: the mail was sent, but not kept in the sent record: " +
                    std::string(e.what()));

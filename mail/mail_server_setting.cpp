@@ -1,18 +1,14 @@
 #include "mail/mail_server_setting.h"
 
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #include "mail/mail_failure.h"
 #include "platform/exe_path.h"
 #include "platform/file_error.h"
 #include "platform/ini_file.h"
+#include "platform/state_folder.h"
 
 namespace quendal {
 namespace {
@@ -22,19 +18,6 @@ constexpr const char* kKey = "MailServer";
 constexpr const char* kSecurityKey = "MailSecurity";
 constexpr const char* kUserKey = "MailUser";
 constexpr const char* kCaFileKey = "MailCaFile";
-
-std::string HomeFolder() {
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] == '/') return home;
-    std::vector<char> buffer(16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
-        found != nullptr && found->pw_dir != nullptr && found->pw_dir[0] == '/') {
-        return found->pw_dir;
-    }
-    return {};
-}
 
 // $XDG_CONFIG_HOME, else ~/.config; a relative XDG_CONFIG_HOME is to be ignored.
 std::string ConfigFolder() {

@@ -101,7 +101,9 @@ std::optional<SentMail> ReadFacts(const fs::path& factsPath) {
 
 }  // namespace
 
-std::string SentFolder(const std::string& dataFolder) { return dataFolder + "/sent"; }
+std::string SentFolder(const std::string& dataFolder) {
+    return dataFolder.empty() ? std::string() : dataFolder + "/sent";
+}
 
 SentMail KeepSentMail(const std::string& folder, const MailReceipt& receipt,
                       const std::string& recipient, bool changeForm, const std::string& name) {

@@ -23,7 +23,7 @@ struct SentMail {
     std::string name;  // the form's name field, CP932
 };
 
-// The folder of the record inside the user's data folder `dataFolder`.
+// The folder of the record inside the user's data folder `dataFolder`; empty for none.
 std::string SentFolder(const std::string& dataFolder);
 
 // Keeps one delivery in `folder` (made, mode 0700, when missing); the kept mail's facts.

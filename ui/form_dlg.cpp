@@ -190,14 +190,12 @@ void CFormDlg::RunConfirmation(const SubmissionLines& lines, const std::string& 
     confirm.senderAddress = senderAddress;
     confirm.kind = kind;
     confirm.authorName = std::string(TextOf(document_.record().name));
-    const std::string dataFolder = UserDataFolder(TemplatePlaces::FromEnvironment());
-    if (!dataFolder.empty()) confirm.sentFolder = SentFolder(dataFolder);
+    confirm.sentFolder = SentFolder(UserDataFolder(TemplatePlaces::FromEnvironment()));
     confirm.exec();
 }
 
 void CFormDlg::OnSentHistory() {
-    const std::string dataFolder = UserDataFolder(TemplatePlaces::FromEnvironment());
-    CSentHistoryDlg history(dataFolder.empty() ? std::string() : SentFolder(dataFolder), this);
+    CSentHistoryDlg history(SentFolder(UserDataFolder(TemplatePlaces::FromEnvironment())), this);
     history.exec();
 }
 
