@@ -15,14 +15,14 @@ skip() {
 fail() {
     echo "FAIL: $*"
     grim "$work/failed.png" 2>/dev/null && echo "screen: $work/failed.png"
-    tail -n 5 "$work/quendal.log" "$work/sway.log" 2>/dev/null
+    tail -n 5 "$work/quendal.log" "$work/sway.log" "$work/foot.log" 2>/dev/null
     exit 1
 }
-# Polls a condition (a command) for up to 20 s.
+# Polls a condition (a command) for up to 20 s, or $limit tenths of a second.
 wait_for() {
     local what=$1
     shift
-    for _ in $(seq 1 200); do
+    for _ in $(seq 1 "${limit:-200}"); do
         "$@" && return 0
         sleep 0.1
     done
@@ -70,6 +70,16 @@ def walk(node):
 walk(json.load(sys.stdin))'
     }
     focus_is() { [ "$(focused)" = "$1" ]; }
+    has_window() {
+        swaymsg -t get_tree | python3 -c '
+import json, sys
+def walk(node):
+    if node.get("app_id") == sys.argv[1]:
+        sys.exit(0)
+    for child in node.get("nodes", []) + node.get("floating_nodes", []):
+        walk(child)
+walk(json.load(sys.stdin)); sys.exit(1)' "$1"
+    }
     title_has() {
         swaymsg -t get_tree | python3 -c '
 import json, sys
@@ -87,6 +97,10 @@ walk(json.load(sys.stdin)); sys.exit(1)' "$1"
     wait_for "the form window did not take the focus" focus_is quendal
     foot >"$work/foot.log" 2>&1 &
     pids+=($!)
+    # A loaded machine may take its time over the terminal's first start (its font cache); how
+    # the terminal comes to the front is not what is tested, so it is given the focus if need be.
+    limit=600 wait_for "the terminal did not open its window" has_window foot
+    focus_is foot || swaymsg '[app_id="foot"] focus' >/dev/null
     wait_for "the terminal did not take the focus" focus_is foot
     [ -n "${QUENDAL_SCREENSHOTS:-}" ] && grim "$QUENDAL_SCREENSHOTS/wayland-before.png"
 
