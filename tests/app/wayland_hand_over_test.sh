@@ -95,11 +95,17 @@ walk(json.load(sys.stdin)); sys.exit(1)' "$1"
     WAYLAND_DEBUG=client "$work/bin/quendal" >"$work/quendal.log" 2>&1 &
     pids+=($!)
     wait_for "the form window did not take the focus" focus_is quendal
-    foot >"$work/foot.log" 2>&1 &
-    pids+=($!)
-    # A loaded machine may take its time over the terminal's first start (its font cache); how
-    # the terminal comes to the front is not what is tested, so it is given the focus if need be.
-    limit=600 wait_for "the terminal did not open its window" has_window foot
+    # The terminal refuses to start in a locale the machine lacks; C.UTF-8 is always there.
+    LC_ALL=C.UTF-8 foot >"$work/foot.log" 2>&1 &
+    foot_pid=$!
+    pids+=($foot_pid)
+    terminal_up() {
+        kill -0 "$foot_pid" 2>/dev/null || fail "the terminal ended at its start"
+        has_window foot
+    }
+    # A loaded machine may take its time over the terminal's first start; how the terminal
+    # comes to the front is not what is tested, so it is given the focus if need be.
+    limit=600 wait_for "the terminal did not open its window" terminal_up
     focus_is foot || swaymsg '[app_id="foot"] focus' >/dev/null
     wait_for "the terminal did not take the focus" focus_is foot
     [ -n "${QUENDAL_SCREENSHOTS:-}" ] && grim "$QUENDAL_SCREENSHOTS/wayland-before.png"
