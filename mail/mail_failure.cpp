@@ -76,16 +76,40 @@ void AppendCodePoint(std::string& out, char32_t c) {
     }
 }
 
+bool OnTlsPort(const MailException& failure) {
+    return failure.attempt() && failure.attempt()->port == DefaultPort(MailSecurity::Tls);
+}
+
+// A silent server may be a port that waits for TLS from the first byte; that is the likely
+// cause only where the attempt did not already speak TLS, and only while the server said
+// nothing at all.
+std::string TimeoutAdvice(const MailException& failure) {
+    const std::optional<MailAttempt>& attempt = failure.attempt();
+    if (!attempt) return "サーバー名とポート番号を確認してください。";
+    if (!failure.reply().empty()) return "しばらくしてから、もう一度試してください。";
+    if (attempt->security == MailSecurity::Tls) {
+        return OnTlsPort(failure)
+                   ? "ポート465に届かないときは、接続の保護を「STARTTLS」にしてポート587を"
+                     "試してください。"
+                   : "サーバー名とポート番号を確認してください(SSL/TLSのポートはふつう465"
+                     "です)。";
+    }
+    if (OnTlsPort(failure)) return "ポート465は、接続の保護を「SSL/TLS」にして使います。";
+    return "このポートはSSL/TLS専用なのかもしれません。ポート465を使うときは、接続の保護を"
+           "「SSL/TLS」にしてください。";
+}
+
 }  // namespace
 
 MailException::MailException(MailFailure kind, std::string server, std::string reply,
-                             std::string detail)
+                             std::string detail, std::optional<MailAttempt> attempt)
     : std::runtime_error(
           Summary(kind, CleanServerText(server), CleanServerText(reply), CleanServerText(detail))),
       kind_(kind),
       server_(CleanServerText(server)),
       reply_(CleanServerText(reply)),
-      detail_(CleanServerText(detail)) {}
+      detail_(CleanServerText(detail)),
+      attempt_(attempt) {}
 
 std::string CleanServerText(std::string_view bytes, size_t limit) {
     constexpr char32_t kReplacement = 0xFFFD;
@@ -164,16 +188,16 @@ std::string MailFailureText(const MailException& failure) {
             text = server + "に接続できませんでした。サーバー名とポート番号を確認してください。";
             break;
         case MailFailure::Timeout:
-            text = server +
-                   "から時間内に応答がありませんでした。ポート465を使うときは、接続の保護を"
-                   "「SSL/TLS」にしてください。";
+            text = server + "から時間内に応答がありませんでした。" + TimeoutAdvice(failure);
             break;
         case MailFailure::Cancelled:
             return "送信を取り消しました。メールは送信されていません。";
         case MailFailure::TlsOnPlainPort:
-            text = server +
-                   "はこのポートでSSL/TLSを使いません。接続の保護を「STARTTLS」にしてポート587"
-                   "を試すか、ポート465を試してください。";
+            text = server + "はこのポートでSSL/TLSを使いません。";
+            text += OnTlsPort(failure)
+                        ? "接続の保護を「STARTTLS」にしてポート587を試してください。"
+                        : "接続の保護を「STARTTLS」にしてポート587を試すか、ポート465を試して"
+                          "ください。";
             break;
         case MailFailure::PlainOnTlsPort:
             text = server +
@@ -183,7 +207,11 @@ std::string MailFailureText(const MailException& failure) {
         case MailFailure::StartTlsNotOffered:
             text = server +
                    "はSTARTTLSに対応していないため、送信をやめました(暗号化しないまま送ることは"
-                   "しません)。接続の保護を「SSL/TLS」にしてポート465を試してください。";
+                   "しません)。";
+            // Port 465 that speaks plain SMTP is no TLS port to switch to.
+            text += OnTlsPort(failure)
+                        ? "プロバイダーの案内で、接続の保護とポート番号を確認してください。"
+                        : "接続の保護を「SSL/TLS」にしてポート465を試してください。";
             break;
         case MailFailure::CertificateUntrusted:
             text = server + "の証明書が信頼できないため、接続をやめました。";
@@ -206,9 +234,11 @@ std::string MailFailureText(const MailException& failure) {
                    "い。";
             break;
         case MailFailure::SignInUnavailable:
-            text = server +
-                   "はパスワードでのサインインに対応していません。接続の保護を「STARTTLS」か"
-                   "「SSL/TLS」にすると使える場合があります。";
+            text = server + "はパスワードでのサインインに対応していません。";
+            // Servers often offer sign-in only once the connection is protected.
+            text += failure.attempt() && failure.attempt()->security != MailSecurity::None
+                        ? "プロバイダーの案内で、サインインの設定を確認してください。"
+                        : "接続の保護を「STARTTLS」か「SSL/TLS」にすると使える場合があります。";
             break;
         case MailFailure::Refused:
             text = server + "が送信を拒否しました。";

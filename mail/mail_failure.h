@@ -1,10 +1,13 @@
 // How a mail call fails: the kind, the exception that carries it, and the words for a person.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "mail/mail_account.h"
 #include "mail/smtp_module_abi.h"
 
 namespace quendal {
@@ -40,24 +43,35 @@ enum class MailFailure : int {
     TlsRequired = kQuendalSmtpTlsRequired,
 };
 
+// The protection and port a delivery or connection test used, so that the advice fits what
+// the person chose.
+struct MailAttempt {
+    MailSecurity security = MailSecurity::None;
+    uint16_t port = 0;
+};
+
 class MailException : public std::runtime_error {
   public:
     MailException(MailFailure kind, std::string server, std::string reply = {},
-                  std::string detail = {});
+                  std::string detail = {}, std::optional<MailAttempt> attempt = {});
 
     MailFailure kind() const { return kind_; }
     const std::string& server() const { return server_; }  // "host:port", or as set
     const std::string& reply() const { return reply_; }    // cleaned UTF-8; may be empty
     const std::string& detail() const { return detail_; }  // cleaned UTF-8; may be empty
+    // Nothing when the failure came before a route was chosen (a setting, a bad address).
+    const std::optional<MailAttempt>& attempt() const { return attempt_; }
 
   private:
     MailFailure kind_;
     std::string server_;
     std::string reply_;
     std::string detail_;
+    std::optional<MailAttempt> attempt_;
 };
 
-// What went wrong and what to change, in Japanese (UTF-8), naming the server.
+// What went wrong and what to change, in Japanese (UTF-8), naming the server. A change of
+// protection or port is advised only where the attempt's own ones make it the likely fix.
 std::string MailFailureText(const MailException& failure);
 
 // Server text made safe to show: valid UTF-8 kept, every control character and every byte

@@ -86,7 +86,7 @@ std::string Run(QuendalSmtpJob& job, const MailAccount& account, const Route& ro
     if (failure == kQuendalSmtpDelivered) return CleanServerText(outcome.reply);
     throw MailException(static_cast<MailFailure>(failure), route.shown,
                         outcome.gotReply ? CleanServerText(outcome.reply) : std::string(),
-                        CleanServerText(outcome.detail));
+                        CleanServerText(outcome.detail), MailAttempt{account.security, route.port});
 }
 
 }  // namespace

@@ -192,13 +192,67 @@ TEST(MailFailureText, SaysWhatToChange) {
     auto text = [](MailFailure kind, std::string detail = {}) {
         return MailFailureText(MailException(kind, "mail.example.jp:587", {}, detail));
     };
-    EXPECT_NE(text(MailFailure::Timeout).find("465"), std::string::npos);
     EXPECT_NE(text(MailFailure::TlsOnPlainPort).find("STARTTLS"), std::string::npos);
     EXPECT_NE(text(MailFailure::PlainOnTlsPort).find("SSL/TLS"), std::string::npos);
     EXPECT_NE(text(MailFailure::CertificateHost, "mail.other.test").find("mail.other.test"),
               std::string::npos);
     EXPECT_NE(text(MailFailure::SignInFailed).find("パスワード"), std::string::npos);
     EXPECT_NE(text(MailFailure::Cancelled).find("送信されていません"), std::string::npos);
+}
+
+// "SSL/TLS on port 465" is advised where the attempt spoke plain SMTP or STARTTLS to what may
+// be a TLS port, never to someone already speaking TLS there, nor to a server that answered.
+TEST(MailFailureText, AdvisesTlsOnPort465OnlyWhereTheAttemptMakesItLikely) {
+    constexpr MailSecurity kNone = MailSecurity::None;
+    constexpr MailSecurity kStartTls = MailSecurity::StartTls;
+    constexpr MailSecurity kTls = MailSecurity::Tls;
+    const char* const kToTls = "「SSL/TLS」に";
+    const char* const kTry465 = "ポート465を試";
+    const struct {
+        const char* what;
+        MailFailure kind;
+        std::optional<MailAttempt> attempt;
+        const char* reply;
+        const char* says;     // nullptr: nothing in particular
+        const char* saysNot;  // nullptr: nothing in particular
+    } cases[] = {
+        {"STARTTLS on 587, silent", MailFailure::Timeout, MailAttempt{kStartTls, 587}, "",
+         "ポート465を使うときは、接続の保護を「SSL/TLS」", nullptr},
+        {"plain on 2525, silent", MailFailure::Timeout, MailAttempt{kNone, 2525}, "", kToTls,
+         nullptr},
+        {"plain on 465, silent", MailFailure::Timeout, MailAttempt{kNone, 465}, "", kToTls,
+         kTry465},
+        {"STARTTLS on 587, stalled after its greeting", MailFailure::Timeout,
+         MailAttempt{kStartTls, 587}, "220 ready", "もう一度", "465"},
+        {"TLS on 465, silent", MailFailure::Timeout, MailAttempt{kTls, 465}, "", "ポート587",
+         kToTls},
+        {"TLS on 2525, silent", MailFailure::Timeout, MailAttempt{kTls, 2525}, "", nullptr, kToTls},
+        {"a time-out of no known attempt", MailFailure::Timeout, std::nullopt, "", nullptr, "465"},
+        {"TLS on 587, plain there", MailFailure::TlsOnPlainPort, MailAttempt{kTls, 587}, "",
+         kTry465, nullptr},
+        {"TLS on 465, plain there", MailFailure::TlsOnPlainPort, MailAttempt{kTls, 465}, "",
+         "「STARTTLS」にしてポート587", kTry465},
+        {"STARTTLS on 465, TLS there", MailFailure::PlainOnTlsPort, MailAttempt{kStartTls, 465}, "",
+         kToTls, nullptr},
+        {"STARTTLS not offered on 587", MailFailure::StartTlsNotOffered,
+         MailAttempt{kStartTls, 587}, "250 hello", kTry465, nullptr},
+        {"STARTTLS not offered on 465", MailFailure::StartTlsNotOffered,
+         MailAttempt{kStartTls, 465}, "250 hello", nullptr, kTry465},
+        {"no sign-in on a plain route", MailFailure::SignInUnavailable, MailAttempt{kNone, 25},
+         "530 auth", "「STARTTLS」か「SSL/TLS」", nullptr},
+        {"no sign-in over TLS", MailFailure::SignInUnavailable, MailAttempt{kTls, 465}, "530 auth",
+         nullptr, "「STARTTLS」か「SSL/TLS」"},
+    };
+    for (const auto& c : cases) {
+        const std::string text =
+            MailFailureText(MailException(c.kind, "mail.example.jp", c.reply, {}, c.attempt));
+        if (c.says) {
+            EXPECT_NE(text.find(c.says), std::string::npos) << c.what << ": " << text;
+        }
+        if (c.saysNot) {
+            EXPECT_EQ(text.find(c.saysNot), std::string::npos) << c.what << ": " << text;
+        }
+    }
 }
 
 struct AddressCase {

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -58,7 +59,9 @@ class ScriptedSmtpServer {
   public:
     using Script = SmtpScript;
 
-    explicit ScriptedSmtpServer(Script script = {}, int family = AF_INET)
+    // An IPv4 server listens on `v4Address` (host order) and `port`, 0 for a free one.
+    explicit ScriptedSmtpServer(Script script = {}, int family = AF_INET,
+                                uint32_t v4Address = INADDR_LOOPBACK, uint16_t port = 0)
         : script_(std::move(script)), family_(family) {
         listener_ = socket(family_, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (listener_ < 0) throw std::runtime_error("socket");
@@ -74,8 +77,12 @@ class ScriptedSmtpServer {
         } else {
             auto* a4 = reinterpret_cast<sockaddr_in*>(&address);
             a4->sin_family = AF_INET;
-            a4->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            a4->sin_addr.s_addr = htonl(v4Address);
+            a4->sin_port = htons(port);
             length = sizeof *a4;
+            char text[INET_ADDRSTRLEN] = {};
+            inet_ntop(AF_INET, &a4->sin_addr, text, sizeof text);
+            host_ = text;
         }
         if (bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
             listen(listener_, 4) != 0 ||
@@ -96,7 +103,7 @@ class ScriptedSmtpServer {
 
     uint16_t port() const { return port_; }
     std::string server() const {
-        return (family_ == AF_INET6 ? "[::1]:" : "127.0.0.1:") + std::to_string(port_);
+        return (family_ == AF_INET6 ? "[::1]" : host_) + ":" + std::to_string(port_);
     }
 
     // Every byte received, once the client has gone (or, for a stalled server, at once).
@@ -196,6 +203,7 @@ class ScriptedSmtpServer {
 
     Script script_;
     int family_;
+    std::string host_;
     int listener_ = -1;
     uint16_t port_ = 0;
     std::thread thread_;
@@ -208,5 +216,19 @@ class ScriptedSmtpServer {
     std::mutex mutex_;
     std::string transcript_;
 };
+
+// A server on port 465 of a loopback address of its own (127.0.9.x), for what depends on the
+// TLS port; nullptr where no such address is free or the port is not for this user to take.
+inline std::unique_ptr<ScriptedSmtpServer> ScriptedServerOnTlsPort(const SmtpScript& script) {
+    for (unsigned tries = 0; tries < 50; ++tries) {
+        const unsigned last = 2 + (static_cast<unsigned>(getpid()) + tries * 37) % 250;
+        try {
+            return std::make_unique<ScriptedSmtpServer>(script, AF_INET, 0x7f000900u | last,
+                                                        uint16_t{465});
+        } catch (const std::runtime_error&) {
+        }
+    }
+    return nullptr;
+}
 
 }  // namespace quendal::testing

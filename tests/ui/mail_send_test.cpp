@@ -12,6 +12,7 @@
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <memory>
 
 #include "mail/mail_request.h"
 #include "mail/mail_server_setting.h"
@@ -56,8 +57,12 @@ class MailSendTest : public ::testing::Test {
     // The settings a provider's account would have, for a server on `port`.
     void Settings(uint16_t port, const char* security, const std::string& user = {},
                   const std::string& caFile = TestCertificates::Get().ca()) {
+        SettingsFor("localhost:" + std::to_string(port), security, user, caFile);
+    }
+    void SettingsFor(const std::string& server, const char* security, const std::string& user = {},
+                     const std::string& caFile = TestCertificates::Get().ca()) {
         MailSettings settings;
-        settings.server = "localhost:" + std::to_string(port);
+        settings.server = server;
         settings.security = security;
         settings.user = user;
         settings.caFile = caFile;
@@ -189,6 +194,49 @@ TEST_F(MailSendTest, EachFailureIsShownWithWhatToChange) {
         EXPECT_TRUE(sink.Mails().empty()) << c.what;
     }
     prompts.ExpectAllAnswersUsed();
+}
+
+// Where SSL/TLS on port 465 would not help (the server answered, or TLS is what was spoken,
+// or port 465 is what was tried), the box does not advise it, and says what fits instead.
+TEST_F(MailSendTest, TlsOnPort465IsAdvisedOnlyWhereItWouldHelp) {
+    testing::SmtpScript silent;
+    silent.silentAt = testing::kGreeting;
+    testing::SmtpScript greetsThenStalls;
+    greetsThenStalls.silentAt = "EHLO";
+    const testing::SmtpScript plain;
+    const struct {
+        const char* what;
+        const testing::SmtpScript& script;
+        bool onTlsPort;  // port 465 of a loopback address of the test's own
+        const char* security;
+        QString says;
+        QString saysNot;
+    } cases[] = {
+        {"a server that greets, then stalls", greetsThenStalls, false, "starttls",
+         QStringLiteral("もう一度"), QStringLiteral("ポート465")},
+        {"TLS to a silent port 465", silent, true, "tls", QStringLiteral("ポート587"),
+         QStringLiteral("「SSL/TLS」に")},
+        {"TLS to a silent port", silent, false, "tls", QStringLiteral("ポート番号を確認"),
+         QStringLiteral("「SSL/TLS」に")},
+        {"TLS to plain SMTP on port 465", plain, true, "tls", QStringLiteral("「STARTTLS」"),
+         QStringLiteral("ポート465を試")},
+    };
+    int skipped = 0;
+    for (const auto& c : cases) {
+        std::unique_ptr<testing::ScriptedSmtpServer> server =
+            c.onTlsPort ? testing::ScriptedServerOnTlsPort(c.script)
+                        : std::make_unique<testing::ScriptedSmtpServer>(c.script);
+        if (!server) {
+            ++skipped;
+            continue;
+        }
+        SettingsFor(server->server(), c.security);
+        const MessageCall box = Send(std::chrono::milliseconds(700));
+        EXPECT_TRUE(box.text.startsWith(kSendFailed)) << c.what << ": " << box.text.toStdString();
+        EXPECT_TRUE(box.text.contains(c.says)) << c.what << ": " << box.text.toStdString();
+        EXPECT_FALSE(box.text.contains(c.saysNot)) << c.what << ": " << box.text.toStdString();
+    }
+    if (skipped > 0) GTEST_SKIP() << skipped << " case(s) need port 465 on a loopback address";
 }
 
 TEST_F(MailSendTest, ARefusalShowsTheServersLineCleanedAndASilentServerItsTimeOut) {
