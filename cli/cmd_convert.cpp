@@ -36,9 +36,13 @@ const Command kConvertCommand = {
     "                    folder in its place is an error (exit 74).\n"
     "  --utf8            write the text as UTF-8 instead of CP932\n"
     "\n"
+    "A template that holds none of the form's headers ([お名前] and the like) gives no text:\n"
+    "nothing is written, exit 65.\n"
+    "\n"
     "Exit status: 0 done, 1 the form fails validation, 64 usage error, 65 the file's version\n"
-    "differs from the template's, a field holds a control character or the file is empty,\n"
-    "74 the file cannot be read or the output cannot be written.\n",
+    "differs from the template's, a field holds a control character, the file is empty or\n"
+    "the template holds none of the form's headers, 74 the file cannot be read or the output\n"
+    "cannot be written.\n",
     Run,
 };
 

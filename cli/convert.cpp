@@ -54,10 +54,10 @@ ConvertInput ReadConvertInput(const ConvertRequest& request) {
 
 namespace {
 
-// `mailed`: the text is mailed, and so needs a template; written out, a missing one is an
-// empty template.
+// `mailed`: the text is mailed, and so needs a template; written out, a missing one gives an
+// empty text (with the warning ReadConvertInput gave).
 bool Streamed(const ConvertInput& input, bool mailed, const SubmissionTextBuilder::Take& take) {
-    TemplateSource* source = mailed && input.templatePath.empty() ? nullptr : &input.templateSource;
+    TemplateSource* source = input.templatePath.empty() ? nullptr : &input.templateSource;
     const ConvertResult result = Convert(input.record, TextOf(input.version), source, take);
     switch (result.refusal) {
         case ConvertRefusal::kNone:
@@ -72,7 +72,13 @@ bool Streamed(const ConvertInput& input, bool mailed, const SubmissionTextBuilde
         case ConvertRefusal::kInvalid:
             throw FormInvalid(result.messages);
         case ConvertRefusal::kNoTemplate:
+            if (!mailed) return true;
             break;
+        case ConvertRefusal::kNoHeader:
+            throw CommandFailed(kExitData, input.templatePath +
+                                               ": the template holds none of the form's "
+                                               "headers, so there is no submission text; " +
+                                               (mailed ? "nothing sent" : "nothing written"));
     }
     // An empty mail is no submission.
     throw CommandFailed(kExitIo, "nothing sent: without a template there is no submission text");

@@ -52,7 +52,8 @@ ConvertInput ReadConvertInput(const ConvertRequest& request);
 
 // Each Convert throws, before any text, VersionRefused when the form's version differs from the
 // template's, CommandFailed when a field holds a control character, FormInvalid when the form
-// fails validation; a template read error throws FileError. One pass: the template is read as
+// fails validation, CommandFailed (65, the template named) when the template holds none of the
+// form's headers; a template read error throws FileError. One pass: the template is read as
 // the text is built.
 
 // The whole text at once, for a mail body: no half text goes anywhere. Without a template

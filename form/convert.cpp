@@ -1,5 +1,7 @@
 #include "form/convert.h"
 
+#include <algorithm>
+
 #include "form/form_file.h"
 #include "form/form_template.h"
 #include "form/template_source.h"
@@ -32,7 +34,12 @@ ConvertResult Convert(const FormRecord& record, std::string_view formVersion,
                       const FormTemplate& formTemplate, SubmissionLines& lines) {
     ConvertResult result =
         Check(record, formVersion, formTemplate.versionText, !formTemplate.lines.empty());
-    if (result.refusal == ConvertRefusal::kNone) BuildSubmission(formTemplate.lines, record, lines);
+    if (result.refusal != ConvertRefusal::kNone) return result;
+    if (std::none_of(formTemplate.lines.begin(), formTemplate.lines.end(), IsSubmissionHeader)) {
+        result.refusal = ConvertRefusal::kNoHeader;
+        return result;
+    }
+    BuildSubmission(formTemplate.lines, record, lines);
     return result;
 }
 
@@ -41,8 +48,28 @@ ConvertResult Convert(const FormRecord& record, std::string_view formVersion,
                       size_t chunkBytes) {
     ConvertResult result =
         Check(record, formVersion, source ? source->VersionText() : std::string(), source);
-    if (result.refusal == ConvertRefusal::kNone)
-        result.complete = BuildSubmissionText(*source, record, take, chunkBytes);
+    if (result.refusal != ConvertRefusal::kNone) return result;
+    // Held back until a header shows that this is a submission.
+    std::string held;
+    const SubmissionTextBuilder* builder = nullptr;
+    const auto holdUntilHeader = [&](std::string_view chunk) {
+        if (!builder->metHeader()) {
+            held += chunk;
+            return true;
+        }
+        if (!held.empty()) {
+            const bool ok = take(held);
+            std::string().swap(held);
+            if (!ok) return false;
+        }
+        return take(chunk);
+    };
+    SubmissionTextBuilder text(record, holdUntilHeader, chunkBytes);
+    builder = &text;
+    result.complete = source->ForEachPiece([&](std::string_view piece) {
+        return text.AddPiece(piece);
+    }) && text.Finish();
+    if (!text.metHeader()) result.refusal = ConvertRefusal::kNoHeader;
     return result;
 }
 

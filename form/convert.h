@@ -1,7 +1,7 @@
 // Convert: a form, the version it stands under and the service's template into the submission
 // text, or the reason it cannot be made. The window's Convert and zrgtool's convert and send
 // all come here, so that the rules and their order are one: the version, then control
-// characters, then validation, then the template.
+// characters, then validation, then the template, then what it holds.
 #pragma once
 
 #include <cstddef>
@@ -24,6 +24,10 @@ enum class ConvertRefusal {
     kControlCharacter,  // a field holds a control character it may not (form/form_fields.h)
     kInvalid,           // the form fails validation
     kNoTemplate,        // there is no template to build the text from
+    // The template holds none of the headers (form/submission_headers.h), so the text would
+    // carry nothing of the form. Last: the form's own faults are the author's to mend first,
+    // and the streamed form knows it only once the template has been read through.
+    kNoHeader,
 };
 
 struct ConvertResult {
@@ -46,7 +50,9 @@ ConvertResult Convert(const FormRecord& record, std::string_view formVersion,
                       const FormTemplate& formTemplate, SubmissionLines& lines);
 
 // The text streamed as BuildSubmissionText hands it on, from a template read as it goes;
-// null is none. A read error throws FileError.
+// null is none. Nothing reaches `take` before the builder has met a header, so a refused
+// template writes nothing (the text up to the first header is held meanwhile). A read error
+// throws FileError.
 ConvertResult Convert(const FormRecord& record, std::string_view formVersion,
                       TemplateSource* source, const SubmissionTextBuilder::Take& take,
                       size_t chunkBytes = kSubmissionChunkBytes);

@@ -1,5 +1,6 @@
 #include "form/submission_headers.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/cp932.h"
@@ -139,6 +140,11 @@ HeaderValues::HeaderValues(const FormRecord& record) {
 }
 
 const std::vector<std::string>& SubmissionHeaders() { return Constants().headers; }
+
+bool IsSubmissionHeader(std::string_view line) {
+    const auto& headers = Constants().headers;
+    return std::find(headers.begin(), headers.end(), line) != headers.end();
+}
 
 const std::string& PrivateMark() { return Constants().mark; }
 

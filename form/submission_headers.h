@@ -19,6 +19,9 @@ using SubmissionLines = std::vector<std::string>;
 // The thirteen header lines the builder knows, in CP932, in their fixed order.
 const std::vector<std::string>& SubmissionHeaders();
 
+// Whether a kept template line is one of them, byte for byte.
+bool IsSubmissionHeader(std::string_view line);
+
 // The mark appended to a private value: "(非公開)" in CP932.
 const std::string& PrivateMark();
 

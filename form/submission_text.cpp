@@ -26,6 +26,7 @@ class SubmissionTextBuilder::Impl {
     bool AddPiece(std::string_view piece);
     bool AddLine(std::string_view line);
     bool Finish() { return out_ == chunk_.get() || Flush(); }
+    bool metHeader() const { return metHeader_; }
 
   private:
     bool Flush() {
@@ -53,6 +54,7 @@ class SubmissionTextBuilder::Impl {
     size_t capacity_ = 0;
     std::unique_ptr<char[]> chunk_;
     char* out_ = nullptr;
+    bool metHeader_ = false;
 };
 
 bool SubmissionTextBuilder::Impl::AddPiece(std::string_view piece) {
@@ -69,6 +71,7 @@ bool SubmissionTextBuilder::Impl::AddPiece(std::string_view piece) {
 // line; in the text form each with its CR LF.
 bool SubmissionTextBuilder::Impl::AddLine(std::string_view line) {
     const HeaderValues::Values* values = values_.For(line);
+    metHeader_ = metHeader_ || values;
     if (lines_) {
         lines_->emplace_back(line);
         if (values) lines_->insert(lines_->end(), values->lines.begin(), values->lines.end());
@@ -164,6 +167,8 @@ bool SubmissionTextBuilder::AddPiece(std::string_view piece) { return impl_->Add
 bool SubmissionTextBuilder::AddLine(std::string_view line) { return impl_->AddLine(line); }
 
 bool SubmissionTextBuilder::Finish() { return impl_->Finish(); }
+
+bool SubmissionTextBuilder::metHeader() const { return impl_->metHeader(); }
 
 void BuildSubmission(const std::vector<std::string>& templateLines, const FormRecord& record,
                      SubmissionLines& lines) {

@@ -43,6 +43,9 @@ class SubmissionTextBuilder {
     bool AddLine(std::string_view line);
     // Hands on what is left; false when `take` is.
     bool Finish();
+    // True once a line it was given is one of the headers (a chunk handed on before that line
+    // was added may already be out).
+    bool metHeader() const;
 
   private:
     class Impl;

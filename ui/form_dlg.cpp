@@ -167,6 +167,15 @@ void CFormDlg::OnConvert() {
                                        "Zovaroが公開しているform_au.defを、ﾌｧｲﾙ → ﾃﾝﾌﾟﾚｰﾄの指定... "
                                        "で指定してください。"));
             return;
+        case ConvertRefusal::kNoHeader:
+            // Only the template's own lines would go out, nothing of the form.
+            ShowWarning(this,
+                        QStringLiteral("ﾃﾝﾌﾟﾚｰﾄ %1 には申請ﾌｫｰﾑの見出し([お名前] など)が"
+                                       "ひとつもないため、変換できません。\n"
+                                       "Zovaroが公開しているform_au.defを、ﾌｧｲﾙ → ﾃﾝﾌﾟﾚｰﾄの指定... "
+                                       "で指定してください。")
+                            .arg(ShownPath(formTemplate_.path)));
+            return;
         case ConvertRefusal::kVersion:
             ShowWarning(this, FromCp932(VersionMismatchMessage(result.templateVersion,
                                                                result.formVersion)));

@@ -278,6 +278,20 @@ TEST_F(SendTest, WithoutATemplateNothingIsSent) {
     EXPECT_EQ(server.connections(), 0);
 }
 
+TEST_F(SendTest, ATemplateWithoutTheFormsHeadersIsNotSent) {
+    // The sample template's title line, as a template cut short after it would hold.
+    const std::string sample = ReadBytes(tmpl_);
+    Put("title.def", sample.substr(0, sample.find('\n') + 1));
+    ScriptedSmtpServer server;
+    RunResult r =
+        Run({"send", "sample.zrg", "--template", "title.def", "--server", server.server()});
+    EXPECT_EQ(r.status, 65);
+    EXPECT_EQ(r.err,
+              "zrgtool: title.def: the template holds none of the form's headers, so there is no "
+              "submission text; nothing sent\n");
+    EXPECT_EQ(server.connections(), 0);
+}
+
 TEST_F(SendTest, UsageErrors) {
     const std::vector<std::string> cases[] = {
         {},

@@ -146,7 +146,7 @@ TEST_F(ConvertTest, ConvertReadsFormAuDefFromTheCurrentFolderByDefault) {
 TEST_F(ConvertTest, ConvertTakesTheFirstTemplateTheSearchFinds) {
     // Each template gives its own version text; the form carries the one it should meet.
     std::filesystem::create_directories(UserData());
-    WriteBytes(UserData() + "/form_au.def", "[User 2023.09.09]\n[x]\n");
+    WriteBytes(UserData() + "/form_au.def", "[User 2023.09.09]\n" + SubmissionHeaders()[2] + "\n");
     PutForm("user.zrg", "2023.09.09", SampleForm());
     PutForm("small.zrg", kSmallVersion, SampleForm());
 
@@ -189,6 +189,31 @@ TEST_F(ConvertTest, ConvertRefusesAFileOfAnotherVersion) {
               "このﾌｧｲﾙは対応したﾊﾞｰｼﾞｮﾝではありません。\n"
               "\u3000\u3000\u3000\u3000ｿﾌﾄﾊﾞｰｼﾞｮﾝ  ：2024.01.01\n"
               "        ﾌｧｲﾙﾊﾞｰｼﾞｮﾝ：2024.01.0\n");
+}
+
+TEST_F(ConvertTest, ATemplateWithoutTheFormsHeadersGivesNoText) {
+    // Header-like lines only; the name as a planted file might carry it.
+    const std::string name = "no\x1b[31mheaders.def";
+    const std::string lines =
+        Cp932FromUtf8("[見本 2024.01.01]\r\n自由な文 [お名前]\r\n[お名前] \r\n");
+    Put(name, lines);
+    PutForm("form.zrg", kSmallVersion, SampleForm());
+    for (const char* utf8 : {"", "--utf8"}) {
+        SCOPED_TRACE(utf8);
+        std::vector<std::string> args = {"convert", "form.zrg", "--template", name};
+        if (*utf8) args.emplace_back(utf8);
+        RunResult r = Run(args);
+        EXPECT_EQ(r.status, 65);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err,
+                  "zrgtool: no\\x1B[31mheaders.def: the template holds none of the form's "
+                  "headers, so there is no submission text; nothing written\n");
+    }
+    // One header makes it a submission.
+    Put(name, lines + Cp932FromUtf8("[お名前]\r\n"));
+    RunResult r = Run({"convert", "form.zrg", "--template", name, "--utf8"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("[お名前]\r\n見本工房\r\n\r\n"), std::string::npos) << r.out;
 }
 
 TEST_F(ConvertTest, ConvertChecksTheVersionBeforeValidating) {
@@ -400,6 +425,8 @@ TEST_F(ConvertTest, ConvertGivesTheExpectedTextOfAnyTemplate) {
     const struct {
         const char* what;
         std::string bytes;
+        // No header: no text at all (it would be the template's lines alone).
+        bool refused = false;
     } cases[] = {
         {"every header, twice, and near misses", "[v]\n" +
                                                      [&] {
@@ -409,11 +436,11 @@ TEST_F(ConvertTest, ConvertGivesTheExpectedTextOfAnyTemplate) {
                                                                     " \n#" + header + "\n";
                                                          return all + h[0];
                                                      }()},
-        {"empty lines, lone CRs, no final line end", "[v]\r\n\n\r\n\r\r\nx\r"},
+        {"empty lines, lone CRs, no final line end", "[v]\r\n\n\r\n\r\r\nx\r", true},
         {"a comment first, then a line of CR", "# c\n\r\n" + h[2] + "\n"},
         {"a line longer than a chunk", "[v]\n" + std::string(300000, 'x') + "\n" + h[12] + "\n"},
         {"many short lines", "[v]\n" + manyLines},
-        {"comments only", "# a\n# b\n"},
+        {"comments only", "# a\n# b\n", true},
         {"awkward lines", AwkwardLines()},
         {"awkward lines, no final line end", AwkwardLines() + "x\r\r"},
         // The template is read in blocks (a MiB is a whole number of them): lines, CR LF
@@ -440,6 +467,11 @@ TEST_F(ConvertTest, ConvertGivesTheExpectedTextOfAnyTemplate) {
         ASSERT_NO_THROW(t.LoadFrom(At("case.def")));
         PutForm("form.zrg", t.versionText, record);
         RunResult r = Run({"convert", "form.zrg", "--template", "case.def"});
+        if (c.refused) {
+            EXPECT_EQ(r.status, 65) << r.err;
+            EXPECT_EQ(r.out, "");
+            continue;
+        }
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out.size(), expected.size());
         EXPECT_TRUE(r.out == expected);

@@ -17,9 +17,11 @@ namespace {
 class ConvertUseCase : public ::testing::Test {
   protected:
     void SetUp() override {
-        testing::WriteBytes(path_, "Form 2024.01.01]\r\n" + SubmissionHeaders()[2] +
-                                       "\r\nfree text\r\n# comment\r\n" + SubmissionHeaders()[12] +
-                                       "\r\n");
+        UseTemplate("Form 2024.01.01]\r\n" + SubmissionHeaders()[2] +
+                    "\r\nfree text\r\n# comment\r\n" + SubmissionHeaders()[12] + "\r\n");
+    }
+    void UseTemplate(const std::string& bytes) {
+        testing::WriteBytes(path_, bytes);
         ASSERT_NO_THROW(loaded_.LoadFrom(path_));
         version_ = loaded_.versionText;
     }
@@ -109,6 +111,67 @@ TEST_F(ConvertUseCase, ARefusalSaysWhatIsWrong) {
     EXPECT_EQ(invalid.streamed.rule, kRuleNameReading);
     EXPECT_EQ(invalid.streamed.messages,
               Cp932FromUtf8(testing::ValidationMessagesFor({3, 12}).c_str()));
+}
+
+TEST_F(ConvertUseCase, ATemplateWithoutAHeaderGivesNoText) {
+    const auto& h = SubmissionHeaders();
+    std::string all;
+    for (const std::string& header : h) all += header + "\r\n";
+    // Plain lines past a chunk before the one header: the text held meanwhile must come out
+    // whole and in order.
+    std::string late;
+    for (int i = 0; late.size() < 3 * kSubmissionChunkBytes; ++i)
+        late += "line " + std::to_string(i) + "\n";
+    const std::string title = "Form 2024.01.01]\r\n";
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool refused;
+    } cases[] = {
+        {"only its title line", title, true},
+        {"no header at all", title + "free text\r\n[Name]\r\n\r\n", true},
+        {"headers in comments only", title + "#" + h[2] + "\r\n#" + h[11] + "\n", true},
+        {"header-like lines",
+         title + h[2] + " \r\n " + h[2] + "\r\nsee " + h[2] + "\r\n" +
+             h[2].substr(0, h[2].size() - 1) + "\r\n" + h[2] + "\r\r\n",
+         true},
+        {"a header in UTF-8", title + "[お名前(本名や会社名)]\r\n", true},
+        {"one header", title + "free text\r\n" + h[11] + "\r\n", false},
+        {"one header, its line ending in LF alone and last", title + h[11], false},
+        {"every header", title + all, false},
+        {"a header as the title line", h[0] + "\r\n", false},
+        {"one header far down", title + late + h[5] + "\n", false},
+    };
+    const FormRecord record = testing::SampleFormUnderEveryHeader();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        UseTemplate(c.bytes);
+        const Both both = Run(record, version_, true);
+        if (c.refused) {
+            EXPECT_EQ(both.lines.refusal, ConvertRefusal::kNoHeader);
+            EXPECT_EQ(both.streamed.refusal, ConvertRefusal::kNoHeader);
+            EXPECT_EQ(both.text, SubmissionLines{"left over"});
+            EXPECT_EQ(both.streamedText, "") << "nothing of a refused text goes out";
+            continue;
+        }
+        ASSERT_EQ(both.lines.refusal, ConvertRefusal::kNone);
+        ASSERT_EQ(both.streamed.refusal, ConvertRefusal::kNone);
+        EXPECT_TRUE(both.streamed.complete);
+        SubmissionLines expected;
+        BuildSubmission(loaded_.lines, record, expected);
+        EXPECT_EQ(both.text, expected);
+        EXPECT_TRUE(both.streamedText == JoinLines(expected, "\r\n"));
+    }
+}
+
+TEST_F(ConvertUseCase, TheTemplateIsCheckedAfterTheForm) {
+    UseTemplate("Form 2024.01.01]\r\nfree text\r\n");
+    FormRecord record = testing::SampleForm();
+    record.name[0] = 0;
+    const Both invalid = Run(record, version_, true);
+    EXPECT_EQ(invalid.lines.refusal, ConvertRefusal::kInvalid);
+    EXPECT_EQ(invalid.streamed.refusal, ConvertRefusal::kInvalid);
+    EXPECT_EQ(Run(testing::SampleForm(), "v0", true).streamed.refusal, ConvertRefusal::kVersion);
 }
 
 TEST_F(ConvertUseCase, AnAcceptedFormGivesTheSameTextBothWays) {

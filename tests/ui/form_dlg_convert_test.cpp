@@ -85,6 +85,28 @@ TEST_F(FormDlgTest, ConvertHandsTheBuiltLinesToTheConfirmation) {
     EXPECT_NE(dlg.confirmations[1].lines, expected);
 }
 
+TEST_F(FormDlgTest, ConvertRefusesATemplateWithoutTheFormsHeaders) {
+    // The sample template's title line and a line that only looks like a header.
+    std::string sample =
+        testing::ReadBytes((fs::path(QUENDAL_SOURCE_DIR) / "res" / "form_au.def").string());
+    WriteTemplate(sample.substr(0, sample.find('\n') + 1) + Sjis("[お名前] \r\n"));
+    WatchedFormDlg& dlg = StartNew(true);
+    FillValid();
+    prompts_.messageAnswers = {MessageResult::Ok};
+    dlg.OnConvert();
+    ASSERT_EQ(prompts_.messages.size(), 1u);
+    const MessageCall& box = prompts_.messages[0];
+    EXPECT_EQ(box.text, U("ﾃﾝﾌﾟﾚｰﾄ %1 には申請ﾌｫｰﾑの見出し([お名前] など)がひとつもないため、"
+                          "変換できません。\n"
+                          "Zovaroが公開しているform_au.defを、ﾌｧｲﾙ → ﾃﾝﾌﾟﾚｰﾄの指定... "
+                          "で指定してください。")
+                            .arg(Path("form_au.def")));
+    EXPECT_EQ(box.caption, U("ｴﾗｰﾒｯｾｰｼﾞ"));
+    EXPECT_EQ(box.icon, MessageIcon::Warning);
+    EXPECT_TRUE(dlg.confirmations.empty()) << "nothing to show, copy, save or send";
+    EXPECT_TRUE(dlg.submissionLines().empty());
+}
+
 TEST_F(FormDlgTest, ConvertOpensTheConfirmationWindowOnTheLines) {
     WatchedFormDlg& dlg = StartNew();
     dlg.realConfirmation = true;
