@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <optional>
@@ -80,6 +81,13 @@ void CConfirmDlg::OnSaveAsText() {
     FileDialogRequest request;
     request.filter = QString::fromUtf8("ﾃｷｽﾄﾌｧｲﾙ(*.txt)|*.txt|全てのﾌｧｲﾙ(*.*)|*.*|");
     request.defaultExtension = QStringLiteral("txt");
+    request.folder = StartFolder(formPath);
+    // The text is named after the form file it came from, else after the author.
+    const QString base =
+        formPath.empty()
+            ? FileNameFrom(FromCp932(authorName))
+            : QFileInfo(QFile::decodeName(QByteArray::fromStdString(formPath))).completeBaseName();
+    if (!base.isEmpty()) request.initialName = base + QStringLiteral(".txt");
     request.overwritePrompt = true;
     const QString path = CurrentPrompts().SaveFileName(this, request);
     if (path.isEmpty()) return;

@@ -27,6 +27,7 @@ class CConfirmDlg : public CTemplateDialog {
     const SubmissionLines& lines;
     std::string senderAddress;  // CP932, may be empty
     std::string authorName;     // CP932, the form's name, for the sent record
+    std::string formPath;       // the form file's, native; empty for a form never saved
     std::string mailServer;     // set when the window initialises
     FormKind kind = FormKind::New;
     const SettingsFile settingsFile;  // where the mail server is kept

@@ -4,12 +4,15 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QUrl>
 
 #include "mail/settings_file.h"
+#include "platform/state_folder.h"
 #include "ui/mail_server_dlg.h"
 #include "ui/password_dlg.h"
 #include "ui/widget_text.h"
@@ -46,6 +49,7 @@ QFileDialog* MakeFileDialog(QWidget* owner, const FileDialogRequest& request) {
     // The descriptions carry their patterns already; Qt's own copy would show them twice.
     dialog->setOption(QFileDialog::HideNameFilterDetails);
     dialog->setDefaultSuffix(request.defaultExtension);
+    if (!request.folder.isEmpty()) dialog->setDirectory(request.folder);
     if (!request.initialName.isEmpty()) dialog->selectFile(request.initialName);
     return dialog;
 }
@@ -159,6 +163,35 @@ ScopedPrompts::ScopedPrompts(DesktopPrompts& prompts) : previous_(Installed()) {
     Installed() = &prompts;
 }
 ScopedPrompts::~ScopedPrompts() { Installed() = previous_; }
+
+QString StartFolder(const std::string& nativePath) {
+    if (!nativePath.empty()) {
+        const QString folder =
+            QFileInfo(QFile::decodeName(QByteArray::fromStdString(nativePath))).absolutePath();
+        if (QFileInfo(folder).isDir()) return folder;
+    }
+    // The desktop's own documents folder, under whatever name the user's language gives it.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir()) return documents;
+    return QFile::decodeName(QByteArray::fromStdString(HomeFolder()));
+}
+
+QString FileNameFrom(const QString& text) {
+    static const QString kRefused = QStringLiteral("/\\:*?\"<>|");
+    QString name;
+    name.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool control = u < 0x20 || (u >= 0x7F && u <= 0x9F);
+        name += control || kRefused.contains(c) ? QChar(u'_') : c;
+    }
+    // A leading dot hides the file; Windows drops trailing dots and blanks.
+    qsizetype begin = 0;
+    qsizetype end = name.size();
+    while (begin < end && (name[begin].isSpace() || name[begin] == u'.')) ++begin;
+    while (end > begin && (name[end - 1].isSpace() || name[end - 1] == u'.')) --end;
+    return name.mid(begin, end - begin);
+}
 
 QString QtFileFilter(const QString& filter) {
     const QStringList parts = filter.split(QLatin1Char('|'));

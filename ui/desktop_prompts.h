@@ -32,7 +32,8 @@ struct FileDialogRequest {
     QString caption;               // empty: the toolkit's own
     QString filter;                // "description|pattern|description|pattern|", the first selected
     QString defaultExtension;      // without the dot; appended to a name typed without one
-    QString initialName;           // a file name or a full path; may be empty
+    QString folder;                // where the dialog starts; empty: the toolkit's choice
+    QString initialName;           // a file name (in `folder`) or a full path; may be empty
     bool overwritePrompt = false;  // save: ask before replacing an existing file
 };
 
@@ -86,6 +87,15 @@ class ScopedPrompts {
   private:
     DesktopPrompts* previous_;
 };
+
+// Where a file dialog about the form file `nativePath` starts: the file's folder, else the
+// user's documents folder, else the home folder.
+QString StartFolder(const std::string& nativePath);
+
+// `text` made fit to be a file name on either system: separators, what Windows refuses in a
+// name and control characters become '_'; blanks and dots at the ends go. Empty when nothing
+// is left.
+QString FileNameFrom(const QString& text);
 
 // "desc|pattern|…|" in the form a Qt file dialog takes; "*.*" matches every name.
 QString QtFileFilter(const QString& filter);

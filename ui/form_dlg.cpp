@@ -199,6 +199,7 @@ void CFormDlg::RunConfirmation(const SubmissionLines& lines, const std::string& 
     confirm.senderAddress = senderAddress;
     confirm.kind = kind;
     confirm.authorName = std::string(TextOf(document_.record().name));
+    confirm.formPath = document_.path();
     confirm.sentFolder = SentFolder(UserDataFolder(TemplatePlaces::FromEnvironment()));
     confirm.exec();
 }

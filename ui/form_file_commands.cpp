@@ -1,4 +1,5 @@
 // The form window's file commands: the save prompt, New, Open, Save and Save As.
+#include <QFileInfo>
 #include <QPointer>
 
 #include "form/form_file.h"
@@ -8,6 +9,7 @@
 #include "ui/error_box.h"
 #include "ui/form_dlg.h"
 #include "ui/native_path.h"
+#include "ui/widget_text.h"
 
 namespace quendal {
 namespace {
@@ -55,6 +57,7 @@ void CFormDlg::OnOpenForm() {
     if (!AskSaveChanges()) return;
     FileDialogRequest request;
     request.filter = kFormFileFilter;
+    request.folder = StartFolder(document_.path());
     const QString chosen = CurrentPrompts().OpenFileName(this, request);
     if (chosen.isEmpty()) return;
     OpenChosen(NativePath(chosen));
@@ -172,7 +175,14 @@ bool CFormDlg::SaveFormAs() {
     FileDialogRequest request;
     request.filter = kFormFileFilter;
     request.defaultExtension = QStringLiteral("zrg");
-    request.initialName = QFile::decodeName(QByteArray::fromStdString(document_.path()));
+    request.folder = StartFolder(document_.path());
+    if (!document_.path().empty()) {
+        request.initialName =
+            QFileInfo(QFile::decodeName(QByteArray::fromStdString(document_.path()))).fileName();
+    } else if (const QString name = FileNameFrom(FromCp932(TextOf(document_.record().name)));
+               !name.isEmpty()) {
+        request.initialName = name + QStringLiteral(".zrg");
+    }
     request.overwritePrompt = true;
     const QString chosen = CurrentPrompts().SaveFileName(this, request);
     if (chosen.isEmpty()) return false;

@@ -111,6 +111,7 @@ void CSentHistoryDlg::OnSaveMail() {
     FileDialogRequest request;
     request.filter = QStringLiteral("ﾒｰﾙ(*.eml)|*.eml|全てのﾌｧｲﾙ(*.*)|*.*|");
     request.defaultExtension = QStringLiteral("eml");
+    request.folder = StartFolder({});
     request.initialName =
         QFile::decodeName(QByteArray::fromStdString(mail->mailPath)).section('/', -1);
     request.overwritePrompt = true;

@@ -17,6 +17,7 @@
 #include "platform/cp932.h"
 #include "res/resource_ids.h"
 #include "scripted_prompts.h"
+#include "tests/support/home_folder.h"
 #include "tests/support/scripted_smtp_server.h"
 #include "tests/support/smtp_sink_server.h"
 #include "tests/support/temp_folder.h"
@@ -126,6 +127,49 @@ TEST_F(ConfirmTest, SaveWritesEveryLfAsCrLfUnderTheTypedNamePlusTxt) {
         EXPECT_EQ(prompts.messages[0].icon, MessageIcon::Information);
         EXPECT_EQ(prompts.messages[0].buttons, MessageButtons::Ok);
         EXPECT_EQ(prompts.messages[0].owner, dialog.get());
+    }
+    prompts.ExpectAllAnswersUsed();
+}
+
+// The text file is proposed after the form file (its folder, its base name), else after the
+// author's name in ~/Documents.
+TEST_F(ConfirmTest, SaveAsTextProposesTheFormsFolderAndName) {
+    const std::string forms = folder / "forms";
+    std::filesystem::create_directory(forms);
+    const struct {
+        const char* what;
+        std::string formPath;
+        std::string authorName;  // CP932
+        bool documents;          // ~/Documents is there
+        QString folder;          // "": ~/Documents, else ~
+        QString proposed;
+    } cases[] = {
+        {"a saved form", forms + "/mihon.zrg", Sjis("見本 太郎"), true,
+         QString::fromStdString(forms), QStringLiteral("mihon.txt")},
+        {"a saved form with dots in its name", forms + "/v1.2.zrg", "", true,
+         QString::fromStdString(forms), QStringLiteral("v1.2.txt")},
+        {"a new form", "", Sjis("見本 太郎"), true, "", QStringLiteral("見本 太郎.txt")},
+        {"a new form, a name with a separator and a control character", "",
+         Sjis("ﾐﾎﾝ/商会") + "\x01", true, "", QStringLiteral("ﾐﾎﾝ_商会_.txt")},
+        {"a new form without a name, no documents folder", "", "", false, "", QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::ScopedHome home(c.documents);
+        prompts.fileDialogs.clear();
+        prompts.fileAnswers.push_back(QString());
+        auto dialog = Open({"A"});
+        dialog->formPath = c.formPath;
+        dialog->authorName = c.authorName;
+        Click(*dialog, kConfirmSaveText);
+        ASSERT_EQ(prompts.fileDialogs.size(), 1u);
+        const FileDialogRequest& request = prompts.fileDialogs[0].request;
+        const QString expectedFolder =
+            !c.folder.isEmpty()
+                ? c.folder
+                : QString::fromStdString(c.documents ? home.documents() : home.home());
+        EXPECT_EQ(request.folder, expectedFolder);
+        EXPECT_EQ(request.initialName, c.proposed);
     }
     prompts.ExpectAllAnswersUsed();
 }

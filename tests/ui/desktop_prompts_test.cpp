@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include "scripted_prompts.h"
+#include "tests/support/home_folder.h"
 #include "tests/support/temp_folder.h"
 
 namespace quendal {
@@ -47,6 +48,51 @@ TEST(FileFilter, DefaultExtensionOnlyForANameWithoutOne) {
     }
 }
 
+TEST(FileNameFrom, KeepsTheTextButWhatNoFileNameMayHold) {
+    const struct {
+        QString text;
+        QString name;
+    } cases[] = {
+        {QStringLiteral("見本 太郎"), QStringLiteral("見本 太郎")},
+        {QStringLiteral("ﾐﾎﾝ～商会"), QStringLiteral("ﾐﾎﾝ～商会")},
+        {QStringLiteral("A/B\\C"), QStringLiteral("A_B_C")},
+        {QStringLiteral("a:b*c?d\"e<f>g|h"), QStringLiteral("a_b_c_d_e_f_g_h")},
+        {QStringLiteral("行\t一\r\n二") + QChar(0x7F) + QStringLiteral("三") + QChar(0x85),
+         QStringLiteral("行_一__二_三_")},
+        {QStringLiteral("..隠し"), QStringLiteral("隠し")},
+        {QStringLiteral("\u3000 名前. "), QStringLiteral("名前")},
+        {QStringLiteral("../.."), QStringLiteral("_")},
+        {QStringLiteral(" . "), QString()},
+        {QString(), QString()},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FileNameFrom(c.text), c.name) << c.text.toStdString();
+}
+
+// The form file's folder, else the documents folder, else the home folder.
+TEST(StartFolder, TheFormsFolderElseDocumentsElseHome) {
+    testing::TempFolder forms;
+    const std::string form = forms / "form.zrg";
+    const struct {
+        const char* what;
+        std::string path;
+        bool documents;  // ~/Documents is there
+        bool inForms;    // else: in ~/Documents, else in ~
+    } cases[] = {
+        {"a form file", form, true, true},
+        {"a form file not yet written", forms / "new.zrg", false, true},
+        {"a form in a folder that is gone", forms / "gone/form.zrg", true, false},
+        {"no form file", "", true, false},
+        {"no form file, no documents folder", "", false, false},
+    };
+    for (const auto& c : cases) {
+        testing::ScopedHome home(c.documents);
+        const std::string expected = c.inForms     ? forms.path()
+                                     : c.documents ? home.documents()
+                                                   : home.home();
+        EXPECT_EQ(StartFolder(c.path), QString::fromStdString(expected)) << c.what;
+    }
+}
+
 TEST(DesktopPrompts, TheRealClipboardHoldsTheText) {
     DesktopDialogs real;
     ASSERT_TRUE(real.SetClipboardText(QStringLiteral("一\n二\n")));
@@ -76,6 +122,28 @@ TEST(DesktopPrompts, TheRealSaveDialogAppendsTheDefaultExtension) {
     request.overwritePrompt = true;
     DesktopDialogs real;
     EXPECT_EQ(real.SaveFileName(nullptr, request), QString::fromStdString(folder / "out.txt"));
+}
+
+// The real save dialog opens in the request's folder with the proposed name typed in.
+TEST(DesktopPrompts, TheRealSaveDialogStartsInTheFolderWithTheName) {
+    testing::TempFolder folder;
+    const QString start = QString::fromStdString(folder.path());
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->directory().absolutePath(), start);
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        EXPECT_EQ(name->text(), QStringLiteral("見本 太郎.zrg"));
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    FileDialogRequest request;
+    request.filter = QStringLiteral("申請ﾌｫｰﾑのﾌｧｲﾙ(*.zrg)|*.zrg|");
+    request.defaultExtension = QStringLiteral("zrg");
+    request.folder = start;
+    request.initialName = QStringLiteral("見本 太郎.zrg");
+    DesktopDialogs real;
+    EXPECT_EQ(real.SaveFileName(nullptr, request), start + QStringLiteral("/見本 太郎.zrg"));
 }
 
 TEST(DesktopPrompts, TheRealMessageBoxShowsItsTextAndTellsTheButton) {

@@ -19,7 +19,7 @@ TEST_F(FormDlgTest, SaveOfANewFormAsksForANameAndAddsTheExtension) {
     EXPECT_TRUE(call.save);
     EXPECT_EQ(call.request.filter, U("申請ﾌｫｰﾑのﾌｧｲﾙ(*.zrg)|*.zrg|全てのﾌｧｲﾙ(*.*)|*.*|"));
     EXPECT_EQ(call.request.defaultExtension, U("zrg"));
-    EXPECT_EQ(call.request.initialName, QString());
+    EXPECT_EQ(call.request.initialName, U("見本 太郎.zrg"));
     EXPECT_TRUE(call.request.overwritePrompt);
     EXPECT_EQ(dlg.document().path(), NativePath("myform.zrg"));
     EXPECT_EQ(fs::file_size(dir_ / "myform.zrg"), kFormFileSize);
@@ -33,8 +33,52 @@ TEST_F(FormDlgTest, SaveOfANewFormAsksForANameAndAddsTheExtension) {
     EXPECT_EQ(TextOf(ReadFormFile((dir_ / "myform.zrg").string()).record.name), Sjis("別名"));
     prompts_.fileAnswers = {QString()};
     dlg.OnSaveFormAs();
-    EXPECT_EQ(prompts_.fileDialogs.back().request.initialName, Path("myform.zrg"));
+    EXPECT_EQ(prompts_.fileDialogs.back().request.folder, QString::fromStdString(dir_.string()));
+    EXPECT_EQ(prompts_.fileDialogs.back().request.initialName, U("myform.zrg"));
     EXPECT_EQ(dlg.document().path(), NativePath("myform.zrg"));
+}
+
+// Save As and Open start in the form file's folder, else in ~/Documents; Save As proposes the
+// form file's name, else one made of the name field.
+TEST_F(FormDlgTest, FileDialogsStartInTheFormsFolderWithANameProposed) {
+    const struct {
+        const char* what;
+        const char* saveAs;  // nullptr: a new form, never saved
+        const char* name;    // typed into the name field
+        QString proposed;
+    } cases[] = {
+        {"a saved form", "kept.zrg", "見本 太郎", U("kept.zrg")},
+        {"a form saved under another extension", "kept.dat", "見本 太郎", U("kept.dat")},
+        {"a new form with a name", nullptr, "見本 太郎", U("見本 太郎.zrg")},
+        {"a new form with separators in its name", nullptr, "ﾐﾎﾝ/商会\\大阪:支店",
+         U("ﾐﾎﾝ_商会_大阪_支店.zrg")},
+        {"a new form with only dots for a name", nullptr, "..", QString()},
+        {"a new form without a name", nullptr, "", QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::ScopedHome home(true);
+        const QString folder = QString::fromStdString(c.saveAs ? dir_.string() : home.documents());
+        CFormDlg& dlg = StartNew();
+        FillValid();
+        SetWidgetText(Line(dlg, kFormName), U(c.name));
+        if (c.saveAs) {
+            prompts_.fileAnswers = {Path(c.saveAs)};
+            dlg.OnSaveFormAs();
+        }
+        prompts_.fileDialogs.clear();
+        prompts_.fileAnswers = {QString(), QString()};
+        dlg.OnSaveFormAs();
+        dlg.document().SetModified(false);
+        dlg.OnOpenForm();
+        ASSERT_EQ(prompts_.fileDialogs.size(), 2u);
+        const FileDialogRequest& saveAs = prompts_.fileDialogs[0].request;
+        EXPECT_EQ(saveAs.folder, folder);
+        EXPECT_EQ(saveAs.initialName, c.proposed);
+        const FileDialogRequest& open = prompts_.fileDialogs[1].request;
+        EXPECT_EQ(open.folder, folder);
+        EXPECT_EQ(open.initialName, QString());
+    }
 }
 
 TEST_F(FormDlgTest, OpenShowsTheFileAndFollowsItsKind) {

@@ -33,6 +33,7 @@
 #include "res/resource_ids.h"
 #include "res/string_table.h"
 #include "scripted_prompts.h"
+#include "tests/support/home_folder.h"
 #include "tests/support/temp_folder.h"
 #include "tests/ui/valid_form.h"
 #include "ui/about_dlg.h"
