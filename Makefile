@@ -2,7 +2,7 @@
 BUILD := build/default
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all bootstrap configure build run demo package windows test test-default test-asan fuzz bench clean
+.PHONY: all bootstrap configure build run demo package windows test test-default test-asan test-windows fuzz bench clean
 
 all: build
 
@@ -34,8 +34,9 @@ windows: bootstrap
 	@scripts/make-windows $(JOBS)
 
 # The suite runs twice: in the normal build, and built by clang with ASan, UBSan and the fuzz
-# harnesses (each fuzzed for a few seconds).
-test: test-default test-asan
+# harnesses (each fuzzed for a few seconds); then the Windows core's tests, cross-built with
+# mingw-w64, run under wine64.
+test: test-default test-asan test-windows
 
 test-default: build
 	@ctest --preset default -j $(JOBS)
@@ -44,6 +45,9 @@ test-asan: bootstrap
 	@cmake --preset asan >/dev/null
 	@cmake --build --preset asan -j $(JOBS)
 	@ctest --preset asan -j $(JOBS)
+
+test-windows: bootstrap
+	@scripts/windows-core-test $(JOBS)
 
 FUZZ_SECONDS ?= 60
 fuzz: bootstrap
