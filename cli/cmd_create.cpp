@@ -1,6 +1,3 @@
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -15,6 +12,8 @@
 #include "form/form_file.h"
 #include "platform/atomic_file.h"
 #include "platform/cp932.h"
+#include "platform/descriptor.h"
+#include "platform/program_io.h"
 
 namespace quendal::cli {
 namespace {
@@ -137,13 +136,13 @@ int Run(const Args& args) {
 
     // Any file the user names, a pipe such as <(...) too: the user asked to wait for it.
     std::string input;
-    int fd = open(inPath.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = OpenForReading(inPath);
     if (fd < 0 || !ReadAll(fd, input, kMostJsonBytes + 1)) {
         const int err = errno;
-        if (fd >= 0) close(fd);
+        if (fd >= 0) CloseDescriptor(fd);
         throw FileError(FileError::Action::Read, inPath, std::strerror(err));
     }
-    close(fd);
+    CloseDescriptor(fd);
     if (input.size() > kMostJsonBytes) {
         PrintError(inPath + ": more than 1 MiB, too large for a form's JSON; nothing written");
         return kExitData;

@@ -1,12 +1,7 @@
-#include <fcntl.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <optional>
 #include <utility>
 
@@ -18,7 +13,9 @@
 #include "mail/mail_request.h"
 #include "mail/mail_server_setting.h"
 #include "mail/sent_record.h"
+#include "platform/descriptor.h"
 #include "platform/file_error.h"
+#include "platform/program_io.h"
 
 namespace quendal::cli {
 namespace {
@@ -50,11 +47,23 @@ void DropLineEnd(std::string& line) {
 
 // The first line of the file; FileError when it cannot be read.
 std::string ReadPasswordFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw FileError(FileError::Action::Read, path, ErrnoText());
-    std::string password;
-    std::getline(in, password);
-    if (in.bad()) throw FileError(FileError::Action::Read, path, ErrnoText());
+    // A pipe such as <(...) too; only the first line counts, so no more than it is read.
+    const int fd = OpenForReading(path);
+    if (fd < 0) throw FileError(FileError::Action::Read, path, ErrnoText());
+    std::string bytes;
+    char buffer[4096];
+    for (;;) {
+        const long n = ReadSome(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            const std::string reason = ErrnoText();
+            CloseDescriptor(fd);
+            throw FileError(FileError::Action::Read, path, reason);
+        }
+        bytes.append(buffer, static_cast<size_t>(n));
+        if (n == 0 || bytes.find('\n') != std::string::npos) break;
+    }
+    CloseDescriptor(fd);
+    std::string password = bytes.substr(0, bytes.find('\n'));
     DropLineEnd(password);
     return password;
 }
@@ -62,32 +71,8 @@ std::string ReadPasswordFile(const std::string& path) {
 // Asked on the controlling terminal without echo; none when there is no terminal, or it ends
 // before a line does.
 std::optional<std::string> AskPassword(const std::string& user, const std::string& server) {
-    int tty = open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
-    if (tty < 0) return std::nullopt;
-    termios saved{};
-    const bool canHide = tcgetattr(tty, &saved) == 0;
-    if (canHide) {
-        termios quiet = saved;
-        quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
-        quiet.c_lflag |= ECHONL;
-        tcsetattr(tty, TCSAFLUSH, &quiet);
-    }
-    const std::string question = "Password for " + user + " at " + server + ": ";
-    bool written = WriteAll(tty, question);
     std::string password;
-    char c = 0;
-    bool ended = false;
-    while (written) {
-        ssize_t n = read(tty, &c, 1);
-        if (n <= 0) break;
-        if (c == '\n') {
-            ended = true;
-            break;
-        }
-        password.push_back(c);
-    }
-    if (canHide) tcsetattr(tty, TCSAFLUSH, &saved);
-    close(tty);
+    const bool ended = AskWithoutEcho("Password for " + user + " at " + server + ": ", password);
     DropLineEnd(password);
     if (!ended) return std::nullopt;
     return password;

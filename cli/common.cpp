@@ -1,7 +1,5 @@
 #include "cli/common.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>

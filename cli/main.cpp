@@ -3,6 +3,7 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "cli/commands.h"
 #include "cli/common.h"
@@ -12,6 +13,7 @@
 #include "mail/mail_failure.h"
 #include "platform/cp932.h"
 #include "platform/file_error.h"
+#include "platform/program_io.h"
 
 namespace quendal::cli {
 namespace {
@@ -134,4 +136,12 @@ int Main(int argc, char** argv) {
 }  // namespace
 }  // namespace quendal::cli
 
-int main(int argc, char** argv) { return quendal::cli::Reported(quendal::cli::Main, argc, argv); }
+int main(int argc, char** argv) {
+    quendal::UseBinaryStandardStreams();
+    std::vector<std::string> args = quendal::ProgramArguments(argc, argv);
+    std::vector<char*> pointers;
+    for (std::string& arg : args) pointers.push_back(arg.data());
+    pointers.push_back(nullptr);
+    return quendal::cli::Reported(quendal::cli::Main, static_cast<int>(args.size()),
+                                  pointers.data());
+}

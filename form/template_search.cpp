@@ -1,9 +1,5 @@
 #include "form/template_search.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -11,8 +7,10 @@
 
 #include "form/form_template.h"
 #include "platform/atomic_file.h"
+#include "platform/descriptor.h"
 #include "platform/exe_path.h"
 #include "platform/file_error.h"
+#include "platform/user_folders.h"
 
 #ifndef QUENDAL_INSTALLED_DATA_DIR
 #define QUENDAL_INSTALLED_DATA_DIR ""
@@ -26,23 +24,13 @@ std::string Env(const char* name) {
     return value ? value : "";
 }
 
-std::string CurrentFolder() {
-    std::string buffer(4096, '\0');
-    for (;;) {
-        if (getcwd(buffer.data(), buffer.size())) return buffer.c_str();
-        if (errno != ERANGE || buffer.size() >= 65536) return {};
-        buffer.resize(buffer.size() * 2);
-    }
-}
-
 std::string Join(const std::string& folder, const std::string& name) {
-    if (folder.empty() || folder.back() == '/') return folder + name;
-    return folder + "/" + name;
+    return JoinPath(folder, name);
 }
 
 bool OpensAsFile(const std::string& path) {
     try {
-        close(OpenRegularFile(path));
+        CloseDescriptor(OpenRegularFile(path));
         return true;
     } catch (const FileError&) {
         return false;
@@ -54,7 +42,7 @@ bool OpensAsFile(const std::string& path) {
 TemplatePlaces TemplatePlaces::FromEnvironment() {
     TemplatePlaces places;
     places.currentFolder = CurrentFolder();
-    places.xdgDataHome = Env("XDG_DATA_HOME");
+    places.xdgDataHome = UserDataHome();
     places.home = Env("HOME");
     places.executable = ExecutablePath();
     places.installedDataDir = QUENDAL_INSTALLED_DATA_DIR;
@@ -63,8 +51,7 @@ TemplatePlaces TemplatePlaces::FromEnvironment() {
 
 std::string UserDataFolder(const TemplatePlaces& places) {
     // A relative XDG_DATA_HOME is to be ignored, as the base-directory rules say.
-    if (!places.xdgDataHome.empty() && places.xdgDataHome.front() == '/')
-        return Join(places.xdgDataHome, "quendal");
+    if (IsAbsolutePath(places.xdgDataHome)) return Join(places.xdgDataHome, "quendal");
     if (!places.home.empty()) return Join(places.home, ".local/share/quendal");
     return {};
 }
@@ -74,8 +61,7 @@ std::vector<std::string> TemplateCandidates(const TemplatePlaces& places) {
     // Without a known current folder the bare name still finds it there.
     folders.push_back(places.currentFolder);
     folders.push_back(UserDataFolder(places));
-    if (!places.executable.empty())
-        folders.push_back(Join(FolderOf(FolderOf(places.executable)), "share/quendal"));
+    if (!places.executable.empty()) folders.push_back(ProgramDataFolder(places.executable));
     folders.push_back(places.installedDataDir);
 
     std::vector<std::string> paths;

@@ -10,7 +10,8 @@ namespace quendal {
 // The places that decide the search; FromEnvironment() fills them for the running program.
 struct TemplatePlaces {
     std::string currentFolder;     // the process's current folder
-    std::string xdgDataHome;       // $XDG_DATA_HOME; used only when it is an absolute path
+    std::string xdgDataHome;       // the user's data home (UserDataHome: $XDG_DATA_HOME or
+                                   // ~/.local/share, %APPDATA%); used only when absolute
     std::string home;              // $HOME
     std::string executable;        // the running executable's full path
     std::string installedDataDir;  // <prefix>/share/quendal of the build
@@ -23,8 +24,9 @@ struct TemplatePlaces {
 std::string UserDataFolder(const TemplatePlaces& places);
 
 // Every path where form_au.def is looked for, in order, without repeats: the current folder,
-// the user's data folder, the data folder beside the executable (<exe>/../share/quendal) and
-// the build's installed data folder.
+// the user's data folder, the data folder beside the executable (ProgramDataFolder:
+// <exe>/../share/quendal, on Windows the executable's own folder) and the build's installed data
+// folder.
 std::vector<std::string> TemplateCandidates(const TemplatePlaces& places);
 
 // The first candidate that is a file we can open for reading; empty when there is none.

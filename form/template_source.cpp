@@ -11,6 +11,7 @@
 
 #include "form/form_template.h"
 #include "platform/atomic_file.h"
+#include "platform/descriptor.h"
 #include "platform/file_error.h"
 
 namespace quendal {
@@ -54,7 +55,7 @@ bool TemplateSource::ReadMore() {
     }
     for (;;) {
         ssize_t n = g_read ? g_read(fd_, buffer_.get() + used_, blockBytes_)
-                           : read(fd_, buffer_.get() + used_, blockBytes_);
+                           : ReadSome(fd_, buffer_.get() + used_, blockBytes_);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             if (n < 0) error_ = errno;

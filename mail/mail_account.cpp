@@ -1,8 +1,6 @@
 #include "mail/mail_account.h"
 
-#include <netdb.h>
-
-#include <array>
+#include "platform/service_port.h"
 
 namespace quendal {
 namespace {
@@ -43,14 +41,7 @@ uint16_t DefaultPort(MailSecurity security) {
         case MailSecurity::None:
             break;
     }
-    servent entry{};
-    servent* found = nullptr;
-    std::array<char, 1024> buffer{};
-    if (getservbyname_r("mail", nullptr, &entry, buffer.data(), buffer.size(), &found) == 0 &&
-        found != nullptr) {
-        return ntohs(static_cast<uint16_t>(found->s_port));
-    }
-    return kFallbackSmtpPort;
+    return ServicePort("mail").value_or(kFallbackSmtpPort);
 }
 
 MailServerName::MailServerName(std::string text)

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <random>
 
+#include "platform/local_time.h"
+
 namespace quendal {
 namespace {
 
@@ -37,9 +39,9 @@ std::string DateHeader(std::time_t now) {
     static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
     static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    std::tm local{};
-    localtime_r(&now, &local);
-    long offset = local.tm_gmtoff / 60;
+    const LocalTime time = LocalTimeOf(now);
+    const std::tm& local = time.fields;
+    long offset = time.utcOffsetSeconds / 60;
     const char sign = offset < 0 ? '-' : '+';
     if (offset < 0) offset = -offset;
     char text[64];

@@ -1,14 +1,13 @@
 #include "mail/mail_server_setting.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 #include "mail/mail_failure.h"
 #include "platform/exe_path.h"
 #include "platform/file_error.h"
 #include "platform/ini_file.h"
-#include "platform/state_folder.h"
+#include "platform/user_folders.h"
 
 namespace quendal {
 namespace {
@@ -18,14 +17,6 @@ constexpr const char* kKey = "MailServer";
 constexpr const char* kSecurityKey = "MailSecurity";
 constexpr const char* kUserKey = "MailUser";
 constexpr const char* kCaFileKey = "MailCaFile";
-
-// $XDG_CONFIG_HOME, else ~/.config; a relative XDG_CONFIG_HOME is to be ignored.
-std::string ConfigFolder() {
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg != nullptr && xdg[0] == '/') return xdg;
-    std::string home = HomeFolder();
-    return home.empty() ? std::string() : home + "/.config";
-}
 
 // The per-user folder may not exist yet; the folder beside the executable always does.
 void MakeIniFolder(const std::string& iniPath) {
@@ -37,7 +28,7 @@ void MakeIniFolder(const std::string& iniPath) {
 }  // namespace
 
 std::string IniFilePathFor(const std::string& executablePath) {
-    return IniPathFor(executablePath, ConfigFolder());
+    return IniPathFor(executablePath, UserConfigHome());
 }
 
 std::string IniFilePath() { return IniFilePathFor(ExecutablePath()); }

@@ -3,8 +3,6 @@
 // so that start-up never pays for libcurl and OpenSSL. The watchdog (smtp_watchdog.h) bounds
 // the exchange; smtp_classify.h says what its end means.
 #include <curl/curl.h>
-#include <openssl/ssl.h>
-#include <openssl/x509.h>
 
 #include <algorithm>
 #include <chrono>
@@ -17,6 +15,7 @@
 #include "mail/smtp_classify.h"
 #include "mail/smtp_module_abi.h"
 #include "mail/smtp_transcript.h"
+#include "mail/smtp_trust.h"
 #include "mail/smtp_watchdog.h"
 
 namespace {
@@ -54,15 +53,6 @@ curl_socket_t OnOpenSocket(void* context, curlsocktype, curl_sockaddr* address) 
 
 int OnCloseSocket(void* context, curl_socket_t fd) {
     return static_cast<Watchdog*>(context)->CloseSocket(fd);
-}
-
-// The CA file joins the trust store that libcurl has already filled from the system's.
-CURLcode OnSslContext(CURL*, void* sslContext, void* caFile) {
-    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
-    if (X509_STORE_load_locations(store, static_cast<const char*>(caFile), nullptr) != 1) {
-        return CURLE_SSL_CACERT_BADFILE;
-    }
-    return CURLE_OK;
 }
 
 struct Easy {
@@ -139,18 +129,7 @@ int Run(const QuendalSmtpJob& job, QuendalSmtpOutcome& out) {
         curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
         curl_easy_setopt(e, CURLOPT_CERTINFO, 1L);
-        if (job.caFile[0] != '\0') {
-            // The system's store stays through the hashed folder, which is searched only for
-            // the issuer at hand; without one, the file joins the loaded bundle instead.
-            char* systemFolder = nullptr;
-            curl_easy_getinfo(e, CURLINFO_CAPATH, &systemFolder);
-            if (systemFolder != nullptr && systemFolder[0] != '\0') {
-                curl_easy_setopt(e, CURLOPT_CAINFO, job.caFile);
-            } else {
-                curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, OnSslContext);
-                curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, job.caFile);
-            }
-        }
+        quendal::smtp::SetTrust(e, job.caFile);
     }
     if (job.user[0] != '\0') {
         curl_easy_setopt(e, CURLOPT_USERNAME, job.user);

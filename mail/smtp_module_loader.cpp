@@ -7,6 +7,9 @@
 #include "platform/exe_path.h"
 
 namespace quendal {
+
+const char* const kSmtpModuleName = "libquendal_smtp.so";
+
 namespace {
 
 std::once_flag loaded;

@@ -1,4 +1,5 @@
-// Finds and loads libquendal_smtp.so on first use.
+// Finds and loads the SMTP module on first use (libquendal_smtp.so; quendal_smtp.dll on
+// Windows, smtp_module_loader_win.cpp).
 #pragma once
 
 #include <stdexcept>
@@ -9,10 +10,11 @@
 
 namespace quendal {
 
-inline constexpr const char* kSmtpModuleName = "libquendal_smtp.so";
+// The module's file name on this system.
+extern const char* const kSmtpModuleName;
 
-// Where the module is looked for, in order: $QUENDAL_SMTP_MODULE, beside the executable,
-// ../lib/quendal/ from the executable's folder.
+// Where the module is looked for, in order: $QUENDAL_SMTP_MODULE (an absolute path), beside
+// the executable, ../lib/quendal/ from the executable's folder (Windows: only beside it).
 std::vector<std::string> SmtpModuleCandidates();
 
 // No candidate loads; what() is the loader's words for each, joined with "; ".

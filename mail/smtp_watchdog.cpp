@@ -41,7 +41,7 @@ WatchdogStop Watchdog::reason() {
     return reason_;
 }
 
-int Watchdog::OpenSocket(curl_sockaddr* address) {
+curl_socket_t Watchdog::OpenSocket(curl_sockaddr* address) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (reason_ != WatchdogStop::None) return CURL_SOCKET_BAD;
     int fd = socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
@@ -49,7 +49,7 @@ int Watchdog::OpenSocket(curl_sockaddr* address) {
     return fd;
 }
 
-int Watchdog::CloseSocket(int fd) {
+int Watchdog::CloseSocket(curl_socket_t fd) {
     std::lock_guard<std::mutex> lock(mutex_);
     sockets_.erase(std::remove(sockets_.begin(), sockets_.end(), fd), sockets_.end());
     return close(fd);

@@ -7,6 +7,7 @@
 #include <curl/curl.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -35,8 +36,8 @@ class Watchdog {
 
     WatchdogStop reason();
 
-    int OpenSocket(curl_sockaddr* address);
-    int CloseSocket(int fd);
+    curl_socket_t OpenSocket(curl_sockaddr* address);
+    int CloseSocket(curl_socket_t socket);
 
   private:
     bool Cancelled() const;
@@ -46,11 +47,12 @@ class Watchdog {
     const QuendalSmtpJob& job_;
     Clock::time_point deadline_;
     std::mutex mutex_;
-    std::vector<int> sockets_;
+    std::vector<curl_socket_t> sockets_;
     CURLM* multi_ = nullptr;
     WatchdogStop reason_ = WatchdogStop::None;
     bool finished_ = false;
-    int stopPipe_[2] = {-1, -1};
+    int stopPipe_[2] = {-1, -1};    // POSIX: wakes the watch at the end
+    std::condition_variable wake_;  // Windows: the same
     std::thread thread_;
 };
 

@@ -1,0 +1,25 @@
+// A command-line program's arguments and standard streams, as the same bytes on every system.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace quendal {
+
+// The arguments as UTF-8: argv as given (Windows: the wide command line, so a file name with
+// any character arrives whole, not through the ANSI code page).
+std::vector<std::string> ProgramArguments(int argc, char** argv);
+
+// Standard input, output and error pass bytes unchanged (Windows: binary mode, so no LF
+// becomes CR LF and Ctrl-Z ends nothing).
+void UseBinaryStandardStreams();
+
+// Opens any file the user names for reading, a pipe too (which may wait for its writer): the
+// descriptor, or -1 with errno set. Windows: by wide path, binary.
+int OpenForReading(const std::string& path);
+
+// Asks `question` on the terminal (Windows: the console) and reads one line without echo.
+// False when there is no terminal or the line never ended.
+bool AskWithoutEcho(const std::string& question, std::string& answer);
+
+}  // namespace quendal

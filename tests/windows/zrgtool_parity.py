@@ -1,0 +1,185 @@
+#!/usr/bin/env python3
+"""zrgtool.exe under Wine against zrgtool on Linux: the same bytes out, the same exit statuses
+and messages (paths in Windows form), files whose names hold any character, and mail through
+the same aiosmtpd servers (plain, STARTTLS, TLS with sign-in and the test CA).
+
+usage: zrgtool_parity.py LINUX_ZRGTOOL WINDOWS_ZRGTOOL_EXE SOURCE_DIR
+Wine is /usr/lib/wine/wine64 with the caller's WINEPREFIX. Exit status 0 when every case holds.
+"""
+import json
+import os
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+WINE = "/usr/lib/wine/wine64"
+linux_tool, windows_tool, source = (os.path.abspath(a) for a in sys.argv[1:4])
+failures = []
+
+
+def windows_path(path):
+    """How a Windows program names a file of this machine (Wine's Z: drive)."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def run_linux(args, cwd):
+    p = subprocess.run([linux_tool] + args, cwd=cwd, capture_output=True, stdin=subprocess.DEVNULL)
+    return p.returncode, p.stdout, p.stderr
+
+
+def run_windows(args, cwd):
+    p = subprocess.run([WINE, windows_tool] + args, cwd=cwd, capture_output=True,
+                       stdin=subprocess.DEVNULL)
+    return p.returncode, p.stdout, p.stderr
+
+
+def check(name, condition, detail=""):
+    print(("ok   " if condition else "FAIL ") + name, flush=True)
+    if not condition:
+        failures.append(name)
+        if detail:
+            print("     " + detail.replace("\n", "\n     "), flush=True)
+
+
+def same(name, linux_args, windows_args, cwd, paths=()):
+    """Both tools, the same case: status, stdout and stderr (with paths in their own form)."""
+    lrc, lout, lerr = run_linux(linux_args, cwd)
+    wrc, wout, werr = run_windows(windows_args, cwd)
+    for unix, win in paths:
+        lerr = lerr.replace(unix.encode(), win.encode())
+    check(name + ": exit status", lrc == wrc, f"linux {lrc}, windows {wrc}")
+    check(name + ": standard output", lout == wout,
+          f"linux {lout[:200]!r}\nwindows {wout[:200]!r}")
+    check(name + ": standard error", lerr == werr, f"linux {lerr[:300]!r}\nwindows {werr[:300]!r}")
+    return lrc, lout
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def start_server(folder, mode, certs, user=None, password=None):
+    port = free_port()
+    args = ["/usr/bin/python3", os.path.join(source, "tests/mail/tls_smtp_server.py"),
+            "127.0.0.1", str(port), folder, mode]
+    if mode != "plain":
+        args += [os.path.join(certs, "localhost.pem"), os.path.join(certs, "localhost.key")]
+    if user:
+        args += [user, password]
+    env = dict(os.environ, PYTHONPATH=os.path.join(source, "tests/mail"))
+    process = subprocess.Popen(args, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    for _ in range(200):
+        try:
+            socket.create_connection(("127.0.0.1", port), timeout=0.2).close()
+            return process, port
+        except OSError:
+            time.sleep(0.05)
+    process.kill()
+    raise RuntimeError("the SMTP server did not start")
+
+
+def without_moment(data):
+    """A mail's data without the headers that differ from one send to the next."""
+    return b"\r\n".join(line for line in data.split(b"\r\n")
+                        if not line.startswith((b"Date:", b"Message-ID:")))
+
+
+def main():
+    with tempfile.TemporaryDirectory(prefix="quendal-parity-") as top:
+        sample = os.path.join(source, "res/sample-form.json")
+        template = os.path.join(source, "res/form_au.def")
+        # A name no ANSI code page holds whole: kanji, full-width ＃, an emoji, ß and a blank.
+        name = "見本 ＃😀ß.zrg"
+        linux_form = os.path.join(top, "linux-" + name)
+        windows_form = os.path.join(top, "windows-" + name)
+        same("create", ["create", sample, "-o", linux_form],
+             ["create", windows_path(sample), "-o", windows_path(windows_form)], top)
+        with open(linux_form, "rb") as a, open(windows_form, "rb") as b:
+            check("create: the same form file bytes", a.read() == b.read())
+
+        for command in (["show"], ["validate"], ["convert", "--template", None],
+                        ["convert", "--utf8", "--template", None]):
+            linux_args = [a if a else template for a in command] + [linux_form]
+            windows_args = [a if a else windows_path(template) for a in command] + [
+                windows_path(linux_form)]
+            same(" ".join(a for a in command if a), linux_args, windows_args, top)
+
+        # The template found in the current folder, as the program looks first.
+        with open(template, "rb") as f, open(os.path.join(top, "form_au.def"), "wb") as out:
+            out.write(f.read())
+        same("convert with the template of the current folder", ["convert", linux_form],
+             ["convert", windows_path(linux_form)], top)
+
+        # A form validation refuses: the same Japanese messages and status.
+        invalid = json.load(open(sample, encoding="utf-8"))
+        invalid["name"] = ""
+        invalid["mail1"] = "not an address"
+        invalid_json = os.path.join(top, "invalid.json")
+        with open(invalid_json, "w", encoding="utf-8") as f:
+            json.dump(invalid, f, ensure_ascii=False)
+        invalid_form = os.path.join(top, "invalid.zrg")
+        run_linux(["create", invalid_json, "-o", invalid_form], top)
+        same("validate an invalid form", ["validate", invalid_form],
+             ["validate", windows_path(invalid_form)], top)
+
+        missing = os.path.join(top, "missing ＃.zrg")
+        same("a missing file", ["show", missing], ["show", windows_path(missing)], top,
+             paths=[(missing, windows_path(missing))])
+        same("a folder for a form", ["show", top], ["show", windows_path(top)], top,
+             paths=[(top, windows_path(top))])
+        not_a_form = os.path.join(top, "form_au.def")
+        same("not a form file", ["show", not_a_form], ["show", windows_path(not_a_form)], top,
+             paths=[(not_a_form, windows_path(not_a_form))])
+        same("an unknown command", ["frobnicate"], ["frobnicate"], top)
+        same("a usage error", ["send", linux_form], ["send", windows_path(linux_form)], top)
+
+        # Mail: both tools send the same form to the same kind of server.
+        certs = os.path.join(top, "certs")
+        os.mkdir(certs)
+        subprocess.run(["sh", os.path.join(source, "tests/mail/make_certs.sh"), certs], check=True)
+        password_file = os.path.join(top, "password")
+        with open(password_file, "w") as f:
+            f.write("s3cret\n")
+        routes = [("plain", []), ("starttls", ["--ca-file", None]),
+                  ("tls", ["--ca-file", None, "--user", "mihon", "--password-file", "PW"])]
+        for mode, extra in routes:
+            mails = {}
+            for side in ("linux", "windows"):
+                folder = os.path.join(top, f"mail-{mode}-{side}")
+                os.mkdir(folder)
+                user = "mihon" if "--user" in extra else None
+                server, port = start_server(folder, mode, certs, user, "s3cret")
+                try:
+                    on_windows = side == "windows"
+                    ca = os.path.join(certs, "ca.pem")
+                    args = ["send", windows_path(linux_form) if on_windows else linux_form,
+                            "--server", "localhost", "--port", str(port),
+                            "--security", "none" if mode == "plain" else mode,
+                            "--template", windows_path(template) if on_windows else template,
+                            "--timeout", "30"]
+                    for a in extra:
+                        if a is None:
+                            a = windows_path(ca) if on_windows else ca
+                        elif a == "PW":
+                            a = windows_path(password_file) if on_windows else password_file
+                        args.append(a)
+                    rc, out, err = (run_windows if on_windows else run_linux)(args, top)
+                    check(f"send {mode}: {side} delivers", rc == 0,
+                          f"status {rc}: {err.decode('utf-8', 'replace')}")
+                    data = os.path.join(folder, "1.data")
+                    mails[side] = open(data, "rb").read() if os.path.exists(data) else None
+                finally:
+                    server.terminate()
+                    server.wait()
+            if mails["linux"] is not None and mails["windows"] is not None:
+                check(f"send {mode}: the same mail bytes",
+                      without_moment(mails["linux"]) == without_moment(mails["windows"]))
+    print(f"{len(failures)} of the parity checks failed" if failures else "every parity check held")
+    return 1 if failures else 0
+
+
+sys.exit(main())
