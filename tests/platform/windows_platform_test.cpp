@@ -4,14 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 
 #include "platform/atomic_file.h"
+#include "platform/descriptor.h"
 #include "platform/exe_path.h"
 #include "platform/file_error.h"
 #include "platform/instance_lock.h"
+#include "platform/local_time.h"
 #include "platform/memory_status.h"
+#include "platform/program_io.h"
+#include "platform/user_folders.h"
 #include "tests/support/temp_folder.h"
 
 namespace quendal {
@@ -141,6 +147,54 @@ TEST(WindowsInstance, OneHolderPerNameUntilItLetsGo) {
     }
     EXPECT_EQ(InstanceLock::Acquire(name).state(), InstanceLock::State::Held);
     EXPECT_EQ(InstanceLock::Acquire("a\\b").state(), InstanceLock::State::Unavailable);
+}
+
+TEST(WindowsFolders, WindowsPlacesAndPathForms) {
+    const std::string data = UserDataHome();
+    EXPECT_TRUE(IsAbsolutePath(data)) << data;
+    EXPECT_EQ(data, UserConfigHome());
+    // The roaming application data, where %APPDATA% points.
+    const char* appData = std::getenv("APPDATA");
+    ASSERT_NE(appData, nullptr);
+    EXPECT_EQ(data, appData);
+    EXPECT_EQ(ProgramDataFolder("C:\\Programs\\quendal\\quendal.exe"), "C:\\Programs\\quendal");
+    EXPECT_EQ(JoinPath("C:\\a", "b.ini"), "C:\\a\\b.ini");
+    EXPECT_EQ(JoinPath("C:\\", "b.ini"), "C:\\b.ini");
+    for (const char* absolute : {"C:\\x", "c:/x", "\\\\server\\share"})
+        EXPECT_TRUE(IsAbsolutePath(absolute)) << absolute;
+    for (const char* relative : {"x", "C:x", "\\x", ""})
+        EXPECT_FALSE(IsAbsolutePath(relative)) << relative;
+    EXPECT_TRUE(IsAbsolutePath(CurrentFolder())) << CurrentFolder();
+}
+
+TEST(WindowsFolders, SettingsBesideTheProgramOnlyInAFolderOfOurOwn) {
+    const testing::TempFolder folder;
+    EXPECT_TRUE(MayKeepSettingsIn(folder.path()));
+    EXPECT_TRUE(Exists(folder.path()));
+    EXPECT_FALSE(MayKeepSettingsIn(folder / "missing"));
+    EXPECT_FALSE(Exists(folder / "missing"));
+}
+
+TEST(WindowsStreams, ReadsAnyFileByWideNameAsItsBytes) {
+    const testing::TempFolder folder;
+    const std::string path = folder.path() + "\\" + kWideName;
+    testing::WriteBytes(PathOf(path), kAwkwardBytes);
+    const int fd = OpenForReading(path);
+    ASSERT_GE(fd, 0);
+    char buffer[64];
+    const long n = ReadSome(fd, buffer, sizeof buffer);
+    CloseDescriptor(fd);
+    EXPECT_EQ(std::string(buffer, n > 0 ? static_cast<size_t>(n) : 0), kAwkwardBytes);
+    EXPECT_LT(OpenForReading(folder / "missing"), 0);
+}
+
+TEST(WindowsTime, LocalTimeKnowsItsDistanceFromUtc) {
+    // 2026-01-15 12:00:00 UTC, read back in the zone Wine gives the process.
+    const std::time_t moment = 1768478400;
+    const LocalTime local = LocalTimeOf(moment);
+    std::tm asUtc = local.fields;
+    EXPECT_EQ(_mkgmtime(&asUtc) - local.utcOffsetSeconds, moment);
+    EXPECT_EQ(local.fields.tm_year, 126);
 }
 
 TEST(WindowsMemory, SaysHowMuchThereIs) { EXPECT_GT(TotalPhysicalMemory(), 64u << 20); }
