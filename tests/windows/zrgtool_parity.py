@@ -64,13 +64,13 @@ def free_port():
 
 def start_server(folder, mode, certs, user=None, password=None):
     port = free_port()
-    args = ["/usr/bin/python3", os.path.join(source, "tests/mail/tls_smtp_server.py"),
+    args = ["/usr/bin/python3", os.path.join(source, "tests/support/tls_smtp_server.py"),
             "127.0.0.1", str(port), folder, mode]
     if mode != "plain":
         args += [os.path.join(certs, "localhost.pem"), os.path.join(certs, "localhost.key")]
     if user:
         args += [user, password]
-    env = dict(os.environ, PYTHONPATH=os.path.join(source, "tests/mail"))
+    env = dict(os.environ, PYTHONPATH=os.path.join(source, "tests/support"))
     process = subprocess.Popen(args, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     for _ in range(200):
         try:
@@ -140,7 +140,7 @@ def main():
         # Mail: both tools send the same form to the same kind of server.
         certs = os.path.join(top, "certs")
         os.mkdir(certs)
-        subprocess.run(["sh", os.path.join(source, "tests/mail/make_certs.sh"), certs], check=True)
+        subprocess.run(["sh", os.path.join(source, "tests/support/make_certs.sh"), certs], check=True)
         password_file = os.path.join(top, "password")
         with open(password_file, "w") as f:
             f.write("s3cret\n")
