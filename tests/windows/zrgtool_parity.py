@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
 """zrgtool.exe under Wine against zrgtool on Linux: the same bytes out, the same exit statuses
 and messages (paths in Windows form), files whose names hold any character, and mail through
-the same aiosmtpd servers (plain, STARTTLS, TLS with sign-in and the test CA).
+the same aiosmtpd servers (plain, STARTTLS, TLS with sign-in and the test CA), and the password
+asked on the console without echo.
 
 usage: zrgtool_parity.py LINUX_ZRGTOOL WINDOWS_ZRGTOOL_EXE SOURCE_DIR
 Wine is /usr/lib/wine/wine64 with the caller's WINEPREFIX. Exit status 0 when every case holds.
 """
 import json
 import os
+import pty
+import select
 import socket
 import subprocess
 import sys
@@ -86,6 +89,44 @@ def without_moment(data):
     """A mail's data without the headers that differ from one send to the next."""
     return b"\r\n".join(line for line in data.split(b"\r\n")
                         if not line.startswith((b"Date:", b"Message-ID:")))
+
+
+def ask_password_on_console(form, template, certs, top):
+    """zrgtool.exe send without --password-file on a terminal: the console asks, hides what
+    is typed, and the mail goes with it."""
+    folder = os.path.join(top, "mail-console")
+    os.mkdir(folder)
+    server, port = start_server(folder, "plain", certs, "mihon", "s3cret")
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.execv(WINE, [WINE, windows_tool, "send", windows_path(form), "--server", "localhost",
+                        "--port", str(port), "--security", "none", "--user", "mihon",
+                        "--template", windows_path(template), "--timeout", "30"])
+    seen = b""
+    typed = False
+    deadline = time.time() + 60
+    while time.time() < deadline:
+        if not select.select([fd], [], [], 0.5)[0]:
+            continue
+        try:
+            chunk = os.read(fd, 1024)
+        except OSError:
+            break
+        if not chunk:
+            break
+        seen += chunk
+        if b"Password for mihon at localhost" in seen and not typed:
+            time.sleep(0.3)
+            os.write(fd, b"s3cret\r")
+            typed = True
+    _, status = os.waitpid(pid, 0)
+    server.terminate()
+    server.wait()
+    check("send asks the password on the console", typed, repr(seen[-300:]))
+    check("send: what is typed is not shown", b"s3cret" not in seen, repr(seen[-300:]))
+    check("send with the typed password delivers",
+          os.waitstatus_to_exitcode(status) == 0 and os.path.exists(os.path.join(folder, "1.data")),
+          repr(seen[-300:]))
 
 
 def main():
@@ -178,6 +219,7 @@ def main():
             if mails["linux"] is not None and mails["windows"] is not None:
                 check(f"send {mode}: the same mail bytes",
                       without_moment(mails["linux"]) == without_moment(mails["windows"]))
+        ask_password_on_console(linux_form, template, certs, top)
     print(f"{len(failures)} of the parity checks failed" if failures else "every parity check held")
     return 1 if failures else 0
 
