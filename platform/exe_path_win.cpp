@@ -1,5 +1,6 @@
 #include "platform/exe_path.h"
 
+#include <cerrno>
 #include <vector>
 
 #include "platform/windows_text.h"
@@ -60,12 +61,21 @@ std::string FolderOf(std::string_view path) {
 bool MakeFolders(const std::string& folder) {
     const std::wstring wide = WideOf(folder);
     DWORD attributes = GetFileAttributesW(wide.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES) return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY) return true;
+        errno = ENOTDIR;
+        return false;
+    }
     const std::string parent = FolderOf(folder);
     if (parent != folder && parent != "." && !MakeFolders(parent)) return false;
     if (CreateDirectoryW(wide.c_str(), nullptr)) return true;
+    const DWORD code = GetLastError();
     attributes = GetFileAttributesW(wide.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return true;
+    // The callers word the failure with strerror, as on POSIX.
+    errno = attributes != INVALID_FILE_ATTRIBUTES ? ENOTDIR : ErrnoOf(code);
+    return false;
 }
 
 std::string ExecutableBaseName() { return BaseNameOf(ExecutablePath()); }

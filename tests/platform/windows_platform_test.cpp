@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -134,6 +135,11 @@ TEST(WindowsPaths, TheRunningExecutableAndNewFolders) {
     EXPECT_TRUE(MakeFolders(deep));
     EXPECT_TRUE(fs::is_directory(PathOf(deep)));
     EXPECT_TRUE(MakeFolders(deep));
+    const std::string file = folder / "file";
+    testing::WriteBytes(file, "");
+    errno = 0;
+    EXPECT_FALSE(MakeFolders(file + "\\below"));
+    EXPECT_EQ(errno, ENOTDIR);
 }
 
 TEST(WindowsInstance, OneHolderPerNameUntilItLetsGo) {
