@@ -5,18 +5,17 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <random>
 #include <sstream>
 
 #include "mail/mail_message.h"
 #include "platform/atomic_file.h"
+#include "platform/descriptor.h"
 #include "platform/file_error.h"
+#include "platform/user_folders.h"
 
 namespace quendal {
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr const char* kMailExtension = ".eml";
 constexpr const char* kFactsExtension = ".sent";
@@ -43,11 +42,22 @@ std::string Stamp(std::time_t when) {
 }
 
 void MakeFolder(const std::string& folder) {
-    std::error_code error;
-    fs::create_directories(folder, error);
-    if (error) throw FileError(FileError::Action::Write, folder, error.message());
     // What was sent holds the author's address and phone: for the user alone.
-    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, error);
+    if (!MakePrivateFolder(folder))
+        throw FileError(FileError::Action::Write, folder, std::strerror(errno));
+}
+
+bool EndsWith(std::string_view text, std::string_view end) {
+    return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+bool IsRegularFile(const std::string& path) {
+    try {
+        CloseDescriptor(OpenRegularFile(path));
+        return true;
+    } catch (const FileError&) {
+        return false;
+    }
 }
 
 // The body of mail data: what follows the header's blank line.
@@ -56,18 +66,18 @@ std::string_view BodyOf(std::string_view data) {
     return end == std::string_view::npos ? std::string_view() : data.substr(end + 4);
 }
 
-std::optional<SentMail> ReadFacts(const fs::path& factsPath) {
+std::optional<SentMail> ReadFacts(const std::string& factsPath) {
     std::string text;
     try {
-        text = ReadWholeFile(factsPath.string(), kMostFactsBytes + 1);
+        text = ReadWholeFile(factsPath, kMostFactsBytes + 1);
     } catch (const FileError&) {
         return std::nullopt;
     }
     if (text.size() > kMostFactsBytes) return std::nullopt;
     SentMail mail;
-    fs::path mailPath = factsPath;
-    mailPath.replace_extension(kMailExtension);
-    mail.mailPath = mailPath.string();
+    const std::string mailPath =
+        factsPath.substr(0, factsPath.size() - std::strlen(kFactsExtension)) + kMailExtension;
+    mail.mailPath = mailPath;
     bool dated = false;
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);) {
@@ -94,21 +104,20 @@ std::optional<SentMail> ReadFacts(const fs::path& factsPath) {
             mail.name = value;
         }
     }
-    std::error_code error;
-    if (!dated || !fs::is_regular_file(mailPath, error)) return std::nullopt;
+    if (!dated || !IsRegularFile(mailPath)) return std::nullopt;
     return mail;
 }
 
 }  // namespace
 
 std::string SentFolder(const std::string& dataFolder) {
-    return dataFolder.empty() ? std::string() : dataFolder + "/sent";
+    return dataFolder.empty() ? std::string() : JoinPath(dataFolder, "sent");
 }
 
 SentMail KeepSentMail(const std::string& folder, const MailReceipt& receipt,
                       const std::string& recipient, bool changeForm, const std::string& name) {
     MakeFolder(folder);
-    const std::string base = folder + "/" + Stamp(receipt.sentAt);
+    const std::string base = JoinPath(folder, Stamp(receipt.sentAt));
     SentMail mail;
     mail.mailPath = base + kMailExtension;
     mail.sentAt = receipt.sentAt;
@@ -136,10 +145,11 @@ SentMail KeepSentMail(const std::string& folder, const MailReceipt& receipt,
 
 std::vector<SentMail> ListSentMails(const std::string& folder) {
     std::vector<SentMail> mails;
-    std::error_code error;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        if (it->path().extension() != kFactsExtension) continue;
-        if (std::optional<SentMail> mail = ReadFacts(it->path())) mails.push_back(*mail);
+    for (const std::string& name : NamesIn(folder)) {
+        if (!EndsWith(name, kFactsExtension) || name.size() == std::strlen(kFactsExtension))
+            continue;
+        if (std::optional<SentMail> mail = ReadFacts(JoinPath(folder, name)))
+            mails.push_back(*mail);
     }
     std::sort(mails.begin(), mails.end(), [](const SentMail& a, const SentMail& b) {
         if (a.sentAt != b.sentAt) return a.sentAt > b.sentAt;

@@ -5,11 +5,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <random>
 #include <utility>
+#include <vector>
 
 #include "platform/file_error.h"
+#include "platform/state_folder.h"
+#include "platform/user_folders.h"
 #include "platform/windows_text.h"
+#include "platform/windows_user.h"
 
 namespace quendal {
 namespace {
@@ -95,19 +100,142 @@ std::wstring NameOfWide(const std::wstring& path) {
     return slash == std::wstring::npos ? path : path.substr(slash + 1);
 }
 
+// The copies of the old contents that in-place saves keep in the state folder, named as on
+// POSIX: "unfinished-<key of the path>-<key of the file>-<pid>-<n>-<name>". A running save
+// holds its copy open without sharing, so a copy that opens was left by a save that is gone.
+// The file's key (volume and file index, which a write in place keeps) finds the copy under
+// another hard link's name too.
+constexpr std::wstring_view kCopyPrefix = L"unfinished-";
+constexpr size_t kKeyLength = 16;
+
+std::wstring Key(std::string_view bytes) {
+    uint64_t hash = 14695981039346656037ull;  // FNV-1a: short and stable
+    for (unsigned char c : bytes) hash = (hash ^ c) * 1099511628211ull;
+    wchar_t key[17];
+    std::swprintf(key, 17, L"%016llx", static_cast<unsigned long long>(hash));
+    return key;
+}
+
+std::optional<BY_HANDLE_FILE_INFORMATION> InformationOf(const std::wstring& path) {
+    Handle h(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!h.valid() || !GetFileInformationByHandle(h.get(), &info)) return std::nullopt;
+    return info;
+}
+
+std::wstring FileKey(const std::wstring& target) {
+    const std::optional<BY_HANDLE_FILE_INFORMATION> info = InformationOf(target);
+    if (!info) return std::wstring(kKeyLength, L'-');
+    return Key(std::to_string(info->dwVolumeSerialNumber) + ":" +
+               std::to_string((uint64_t{info->nFileIndexHigh} << 32) | info->nFileIndexLow));
+}
+
+uint64_t TicksOf(const FILETIME& time) {
+    return (uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime;
+}
+
+// The copies of `target` that no running save holds, newest first.
+std::vector<std::wstring> DeadCopies(const std::wstring& target) {
+    std::vector<std::pair<uint64_t, std::wstring>> found;
+    const std::wstring folder = WideOf(UserStateFolder());
+    if (folder.empty() || !OwnedByThisUser(folder)) return {};
+    const std::wstring pathKey = Key(Utf8Of(target));
+    const std::wstring fileKey = FileKey(target);
+    WIN32_FIND_DATAW entry{};
+    HANDLE search =
+        FindFirstFileW((folder + L"\\" + std::wstring(kCopyPrefix) + L"*").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE) return {};
+    do {
+        const std::wstring_view name = entry.cFileName;
+        if (name.size() < kCopyPrefix.size() + 2 * kKeyLength + 2 ||
+            (entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
+            continue;
+        const std::wstring_view keys = name.substr(kCopyPrefix.size());
+        if (keys.substr(0, kKeyLength) != pathKey &&
+            keys.substr(kKeyLength + 1, kKeyLength) != fileKey)
+            continue;
+        const std::wstring copy = folder + L"\\" + std::wstring(name);
+        Handle h(CreateFileW(copy.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (h.valid()) found.emplace_back(TicksOf(entry.ftLastWriteTime), copy);
+    } while (FindNextFileW(search, &entry));
+    FindClose(search);
+    std::sort(found.begin(), found.end(),
+              [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<std::wstring> copies;
+    for (auto& f : found) copies.push_back(std::move(f.second));
+    return copies;
+}
+
+// A save of `target` has ended whole: what killed saves kept of it is of no more use.
+void RemoveDeadCopies(const std::wstring& target) {
+    for (const std::wstring& copy : DeadCopies(target)) DeleteFileW(copy.c_str());
+}
+
+// Copies the old contents of `target` to the state folder and flushes them there, so that a
+// save killed while it writes in place leaves them somewhere. The descriptor returned holds the
+// copy open, unshared, until the save ends. Throws when it cannot.
+int KeepOldContents(const std::wstring& target, const std::string& path, std::wstring& copy) {
+    auto fail = [&path](const std::string& why) {
+        throw FileError(FileError::Action::Write, path,
+                        std::string("the old contents could not be kept first: ") + why);
+    };
+    std::string old;
+    try {
+        old = ReadWholeFile(Utf8Of(target));
+    } catch (const FileError& error) {
+        fail(error.reason());
+    }
+    const std::string folder = MakeUserStateFolder();
+    if (folder.empty()) fail("no state folder of ours at " + UserStateFolder());
+    std::random_device random;
+    Handle h;
+    for (int attempt = 0; attempt < 16 && !h.valid(); ++attempt) {
+        copy = WideOf(folder) + L"\\" + std::wstring(kCopyPrefix) + Key(Utf8Of(target)) + L"-" +
+               FileKey(target) + L"-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+               std::to_wstring(random()) + L"-" + NameOfWide(target).substr(0, 100);
+        h = Handle(CreateFileW(copy.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!h.valid() && GetLastError() != ERROR_FILE_EXISTS) break;
+    }
+    if (!h.valid()) fail(folder + ": " + ReasonOf(GetLastError()));
+    const int fd = DescriptorOf(h, _O_WRONLY);
+    if (fd < 0 || !WriteAndSync(fd, old)) {
+        const int err = errno;
+        if (fd >= 0) _close(fd);
+        DeleteFileW(copy.c_str());
+        fail(Utf8Of(copy) + ": " + ReasonOfErrno(err));
+    }
+    return fd;
+}
+
 // Truncates the file and writes it anew: for a file with more hard links, whose other names
-// must see the new contents, or in a folder that takes no new file.
+// must see the new contents, or in a folder that takes no new file. The old contents are kept
+// aside first, and dropped once the new are on disk.
 void SaveInPlace(const std::wstring& target, const std::string& path, std::string_view bytes) {
     Handle h(CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!h.valid()) Fail(path, GetLastError(), FileError::Action::Write);
-    if (!SetEndOfFile(h.get())) Fail(path, GetLastError(), FileError::Action::Write);
-    int fd = DescriptorOf(h, _O_WRONLY);
-    if (fd < 0) FailErrno(path, errno, FileError::Action::Write);
-    const bool ok = WriteAndSync(fd, bytes);
-    const int err = errno;
-    _close(fd);
+    std::wstring copyPath;
+    const int copy = KeepOldContents(target, path, copyPath);
+    bool ok = SetEndOfFile(h.get());
+    int err = ok ? 0 : ErrnoOf(GetLastError());
+    int fd = ok ? DescriptorOf(h, _O_WRONLY) : -1;
+    if (ok && fd < 0) {
+        ok = false;
+        err = errno;
+    }
+    if (ok) {
+        ok = WriteAndSync(fd, bytes);
+        err = errno;
+    }
+    if (fd >= 0) _close(fd);
+    _close(copy);
+    // On failure the copy stays, no longer held: the next Open of the file offers it.
     if (!ok) FailErrno(path, err, FileError::Action::Write);
+    DeleteFileW(copyPath.c_str());
+    RemoveDeadCopies(target);
 }
 
 }  // namespace
@@ -209,6 +337,37 @@ void SaveFile(const std::string& path, std::string_view bytes) {
         DeleteFileW(tempPath.c_str());
         Fail(path, code, FileError::Action::Write);
     }
+    RemoveDeadCopies(target);
+}
+
+std::string FindUnfinishedWrite(const std::string& path) {
+    if (path.empty()) return {};
+    try {
+        const std::vector<std::wstring> copies = DeadCopies(FinalPath(WideOf(path), path));
+        return copies.empty() ? std::string() : Utf8Of(copies.front());
+    } catch (const FileError&) {
+        return {};
+    }
+}
+
+void DiscardUnfinishedWrites(const std::string& path) {
+    if (path.empty()) return;
+    try {
+        RemoveDeadCopies(FinalPath(WideOf(path), path));
+    } catch (const FileError&) {
+    }
+}
+
+std::optional<FileStamp> StampOf(const std::string& path) {
+    if (path.empty()) return std::nullopt;
+    const std::optional<BY_HANDLE_FILE_INFORMATION> info = InformationOf(WideOf(path));
+    if (!info) return std::nullopt;
+    // The last write in 100 ns steps since 1601, the same instant whatever the epoch.
+    const uint64_t ticks = TicksOf(info->ftLastWriteTime);
+    return FileStamp{
+        info->dwVolumeSerialNumber, (uint64_t{info->nFileIndexHigh} << 32) | info->nFileIndexLow,
+        static_cast<int64_t>((uint64_t{info->nFileSizeHigh} << 32) | info->nFileSizeLow),
+        static_cast<int64_t>(ticks / 10000000), static_cast<int64_t>(ticks % 10000000) * 100};
 }
 
 bool WriteAll(int fd, std::string_view bytes) {

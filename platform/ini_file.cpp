@@ -1,15 +1,12 @@
 #include "platform/ini_file.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <vector>
 
 #include "platform/atomic_file.h"
 #include "platform/cp932.h"
 #include "platform/exe_path.h"
 #include "platform/file_error.h"
+#include "platform/user_folders.h"
 
 namespace quendal {
 namespace {
@@ -152,11 +149,6 @@ std::string EndForUnendedLine(std::string_view text, const std::string& eol) {
     return !text.empty() && text.back() == '\r' ? "\r\n" : eol;
 }
 
-bool Exists(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 || errno != ENOENT;
-}
-
 }  // namespace
 
 std::optional<std::string> FindIniValue(std::string_view text, std::string_view section,
@@ -229,7 +221,13 @@ IniValueRefused::IniValueRefused(std::string_view section, std::string_view key)
 
 void WriteIniValue(const std::string& path, std::string_view section, std::string_view key,
                    std::string_view value) {
-    const std::string text = Exists(path) ? ReadWholeFile(path) : std::string();
+    std::string text;
+    try {
+        text = ReadWholeFile(path);
+    } catch (const FileError&) {
+        // Only a file that is not there is begun anew; one that cannot be read is kept.
+        if (Exists(path)) throw;
+    }
     const std::optional<std::string> updated = WithIniValue(text, section, key, value);
     if (!updated) throw IniValueRefused(section, key);
     SaveFile(path, *updated);
@@ -239,18 +237,12 @@ std::string IniPathFor(const std::string& executablePath, const std::string& con
     std::string base = BaseNameOf(executablePath);
     if (base.empty()) base = "quendal";
     const std::string name = base + ".ini";
-    auto join = [](const std::string& folder, const std::string& last) {
-        return folder == "/" ? "/" + last : folder + "/" + last;
-    };
     if (!executablePath.empty()) {
         const std::string folder = FolderOf(executablePath);
-        struct stat st {};
-        if (stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
-            st.st_uid != 0)
-            return join(folder, name);
+        if (MayKeepSettingsIn(folder)) return JoinPath(folder, name);
     }
     if (configFolder.empty()) return {};
-    return join(join(configFolder, base), name);
+    return JoinPath(JoinPath(configFolder, base), name);
 }
 
 }  // namespace quendal

@@ -40,7 +40,8 @@ class IniValueRefused : public std::runtime_error {
 };
 
 // Where the program at `executablePath` keeps its ini file, <base name>.ini: beside it when
-// the user owns its folder and is not root (a copy unpacked in one's own folder), else
+// the user owns its folder and is not root (a copy unpacked in one's own folder; the rule is
+// MayKeepSettingsIn's, platform/user_folders.h), else
 // `configFolder`/<base name>/<base name>.ini. An installed program's folder is never used, not
 // even by root: an ini planted there would steer every user's program. Empty when the ini is
 // not to be beside it and `configFolder` is empty.

@@ -1,6 +1,6 @@
 #include "platform/user_folders.h"
 
-#include <pwd.h>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/exe_path.h"
+#include "platform/state_folder.h"
 
 namespace quendal {
 namespace {
@@ -16,19 +17,6 @@ namespace {
 std::string AbsoluteEnv(const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr && value[0] == '/' ? value : "";
-}
-
-std::string HomeFolder() {
-    std::string home = AbsoluteEnv("HOME");
-    if (!home.empty()) return home;
-    std::vector<char> buffer(16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
-        found != nullptr && found->pw_dir != nullptr && found->pw_dir[0] == '/') {
-        return found->pw_dir;
-    }
-    return {};
 }
 
 std::string XdgHome(const char* variable, const char* belowHome) {
@@ -62,7 +50,29 @@ bool Exists(const std::string& path) {
     return stat(path.c_str(), &st) == 0;
 }
 
-bool MayKeepSettingsIn(const std::string& folder) { return access(folder.c_str(), W_OK) == 0; }
+bool MayKeepSettingsIn(const std::string& folder) {
+    struct stat st {};
+    return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
+           st.st_uid != 0;
+}
+
+bool MakePrivateFolder(const std::string& folder) {
+    if (!MakeFolders(folder)) return false;
+    (void)chmod(folder.c_str(), 0700);  // best effort, as for a folder another user made
+    return true;
+}
+
+std::vector<std::string> NamesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (dirent* entry = readdir(dir)) {
+            const std::string_view name = entry->d_name;
+            if (name != "." && name != "..") names.emplace_back(name);
+        }
+        closedir(dir);
+    }
+    return names;
+}
 
 bool IsAbsolutePath(std::string_view path) { return !path.empty() && path.front() == '/'; }
 

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quendal {
 
@@ -23,9 +24,16 @@ std::string ProgramDataFolder(const std::string& executable);
 
 // True when something (a file, a folder) is at `path`.
 bool Exists(const std::string& path);
-// Whether settings may be kept in `folder` (a copy carried with its program): one this user
-// may write to (Windows: one this user owns, so never a folder the setup installed for all).
+// Whether settings may be kept in `folder` (a copy unpacked in one's own folder): a folder
+// this user owns, and on POSIX not root's, so never an installed program's folder, where an
+// ini planted by one run would steer every user's program.
 bool MayKeepSettingsIn(const std::string& folder);
+// Makes `folder` and the folders above it, the last for this user alone (POSIX: mode 0700,
+// set also when it was there, where the system lets us); false with errno set when it cannot
+// be made.
+bool MakePrivateFolder(const std::string& folder);
+// The names of the entries in `folder`, in no order; none when it cannot be read.
+std::vector<std::string> NamesIn(const std::string& folder);
 
 // True for a path that does not depend on the current folder ("/x"; Windows "C:\x", "\\s\x").
 bool IsAbsolutePath(std::string_view path);

@@ -2,13 +2,13 @@
 
 #include <windows.h>
 
-#include <aclapi.h>
 #include <shlobj.h>
 
 #include <vector>
 
 #include "platform/exe_path.h"
 #include "platform/windows_text.h"
+#include "platform/windows_user.h"
 
 namespace quendal {
 namespace {
@@ -46,25 +46,29 @@ bool Exists(const std::string& path) {
 }
 
 bool MayKeepSettingsIn(const std::string& folder) {
-    PSID owner = nullptr;
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    std::wstring wide = WideOf(folder);
-    if (GetNamedSecurityInfoW(wide.data(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner,
-                              nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
-        return false;
-    bool ours = false;
-    HANDLE token = nullptr;
-    if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
-        DWORD size = 0;
-        GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-        std::vector<unsigned char> buffer(size);
-        if (size != 0 && GetTokenInformation(token, TokenUser, buffer.data(), size, &size)) {
-            ours = EqualSid(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, owner);
-        }
-        CloseHandle(token);
-    }
-    LocalFree(descriptor);
-    return ours;
+    const std::wstring wide = WideOf(folder);
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+           OwnedByThisUser(wide);
+}
+
+bool MakePrivateFolder(const std::string& folder) {
+    // Below the user's profile a new folder inherits rights that let in only the user (and the
+    // system and administrators), which is what a private folder is on Windows.
+    return MakeFolders(folder);
+}
+
+std::vector<std::string> NamesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAW found{};
+    HANDLE search = FindFirstFileW(WideOf(JoinPath(folder, "*")).c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        const std::wstring_view name = found.cFileName;
+        if (name != L"." && name != L"..") names.push_back(Utf8Of(name));
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return names;
 }
 
 bool IsAbsolutePath(std::string_view path) {

@@ -50,9 +50,12 @@ TEST_F(SentRecord, KeepsTheMailAsSentWithItsFactsNewestFirst) {
     EXPECT_EQ(mails[1].name, "\x8c\xa9\x96\x7b");
     EXPECT_EQ(SentMailData(mails[1]), first.data);
 
+#ifndef _WIN32
+    // Windows: the folder takes the user's own rights from the profile it is made in.
     struct stat info {};
     ASSERT_EQ(::stat(folder.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0700u) << "what was sent is the user's alone";
+#endif
 }
 
 TEST_F(SentRecord, ListsOnlyWholeRecords) {

@@ -4,20 +4,24 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/atomic_file.h"
 #include "platform/descriptor.h"
 #include "platform/exe_path.h"
 #include "platform/file_error.h"
+#include "platform/ini_file.h"
 #include "platform/instance_lock.h"
 #include "platform/local_time.h"
 #include "platform/memory_status.h"
 #include "platform/program_io.h"
+#include "platform/state_folder.h"
 #include "platform/user_folders.h"
 #include "tests/support/temp_folder.h"
 
@@ -87,6 +91,65 @@ TEST(WindowsFiles, WritesAHardLinkedFileInPlaceSoEveryNameSeesIt) {
     SaveFile(path, "new");
     EXPECT_EQ(BytesAt(path), "new");
     EXPECT_EQ(BytesAt(other), "new");
+}
+
+TEST(WindowsFiles, AStampTellsOneStateOfAFileFromAnother) {
+    const testing::TempFolder folder;
+    const std::string path = folder.path() + "\\" + kWideName;
+    EXPECT_FALSE(StampOf(path).has_value());
+    SaveFile(path, "first");
+    const std::optional<FileStamp> first = StampOf(path);
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(first->size, 5);
+    EXPECT_EQ(StampOf(path), first) << "nothing changed";
+    const std::string other = folder / "other name.zrg";
+    ASSERT_TRUE(CreateHardLinkW(PathOf(other).c_str(), PathOf(path).c_str(), nullptr));
+    EXPECT_EQ(StampOf(other), StampOf(path)) << "one file under two names";
+    // Written in place (two names), then by replacing (one name again): new stamps both times.
+    SaveFile(path, "first");
+    const std::optional<FileStamp> inPlace = StampOf(path);
+    ASSERT_TRUE(fs::remove(PathOf(other)));
+    SaveFile(path, "first");
+    const std::optional<FileStamp> replaced = StampOf(path);
+    ASSERT_TRUE(inPlace && replaced);
+    EXPECT_EQ(inPlace->inode, first->inode);
+    EXPECT_NE(replaced->inode, first->inode);
+}
+
+int g_syncs = 0;
+std::string g_seenWhileSaving = "not asked";
+
+// The in-place save's first sync is its copy of the old contents, the second the file itself.
+int FailTheFilesSync(int fd) {
+    if (++g_syncs == 1) return _commit(fd);
+    g_seenWhileSaving = FindUnfinishedWrite(g_seenWhileSaving);
+    errno = EIO;
+    return -1;
+}
+
+TEST(WindowsFiles, AFailedSaveInPlaceKeepsTheOldContentsForTheNextOpen) {
+    const testing::TempFolder folder;
+    const std::string path = folder.path() + "\\" + kWideName;
+    const std::string other = folder / "b.zrg";
+    testing::WriteBytes(PathOf(path), "old contents");
+    ASSERT_TRUE(CreateHardLinkW(PathOf(other).c_str(), PathOf(path).c_str(), nullptr));
+    g_syncs = 0;
+    g_seenWhileSaving = path;
+    SetSyncForTesting(FailTheFilesSync);
+    EXPECT_THROW(SaveFile(path, "new"), FileError);
+    SetSyncForTesting(nullptr);
+    EXPECT_EQ(g_seenWhileSaving, "") << "a running save's copy is not offered";
+    // Found by either name; it is in the user's local state folder.
+    const std::string kept = FindUnfinishedWrite(other);
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(FindUnfinishedWrite(path), kept);
+    EXPECT_EQ(kept.rfind(UserStateFolder() + "\\unfinished-", 0), 0u) << kept;
+    EXPECT_EQ(BytesAt(kept), "old contents");
+    // A save that ends whole drops it.
+    SaveFile(path, "new");
+    EXPECT_EQ(BytesAt(other), "new");
+    EXPECT_EQ(FindUnfinishedWrite(path), "");
+    EXPECT_FALSE(fs::exists(PathOf(kept)));
 }
 
 TEST(WindowsFiles, RefusesWhatIsNoRegularFileWithTheLinuxWords) {
@@ -173,12 +236,38 @@ TEST(WindowsFolders, WindowsPlacesAndPathForms) {
     EXPECT_TRUE(IsAbsolutePath(CurrentFolder())) << CurrentFolder();
 }
 
+// Another owner (a folder the setup made for every user) cannot be shown here: Wine reports
+// every file as the user's own and keeps no owner that is set.
 TEST(WindowsFolders, SettingsBesideTheProgramOnlyInAFolderOfOurOwn) {
     const testing::TempFolder folder;
     EXPECT_TRUE(MayKeepSettingsIn(folder.path()));
     EXPECT_TRUE(Exists(folder.path()));
     EXPECT_FALSE(MayKeepSettingsIn(folder / "missing"));
     EXPECT_FALSE(Exists(folder / "missing"));
+    testing::WriteBytes(folder / "file", "");
+    EXPECT_FALSE(MayKeepSettingsIn(folder / "file"));
+
+    const std::string config = folder.path() + "\\config";
+    struct Case {
+        std::string exe;
+        std::string ini;
+    };
+    for (const Case& c :
+         {Case{folder.path() + "\\my.tool.exe", folder.path() + "\\my.tool.ini"},
+          Case{folder.path() + "\\file\\quendal.exe", config + "\\quendal\\quendal.ini"},
+          Case{folder.path() + "\\missing\\quendal.exe", config + "\\quendal\\quendal.ini"}})
+        EXPECT_EQ(IniPathFor(c.exe, config), c.ini) << c.exe;
+}
+
+TEST(WindowsFolders, NamesTheEntriesOfAFolderAsTheyAre) {
+    const testing::TempFolder folder;
+    EXPECT_TRUE(NamesIn(folder.path()).empty());
+    testing::WriteBytes(PathOf(folder.path() + "\\" + kWideName), "");
+    ASSERT_TRUE(MakePrivateFolder(folder.path() + "\\sub\\private"));
+    std::vector<std::string> names = NamesIn(folder.path());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"sub", kWideName}));
+    EXPECT_TRUE(NamesIn(folder / "missing").empty());
 }
 
 TEST(WindowsStreams, ReadsAnyFileByWideNameAsItsBytes) {
