@@ -34,10 +34,9 @@ windows: bootstrap
 	@scripts/make-windows $(JOBS)
 
 # The suite runs twice: in the normal build, and built by clang with ASan, UBSan and the fuzz
-# harnesses (each fuzzed for a few seconds). `make test-windows`: the Windows core's tests,
-# cross-built with mingw-w64, under wine64 (out of `make test` until the state folder, the
-# file stamps and the ini's owner rule have their Windows sides).
-test: test-default test-asan
+# harnesses (each fuzzed for a few seconds); then the Windows core's tests, cross-built with
+# mingw-w64, run under wine64.
+test: test-default test-asan test-windows
 
 test-default: build
 	@ctest --preset default -j $(JOBS)
