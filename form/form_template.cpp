@@ -34,7 +34,7 @@ void FormTemplate::LoadFrom(const std::string& file) {
     TemplateSource source;
     std::optional<FileError> failed;
     try {
-        source.Open(file);
+        source.Open(file, kTemplateBlockBytes, kHeldTemplateLimit);
     } catch (const FileError& e) {
         if (source.path().empty()) throw;  // not opened at all
         failed = e;
@@ -50,6 +50,11 @@ void FormTemplate::LoadFrom(const std::string& file) {
         });
     } catch (const FileError& e) {
         failed = e;
+    } catch (const TemplateTooLarge&) {
+        // Grown past the limit while read: nothing of it is taken.
+        lines = {};
+        path.clear();
+        throw;
     }
     versionText = DeriveVersionText(lines);
     if (failed) throw *failed;

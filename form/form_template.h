@@ -1,6 +1,7 @@
 // The service's template form_au.def: its lines (comments dropped) and the form version text.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,10 @@ namespace quendal {
 
 inline constexpr const char* kTemplateFileName = "form_au.def";
 
+// The most of a template that is held whole (the window's): the service's is a few KB, and a
+// larger file is a mistake that would fill the memory. zrgtool streams any size.
+inline constexpr uint64_t kHeldTemplateLimit = uint64_t{16} << 20;
+
 struct FormTemplate {
     std::vector<std::string> lines;
     std::string versionText;
@@ -19,10 +24,12 @@ struct FormTemplate {
     std::string path;
 
     // Reads the first form_au.def that the search finds (FindTemplate: the current folder,
-    // the user's data folder, the installed data folder). Without one, every member is empty.
+    // the user's data folder, the installed data folder). Without one, every member is empty;
+    // one over kHeldTemplateLimit leaves them empty too and throws TemplateTooLarge.
     void Load();
     // The same from a given path; throws FileError when the file cannot be opened or read to
-    // its end (the lines read before a read error are then kept) or is no regular file.
+    // its end (the lines read before a read error are then kept) or is no regular file, and
+    // TemplateTooLarge (every member empty) past kHeldTemplateLimit.
     void LoadFrom(const std::string& file);
 };
 

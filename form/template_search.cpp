@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "form/form_template.h"
+#include "form/template_source.h"
 #include "platform/atomic_file.h"
 #include "platform/descriptor.h"
 #include "platform/exe_path.h"
@@ -84,7 +85,8 @@ std::string InstallUserTemplate(const std::string& source, const TemplatePlaces&
     const std::string folder = UserDataFolder(places);
     if (folder.empty())
         throw FileError(FileError::Action::Write, kTemplateFileName, "no home folder is known");
-    const std::string bytes = ReadWholeFile(source);
+    const std::string bytes = ReadWholeFile(source, kHeldTemplateLimit + 1);
+    if (bytes.size() > kHeldTemplateLimit) throw TemplateTooLarge(source, kHeldTemplateLimit);
     bool hasLine = false;
     ForEachTemplateLine(bytes, [&](std::string_view) {
         hasLine = true;

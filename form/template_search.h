@@ -33,7 +33,8 @@ std::vector<std::string> TemplateCandidates(const TemplatePlaces& places);
 std::string FindTemplate(const TemplatePlaces& places = TemplatePlaces::FromEnvironment());
 
 // Copies the file at `source` into the user's data folder as form_au.def (made when missing,
-// written whole or not at all) and returns the new file's path. Throws FileError.
+// written whole or not at all) and returns the new file's path. Throws FileError, and
+// TemplateTooLarge (form/template_source.h) for a file over kHeldTemplateLimit, copying nothing.
 std::string InstallUserTemplate(const std::string& source,
                                 const TemplatePlaces& places = TemplatePlaces::FromEnvironment());
 

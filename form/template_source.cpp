@@ -1,6 +1,7 @@
 #include "form/template_source.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,6 +33,8 @@ TemplateSource& TemplateSource::operator=(TemplateSource&& other) noexcept {
         error_ = std::exchange(other.error_, 0);
         path_ = std::move(other.path_);
         blockBytes_ = other.blockBytes_;
+        maxBytes_ = other.maxBytes_;
+        readBytes_ = std::exchange(other.readBytes_, 0);
         buffer_ = std::move(other.buffer_);
         capacity_ = std::exchange(other.capacity_, 0);
         used_ = std::exchange(other.used_, 0);
@@ -64,15 +67,27 @@ bool TemplateSource::ReadMore() {
             return false;
         }
         used_ += static_cast<size_t>(n);
+        readBytes_ += static_cast<uint64_t>(n);
+        if (readBytes_ > maxBytes_) {
+            close(fd_);
+            fd_ = -1;
+            throw TemplateTooLarge(path_, maxBytes_);
+        }
         return true;
     }
 }
 
-void TemplateSource::Open(const std::string& path, size_t blockBytes) {
+void TemplateSource::Open(const std::string& path, size_t blockBytes, uint64_t maxBytes) {
     *this = TemplateSource();
     blockBytes_ = std::max<size_t>(blockBytes, 1);
+    maxBytes_ = maxBytes;
     fd_ = OpenRegularFile(path);  // a FIFO or a device is refused, never waited on
     path_ = path;
+    struct stat status {};
+    if (fstat(fd_, &status) == 0 && static_cast<uint64_t>(status.st_size) > maxBytes_) {
+        *this = TemplateSource();
+        throw TemplateTooLarge(path, maxBytes);
+    }
     // Read on until the first line that is no comment is complete (or the file ends).
     size_t lineStart = 0;
     size_t searched = 0;  // no LF from lineStart up to here

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -15,6 +17,22 @@ namespace quendal {
 
 // A template's read size: a block stays in the processor's cache while it is worked on.
 inline constexpr size_t kTemplateBlockBytes = 1 << 17;
+
+// A template larger than its reader takes: refused before it is held whole.
+class TemplateTooLarge : public std::runtime_error {
+  public:
+    TemplateTooLarge(const std::string& path, uint64_t limit)
+        : std::runtime_error(path + ": a template over " + std::to_string(limit) +
+                             " bytes is not read"),
+          path_(path),
+          limit_(limit) {}
+    const std::string& path() const { return path_; }
+    uint64_t limit() const { return limit_; }
+
+  private:
+    std::string path_;
+    uint64_t limit_;
+};
 
 // The bytes up to the end of the first kept line are read at Open, for the version text.
 class TemplateSource {
@@ -26,8 +44,10 @@ class TemplateSource {
 
     // Throws FileError when the file cannot be opened or read; what was read before a read
     // error is kept, and the text is then built from it. The file is read `blockBytes` at a
-    // time.
-    void Open(const std::string& path, size_t blockBytes = kTemplateBlockBytes);
+    // time. A file larger than `maxBytes` throws TemplateTooLarge: at Open by its size, or as
+    // soon as more is read (a file that grows, or one whose size the system does not tell).
+    void Open(const std::string& path, size_t blockBytes = kTemplateBlockBytes,
+              uint64_t maxBytes = UINT64_MAX);
     // The file that Open opened; empty before, and when it could not be opened.
     const std::string& path() const { return path_; }
     // The bytes read so far by Open: the whole first kept line, if the file has one.
@@ -45,6 +65,8 @@ class TemplateSource {
     int fd_ = -1;
     int error_ = 0;
     size_t blockBytes_ = kTemplateBlockBytes;
+    uint64_t maxBytes_ = UINT64_MAX;
+    uint64_t readBytes_ = 0;
     // The bytes read and not yet handed on, [0, used_) of capacity_; never zero-filled.
     std::unique_ptr<char[]> buffer_;
     size_t capacity_ = 0;

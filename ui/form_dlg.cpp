@@ -16,6 +16,7 @@
 #include "form/form_fields.h"
 #include "form/form_file.h"
 #include "form/template_search.h"
+#include "form/template_source.h"
 #include "mail/sent_record.h"
 #include "res/resource_ids.h"
 #include "res/string_table.h"
@@ -62,13 +63,22 @@ CFormDlg::~CFormDlg() { DropAutosave(); }
 void CFormDlg::OnInitDialog() {
     BusyCursor busy;
     for (const std::string& entry : kPrefectures) prefectureList_->addItem(FromCp932(entry));
-    formTemplate_.Load();
+    std::string tooLarge;
+    try {
+        formTemplate_.Load();
+    } catch (const TemplateTooLarge& e) {
+        tooLarge = e.path();
+    }
     ShowTemplate();
     ClearFields();
     EnableFields(false);
     UpdateTitle();
     // Once the window stands, so that the box has it behind it.
-    if (formTemplate_.lines.empty()) QTimer::singleShot(0, this, &CFormDlg::TellNoTemplate);
+    if (!tooLarge.empty()) {
+        QTimer::singleShot(0, this, [this, tooLarge] { TellTemplateTooLarge(tooLarge, true); });
+    } else if (formTemplate_.lines.empty()) {
+        QTimer::singleShot(0, this, &CFormDlg::TellNoTemplate);
+    }
 }
 
 void CFormDlg::UpdateTitle() {

@@ -152,6 +152,9 @@ class CFormDlg : public CTemplateDialog {
     void ShowTemplate();
     // The box that says where the service's form_au.def belongs.
     void TellNoTemplate();
+    // The box for a template over kHeldTemplateLimit; `atStart`: found by the search, so the
+    // window goes on without one.
+    void TellTemplateTooLarge(const std::string& path, bool atStart);
     // The commands' own results: whether a file was written.
     bool SaveForm();
     bool SaveFormAs();

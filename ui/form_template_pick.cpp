@@ -4,8 +4,10 @@
 #include <utility>
 
 #include "form/template_search.h"
+#include "form/template_source.h"
 #include "platform/file_error.h"
 #include "ui/desktop_prompts.h"
+#include "ui/error_box.h"
 #include "ui/form_dlg.h"
 #include "ui/native_path.h"
 #include "ui/widget_text.h"
@@ -42,6 +44,15 @@ void CFormDlg::TellNoTemplate() {
                                     MessageIcon::Information, MessageButtons::Ok);
 }
 
+void CFormDlg::TellTemplateTooLarge(const std::string& path, bool atStart) {
+    QString text = QStringLiteral("ﾃﾝﾌﾟﾚｰﾄ %1 は16MBを超えているため、読み込めません。\n")
+                       .arg(ShownPath(path));
+    if (atStart) text += QStringLiteral("ﾃﾝﾌﾟﾚｰﾄがないうちは、申請ﾌｫｰﾑを変換・送信できません。\n");
+    text += QStringLiteral(
+        "Zovaroが公開しているform_au.defを、ﾌｧｲﾙ → ﾃﾝﾌﾟﾚｰﾄの指定... で指定してください。");
+    ShowWarning(this, text);
+}
+
 void CFormDlg::OnPickTemplate() {
     FileDialogRequest request;
     request.filter = kTemplateFilter;
@@ -50,6 +61,9 @@ void CFormDlg::OnPickTemplate() {
     std::string installed;
     try {
         installed = InstallUserTemplate(NativePath(chosen));
+    } catch (const TemplateTooLarge& e) {
+        TellTemplateTooLarge(e.path(), false);
+        return;
     } catch (const FileError& e) {
         ShowFileError(QStringLiteral("ﾃﾝﾌﾟﾚｰﾄを指定できませんでした。"), ShownPath(chosen), e);
         return;
@@ -60,6 +74,8 @@ void CFormDlg::OnPickTemplate() {
         picked.LoadFrom(installed);
     } catch (const FileError&) {
         read = false;
+    } catch (const TemplateTooLarge&) {
+        read = false;  // grown past the limit since it was copied
     }
     if (!read || picked.lines.empty()) {
         ShowFileError(QStringLiteral("ﾃﾝﾌﾟﾚｰﾄを読めませんでした。"), ShownPath(installed),

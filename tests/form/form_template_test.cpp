@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "form/template_source.h"
 #include "test_text.h"
 #include "tests/support/temp_folder.h"
 
@@ -149,6 +150,63 @@ TEST_F(TemplateFile, AFormSavedUnderAVersionWithANulOpensAgain) {
     DecodeFormFile(EncodeFormFile(t.versionText, FormRecord()), stored, record);
     EXPECT_TRUE(VersionAccepted(stored, t.versionText));
 }
+
+// Sparse files: the size is what counts, not the disk it takes.
+TEST_F(TemplateFile, ATemplateHeldWholeIsAtMostTheLimit) {
+    const std::string head = "[Form 2024.01.01]\r\n[x]\r\n";
+    const struct {
+        const char* what;
+        uint64_t size;
+        bool taken;
+    } cases[] = {
+        {"at the limit", kHeldTemplateLimit, true},
+        {"a byte over", kHeldTemplateLimit + 1, false},
+        {"four GiB", uint64_t{4} << 30, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FormTemplate t = LoadBytes("[Old 2020.01.01]\n[x]\n");
+        const std::string path = Write(head, "big.def");
+        fs::resize_file(path, c.size);
+        if (c.taken) {
+            ASSERT_NO_THROW(t.LoadFrom(path));
+            EXPECT_EQ(t.versionText, "2024.01.01");
+            ASSERT_EQ(t.lines.size(), 3u);
+            EXPECT_EQ(t.lines[2].size(), c.size - head.size());
+            continue;
+        }
+        try {
+            t.LoadFrom(path);
+            ADD_FAILURE() << "taken";
+        } catch (const TemplateTooLarge& e) {
+            EXPECT_EQ(e.path(), path);
+        }
+        EXPECT_TRUE(t.lines.empty());
+        EXPECT_EQ(t.versionText, "");
+        EXPECT_EQ(t.path, "");
+    }
+}
+
+#ifdef __linux__
+// /proc's files say they are empty: what is read is counted as well.
+TEST(TemplateSourceLimit, AFileWhoseSizeIsNotToldIsCountedAsItIsRead) {
+    TemplateSource source;
+    // At Open, or later for a first line that is short.
+    EXPECT_THROW(
+        {
+            source.Open("/proc/self/maps", 16, 64);
+            source.ForEachPiece([](std::string_view) { return true; });
+        },
+        TemplateTooLarge);
+    ASSERT_NO_THROW(source.Open("/proc/self/maps", 16, uint64_t{64} << 20));
+    size_t bytes = 0;
+    EXPECT_TRUE(source.ForEachPiece([&](std::string_view piece) {
+        bytes += piece.size();
+        return true;
+    }));
+    EXPECT_GT(bytes, 64u);
+}
+#endif
 
 TEST_F(TemplateFile, SampleTemplateGivesItsEdition) {
     FormTemplate t;

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "form/form_template.h"
+#include "form/template_source.h"
 #include "platform/file_error.h"
 #include "tests/support/temp_folder.h"
 
@@ -124,6 +126,11 @@ TEST_F(TemplateSearch, APickThatIsNoTemplateChangesNothing) {
         EXPECT_THROW(InstallUserTemplate(dir_ / bad, places_), FileError);
         EXPECT_EQ(ReadBytes(dir_ / "data/quendal/form_au.def"), "[Form 01]\n");
     }
+    // Over the limit: refused, and nothing copied.
+    Put("big.def", "[Form 02]\n");
+    ASSERT_EQ(truncate((dir_ / "big.def").c_str(), static_cast<off_t>(kHeldTemplateLimit + 1)), 0);
+    EXPECT_THROW(InstallUserTemplate(dir_ / "big.def", places_), TemplateTooLarge);
+    EXPECT_EQ(ReadBytes(dir_ / "data/quendal/form_au.def"), "[Form 01]\n");
     places_.xdgDataHome.clear();
     places_.home.clear();
     EXPECT_THROW(InstallUserTemplate(dir_ / "data/quendal/form_au.def", places_), FileError);

@@ -22,6 +22,7 @@
 
 #include "form/form_file.h"
 #include "form/form_template.h"
+#include "form/template_source.h"
 #include "platform/cp932.h"
 #include "res/resource_ids.h"
 #include "scripted_prompts.h"
@@ -186,6 +187,47 @@ TEST_F(DesktopWindowTest, APickThatIsNoTemplateIsRefusedAndChangesNothing) {
     dlg.OnPickTemplate();
     ASSERT_EQ(prompts_.messages.size(), 1u);
     EXPECT_TRUE(prompts_.messages[0].text.contains(QString::fromStdString(dir_ / "comments.def")));
+    EXPECT_EQ(VersionLabel()->text(), U("2023.09.09"));
+    EXPECT_EQ(testing::ReadBytes(UserTemplate()),
+              Cp932FromUtf8("[Form 2023.09.09]\r\n[お名前]\r\n"));
+}
+
+// Sparse files a byte over the limit: the size counts, not the disk.
+TEST_F(DesktopWindowTest, ATemplateOverSixteenMebibytesIsRefusedWithABox) {
+    const auto oversize = [](const fs::path& path) {
+        fs::create_directories(path.parent_path());
+        testing::WriteBytes(path, Cp932FromUtf8("[Form 2025.05.05]\r\n[お名前]\r\n"));
+        fs::resize_file(path, kHeldTemplateLimit + 1);
+    };
+    const QString tooLarge = U("は16MBを超えているため、読み込めません。");
+    // Found at the start: said so (not "not found"), and the window has no template.
+    PutTemplate(UserTemplate(), "[Form 2023.09.09]");
+    oversize(dir_ / "work/form_au.def");
+    prompts_.messageAnswers = {MessageResult::Ok};
+    CountingFormDlg& dlg = Start();
+    ASSERT_EQ(prompts_.messages.size(), 1u);
+    EXPECT_EQ(
+        prompts_.messages[0].text,
+        U("ﾃﾝﾌﾟﾚｰﾄ %1 ").arg(QString::fromStdString(dir_ / "work/form_au.def")) + tooLarge +
+            U("\nﾃﾝﾌﾟﾚｰﾄがないうちは、申請ﾌｫｰﾑを変換・送信できません。\n"
+              "Zovaroが公開しているform_au.defを、ﾌｧｲﾙ → ﾃﾝﾌﾟﾚｰﾄの指定... で指定してください。"));
+    EXPECT_EQ(prompts_.messages[0].icon, MessageIcon::Warning);
+    EXPECT_TRUE(dlg.formTemplate().lines.empty());
+    EXPECT_EQ(VersionLabel()->text(), QString());
+
+    // Picked: refused, nothing copied, the template in use stays.
+    fs::remove(dir_ / "work/form_au.def");
+    Start();
+    EXPECT_EQ(VersionLabel()->text(), U("2023.09.09"));
+    oversize(dir_ / "downloads/big.def");
+    prompts_.fileAnswers = {QString::fromStdString(dir_ / "downloads/big.def")};
+    prompts_.messageAnswers = {MessageResult::Ok};
+    dlg_->OnPickTemplate();
+    ASSERT_EQ(prompts_.messages.size(), 2u);
+    EXPECT_TRUE(prompts_.messages[1].text.startsWith(
+        U("ﾃﾝﾌﾟﾚｰﾄ %1 ").arg(QString::fromStdString(dir_ / "downloads/big.def")) + tooLarge))
+        << prompts_.messages[1].text.toStdString();
+    EXPECT_FALSE(prompts_.messages[1].text.contains(U("ないうちは")));
     EXPECT_EQ(VersionLabel()->text(), U("2023.09.09"));
     EXPECT_EQ(testing::ReadBytes(UserTemplate()),
               Cp932FromUtf8("[Form 2023.09.09]\r\n[お名前]\r\n"));
