@@ -19,6 +19,7 @@
 #include "form/template_search.h"
 #include "mail/settings_file.h"
 #include "platform/exe_path.h"
+#include "platform/printable.h"
 #include "ui/app_resources.h"
 #include "ui/form_dlg.h"
 #include "ui/quit_when_painted.h"
@@ -77,7 +78,7 @@ int CFormApp::Run(int& argc, char** argv) {
             return 0;
         case CommandLine::Action::Usage:
             std::fprintf(stderr, "%s: %s\nusage: %s [FILE.zrg] | --help | --version\n",
-                         program.c_str(), line.error.c_str(), program.c_str());
+                         program.c_str(), Printable(line.error).c_str(), program.c_str());
             return 64;
         case CommandLine::Action::Run:
             break;
@@ -94,15 +95,16 @@ int CFormApp::Run(int& argc, char** argv) {
         const QString socket = InstanceSocketPath(instanceLock.folder(), exeBaseName);
         if (HandOver(socket, file, LaunchToken(), std::chrono::seconds(5)) || file.isEmpty())
             return 0;
+        // The path's bytes as zrgtool quotes them: a name may hold what steers a terminal.
         std::fprintf(stderr, "%s: already running, and the running window did not take %s\n",
-                     program.c_str(), file.constData());
+                     program.c_str(), Printable(file.toStdString()).c_str());
         return 1;
     }
     // Running on is better than not running, but a second copy may now save over this one's
     // file unseen, so the person is told.
     if (instanceLock.state() == InstanceLock::State::Unavailable)
         std::fprintf(stderr, "%s: the single-instance rule is off: %s\n", program.c_str(),
-                     instanceLock.error().c_str());
+                     Printable(instanceLock.error()).c_str());
 
     QApplication qt(argc, argv);
     if (!exeBaseName.empty()) QApplication::setApplicationName(QString::fromLocal8Bit(exeBaseName));

@@ -54,29 +54,6 @@ ParsedArgs ParseArgs(const Command& command, const Args& args,
     return out;
 }
 
-std::string Printable(std::string_view text, bool cp932) {
-    const std::string_view utf8 = text;
-    std::string out;
-    out.reserve(utf8.size());
-    char escape[8];
-    for (size_t i = 0; i < utf8.size(); ++i) {
-        const auto b = static_cast<unsigned char>(utf8[i]);
-        if (b < 0x20 || b == 0x7F) {
-            std::snprintf(escape, sizeof escape, "\\x%02X", b);
-            out += escape;
-        } else if (!cp932 && b == 0xC2 && i + 1 < utf8.size() &&
-                   static_cast<unsigned char>(utf8[i + 1]) >= 0x80 &&
-                   static_cast<unsigned char>(utf8[i + 1]) <= 0x9F) {
-            // U+0080 to U+009F: some terminals take U+009B as the start of a command.
-            std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned char>(utf8[++i]));
-            out += escape;
-        } else {
-            out += static_cast<char>(b);
-        }
-    }
-    return out;
-}
-
 void PrintError(std::string_view message) {
     const std::string shown = Printable(message);
     std::fprintf(stderr, "zrgtool: %s\n", shown.c_str());

@@ -12,6 +12,7 @@
 #include "cli/commands.h"
 #include "form/form_file.h"
 #include "form/form_record.h"
+#include "platform/printable.h"
 
 namespace quendal::cli {
 
@@ -56,11 +57,6 @@ class UsageError : public std::runtime_error {
 // with "-". Throws UsageError for an option `command` does not take or one without its value.
 ParsedArgs ParseArgs(const Command& command, const Args& args,
                      const std::vector<OptionSpec>& specs);
-
-// The text with every control character (C0, DEL, and C1 in UTF-8) written as \xHH or
-// \u00HH, so that a quoted path or value cannot steer the terminal. `cp932`: the text is
-// CP932, whose bytes 0x80 to 0x9F begin characters (it has no C1).
-std::string Printable(std::string_view text, bool cp932 = false);
 
 // "zrgtool: <message>" on stderr (the message is UTF-8, made Printable).
 void PrintError(std::string_view message);

@@ -184,10 +184,13 @@ TEST_F(HandOverTest, NoOneListeningAtTheSocketMakesTheLaterStartSaySo) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(dir_ / "run"));
     later.setProcessEnvironment(env);
-    later.start(QStringLiteral(QUENDAL_EXECUTABLE), {QStringLiteral("sample.zrg")});
+    // The name is quoted as zrgtool quotes one: what would steer the terminal is escaped.
+    later.start(QStringLiteral(QUENDAL_EXECUTABLE), {QStringLiteral("a\x1b]0;owned\x07\nb.zrg")});
     ASSERT_TRUE(later.waitForFinished(30000));
     EXPECT_EQ(later.exitCode(), 1);
-    EXPECT_NE(later.readAllStandardError().indexOf("did not take"), -1);
+    EXPECT_EQ(later.readAllStandardError().toStdString(),
+              "quendal: already running, and the running window did not take " + (dir_ / "work") +
+                  "/a\\x1B]0;owned\\x07\\x0Ab.zrg\n");
 }
 
 TEST_F(HandOverTest, ANameWithALineBreakOrBytesThatAreNotUtf8ArrivesAsTheSameFile) {
