@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "app/x11_startup.h"
 #include "platform/instance_lock.h"
 #include "ui/form_dlg.h"
 
@@ -87,10 +88,13 @@ void FormFileOpener::OnHandedOver(const QByteArray& path, const QByteArray& toke
     // A Wayland compositor lets a window come to the front only with a token from the start
     // the user made; Qt's xdg-shell takes one from the environment at the next activation,
     // and clears it there.
-    if (!token.isEmpty() && QGuiApplication::platformName() == QLatin1String("wayland"))
+    const QString platform = QGuiApplication::platformName();
+    if (!token.isEmpty() && platform == QLatin1String("wayland"))
         qputenv("XDG_ACTIVATION_TOKEN", token);
     top->raise();
-    top->activateWindow();
+    // On X11 the token is the later start's startup id, which holds the time of the launch.
+    if (token.isEmpty() || platform != QLatin1String("xcb") || !ActivateForStartup(*top, token))
+        top->activateWindow();
     Open(path);
 }
 
