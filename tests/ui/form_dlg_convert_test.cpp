@@ -142,6 +142,33 @@ TEST_F(FormDlgTest, ConvertOpensTheConfirmationWindowOnTheLines) {
     EXPECT_TRUE(dlg.isVisible());
 }
 
+// The confirmation window of a saved form proposes the text file beside it, after its name.
+TEST_F(FormDlgTest, TheTextFileOfASavedFormIsProposedBesideIt) {
+    WatchedFormDlg& dlg = StartNew();
+    dlg.realConfirmation = true;
+    const std::string ini = (dir_ / "quendal.ini").string();
+    dlg.setSettingsFile(SettingsFile(ini));
+    testing::WriteBytes(ini, "[Server Section]\r\nMailServer=127.0.0.1:1\r\n");
+    FillValid();
+    prompts_.fileAnswers = {Path("mine.zrg")};
+    dlg.OnSaveFormAs();
+    prompts_.fileDialogs.clear();
+    prompts_.fileAnswers = {QString()};
+    bool opened = false;
+    QTimer::singleShot(0, [&] {
+        auto* confirm = qobject_cast<CConfirmDlg*>(QApplication::activeModalWidget());
+        if (!confirm) return;
+        opened = true;
+        confirm->OnSaveAsText();
+        confirm->close();
+    });
+    dlg.OnConvert();
+    ASSERT_TRUE(opened);
+    ASSERT_EQ(prompts_.fileDialogs.size(), 1u);
+    EXPECT_EQ(prompts_.fileDialogs[0].request.folder, QString::fromStdString(dir_.string()));
+    EXPECT_EQ(prompts_.fileDialogs[0].request.initialName, U("mine.txt"));
+}
+
 // ---- a whole round -------------------------------------------------------------------------
 
 TEST_F(FormDlgTest, TypedFormSurvivesSaveAndOpen) {
