@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/atomic_file.h"
+#include "platform/autosave_file.h"
 #include "platform/descriptor.h"
 #include "platform/exe_path.h"
 #include "platform/file_error.h"
@@ -169,6 +170,46 @@ TEST(WindowsFiles, RefusesWhatIsNoRegularFileWithTheLinuxWords) {
         }
     }
     EXPECT_THROW(SaveFile(folder.path(), "x"), FileError);
+}
+
+// A handle's lock stands for another copy's: a second handle, even in this process, cannot
+// take it while the first is open.
+TEST(WindowsAutosave, AHeldFileIsNotLeftAndOneLetGoIsAdoptedWithItsBytes) {
+    const testing::TempFolder folder;
+    const std::string path = folder.path() + "\\" + kWideName;
+    ASSERT_TRUE(MakeFolders(path));
+    std::string kept;
+    {
+        AutosaveFile first;
+        first.Keep(path, "one");
+        first.Keep(path, "two, longer");
+        kept = first.path();
+        EXPECT_EQ(kept.rfind(path + "\\autosave-" + std::to_string(GetCurrentProcessId()) + "-", 0),
+                  0u)
+            << kept;
+        EXPECT_EQ(BytesAt(kept), "two, longer") << "the contents are read while it is held";
+        EXPECT_EQ(NamesIn(path).size(), 1u);
+        EXPECT_TRUE(LeftAutosaves(path).empty());
+        AutosaveFile other;
+        std::string bytes;
+        EXPECT_FALSE(other.Adopt(kept, bytes)) << "taken from a copy that still runs";
+    }
+    // As after a crash: the file stays and nobody holds it.
+    testing::WriteBytes(PathOf(path + "\\.autosave-1-123456"), "half");
+    EXPECT_EQ(LeftAutosaves(path), std::vector<std::string>{kept});
+    EXPECT_EQ(NamesIn(path).size(), 1u) << "a dead copy's half-written temporary goes";
+    AutosaveFile adopted;
+    std::string bytes;
+    ASSERT_TRUE(adopted.Adopt(kept, bytes));
+    EXPECT_EQ(bytes, "two, longer");
+    EXPECT_TRUE(LeftAutosaves(path).empty());
+    adopted.Keep(path, "after");
+    EXPECT_EQ(adopted.path(), kept);
+    EXPECT_EQ(BytesAt(kept), "after");
+    adopted.Remove();
+    EXPECT_FALSE(adopted.kept());
+    EXPECT_TRUE(NamesIn(path).empty());
+    EXPECT_THROW(adopted.Keep(folder / "missing", "x"), FileError);
 }
 
 TEST(WindowsPaths, NamesAndFoldersOfWindowsPaths) {
