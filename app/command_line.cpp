@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include "platform/user_folders.h"
 #include "res/version_info.h"
 
 namespace quendal {
@@ -76,7 +77,10 @@ std::string AbsoluteFilePath(const std::string& given, const std::string& curren
         if (!local.empty()) path = local;
     }
     if (path.empty()) return path;
-    if (path.front() != '/') path = currentFolder + "/" + path;
+    if (!IsAbsolutePath(path)) path = JoinPath(currentFolder, path);
+    // A Windows path (C:\x, \\server\x) is taken as joined: the system resolves its "." and
+    // "..", and a backslash is no separator in a POSIX name.
+    if (path.front() != '/') return path;
     // "." and ".." taken out by the name alone, as a file dialog's path would be.
     std::vector<std::string> parts;
     for (size_t start = 0; start <= path.size();) {

@@ -1,6 +1,5 @@
 #include "app/form_app.h"
 
-#include <unistd.h>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QLibraryInfo>
@@ -8,7 +7,6 @@
 #include <QTimer>
 #include <QTranslator>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -20,6 +18,8 @@
 #include "mail/settings_file.h"
 #include "platform/exe_path.h"
 #include "platform/printable.h"
+#include "platform/program_io.h"
+#include "platform/user_folders.h"
 #include "ui/app_resources.h"
 #include "ui/form_dlg.h"
 #include "ui/quit_when_painted.h"
@@ -27,16 +27,6 @@
 
 namespace quendal {
 namespace {
-
-// The current folder as the system names it; empty when it cannot say.
-std::string CurrentFolder() {
-    std::vector<char> buffer(4096);
-    while (!getcwd(buffer.data(), buffer.size())) {
-        if (errno != ERANGE) return {};
-        buffer.resize(buffer.size() * 2);
-    }
-    return buffer.data();
-}
 
 // Qt's own texts (file dialogs, the overwrite question, standard buttons) in Japanese, as
 // the rest of the program speaks.
@@ -46,12 +36,6 @@ void LoadQtTranslations(QApplication& app, QTranslator& translator) {
     if (translator.load(japanese, QStringLiteral("qtbase"), QStringLiteral("_"),
                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         app.installTranslator(&translator);
-}
-
-std::vector<std::string> Arguments(int argc, char** argv) {
-    std::vector<std::string> args;
-    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-    return args;
 }
 
 }  // namespace
@@ -65,7 +49,10 @@ bool CFormApp::TakeInstanceLock() {
 
 int CFormApp::Run(int& argc, char** argv) {
     const std::string program = argc > 0 ? BaseNameOf(argv[0]) : "quendal";
-    const CommandLine line = ParseCommandLine(Arguments(argc, argv));
+    // UTF-8 on every system (Windows: from the wide command line); the program's name left out.
+    std::vector<std::string> args = ProgramArguments(argc, argv);
+    if (!args.empty()) args.erase(args.begin());
+    const CommandLine line = ParseCommandLine(args);
     switch (line.action) {
         case CommandLine::Action::Help: {
             const TemplatePlaces places = TemplatePlaces::FromEnvironment();

@@ -1,10 +1,11 @@
 // The single instance on Windows: a named mutex in the session's own namespace ("Local\"), so
 // one copy runs per user session, and the system drops it when the process ends, however it
-// ends. The private folder, the socket checks and the folder-relative lock are POSIX ideas:
-// here they say so and take nothing.
+// ends. The private folder and the folder-relative lock are POSIX ideas: here they say so and
+// take nothing. The hand-over's pipe is checked once connected: the other end's user.
 #include "platform/instance_lock.h"
 
 #include <utility>
+#include <vector>
 
 #include "platform/windows_text.h"
 
@@ -19,6 +20,24 @@ HANDLE IntToHandle(int v) { return reinterpret_cast<HANDLE>(static_cast<intptr_t
 int NotHere(std::string* error) {
     if (error) *error = "no private runtime folder on Windows";
     return -1;
+}
+
+// The TOKEN_USER of process `pid`; empty when it cannot be read.
+std::vector<BYTE> ProcessUser(DWORD pid) {
+    std::vector<BYTE> user;
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    if (!process) return user;
+    HANDLE token = nullptr;
+    if (OpenProcessToken(process, TOKEN_QUERY, &token)) {
+        DWORD size = 0;
+        GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+        user.resize(size);
+        if (size == 0 || !GetTokenInformation(token, TokenUser, user.data(), size, &size))
+            user.clear();
+        CloseHandle(token);
+    }
+    CloseHandle(process);
+    return user;
 }
 
 }  // namespace
@@ -36,9 +55,24 @@ std::string RuntimeFolderPath(std::string* error) {
     return {};
 }
 
-bool IsOwnSocket(const std::string&) { return false; }
+// A pipe has no owner to look at before connecting; PeerIsSameUser checks the listener once
+// connected.
+bool IsOwnSocket(const std::string&) { return true; }
 
-bool PeerIsSameUser(int) { return false; }
+bool PeerIsSameUser(int fd) {
+    const HANDLE pipe = IntToHandle(fd);
+    DWORD flags = 0;
+    if (!GetNamedPipeInfo(pipe, &flags, nullptr, nullptr, nullptr)) return false;
+    ULONG pid = 0;
+    const BOOL known = (flags & PIPE_SERVER_END) ? GetNamedPipeClientProcessId(pipe, &pid)
+                                                 : GetNamedPipeServerProcessId(pipe, &pid);
+    if (!known) return false;
+    const std::vector<BYTE> peer = ProcessUser(pid);
+    const std::vector<BYTE> self = ProcessUser(GetCurrentProcessId());
+    return !peer.empty() && !self.empty() &&
+           EqualSid(reinterpret_cast<const TOKEN_USER*>(peer.data())->User.Sid,
+                    reinterpret_cast<const TOKEN_USER*>(self.data())->User.Sid);
+}
 
 InstanceLock::~InstanceLock() { Release(); }
 
