@@ -83,12 +83,14 @@ if [ "${1:-}" = "--inside" ]; then
     echo "name field: $name"
 
     # In the mail settings window Enter presses OK, so the Enter that commits a conversion in
-    # its user field (three Tabs from the server field) must reach the input method only; then
-    # OK: the ini file says what the field held.
+    # its user field must reach the input method only; then OK: the ini file says what the
+    # field held. The field is clicked (dialog units 60+59 of 243 across, 62+7 of 134 down),
+    # not reached by Tabs: a Tab passes through the input method, which hands it back to the
+    # window later, so under load it moved the focus in the middle of the composition.
     menu "$program" "$win" t m
     until_true 60 "no mail settings window" other_active "$win"
     settings=$(xdotool getactivewindow)
-    xdotool key --delay 50 Tab Tab Tab
+    click_at "$settings" 119 243 69 134
     ibus engine anthy >/dev/null 2>&1 || true
     until_true 30 "ibus does not take anthy again" bash -c '[ "$(ibus engine)" = anthy ]'
     compose nihon
