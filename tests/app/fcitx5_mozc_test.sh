@@ -75,17 +75,23 @@ PROFILE
     running || skip "fcitx5 does not answer on the session bus: $(tail -3 "$work/fcitx5.log")"
 
     export QT_IM_MODULE=fcitx
+    . "$work/bin/x11_wait.sh"
     cd "$work/form"
-    "$work/bin/quendal" >"$work/quendal.log" 2>&1 &
+    # A form file with an empty name, opened at start and saved with ﾌｧｲﾙ → 上書き保存: nothing
+    # but the romaji goes through the input method, which hands the keys it does not take back
+    # to the window later (a typed file name came out of order under load).
+    "$work/bin/quendal" "$work/form/typed.zrg" >"$work/quendal.log" 2>&1 &
     program=$!
     win=$(timeout 30 xdotool search --sync --onlyvisible --pid "$program" --name 'Zovaro' | head -1)
     [ -n "$win" ] || fail "the form window did not come up"
-    xdotool windowactivate --sync "$win" 2>/dev/null || xdotool windowfocus --sync "$win"
-    is_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$win" ]; }
-    wait_for "the form window did not get the focus" is_active
+    until_true 30 "typed.zrg was not opened" title_is "$win" "typed.zrg - Zovaro 作者登録申請ﾌｫｰﾑ作成ﾂｰﾙ"
+    focus "$win"
 
-    # ﾌｧｲﾙ → 新規作成 puts the focus on 名前.
-    xdotool key --delay 100 alt+f n
+    # Into 名前 (dialog units 15+45 of 431 across, 81+7 of 333 down, under the menu bar), by
+    # a click, which the input method never sees.
+    eval "$(xdotool getwindowgeometry --shell "$win")"
+    xdotool mousemove --window "$win" $((WIDTH * 60 / 431)) \
+        $((HEIGHT - (HEIGHT - 20) * 245 / 333)) click 1
     # The input context follows the focus; mozc is switched on once the field has it (its
     # first start, mozc_server's, takes a few seconds).
     switch_to() { fcitx5-remote -s "$1" 2>/dev/null && [ "$(fcitx5-remote -n 2>/dev/null)" = "$1" ]; }
@@ -98,14 +104,13 @@ PROFILE
     xdotool type --delay 120 '~'
     xdotool key --delay 300 Return
     wait_for "fcitx5 does not go back to the keyboard" switch_to keyboard-us
-    # Saved through the Save As dialog.
-    xdotool key --delay 100 alt+f a
-    dialog_up() { active=$(xdotool getactivewindow 2>/dev/null) && [ "$active" != "$win" ]; }
-    wait_for "the Save As dialog did not get the focus" dialog_up
-    xdotool type --delay 30 "$work/form/typed.zrg"
-    xdotool key Return
-    saved() { [ -s "$work/form/typed.zrg" ]; }
-    wait_for "the form was not saved" saved
+    menu "$program" "$win" f s
+    # 81 60, which CP932 reads back as U+FF5E.
+    name_saved() {
+        "$work/bin/zrgtool" show "$work/form/typed.zrg" |
+            python3 -c 'import json,sys; sys.exit(0 if json.load(sys.stdin)["name"].endswith("\uff5e") else 1)'
+    }
+    until_true 60 "the name was not saved with its 〜" name_saved
     exit 0
 fi
 
@@ -125,10 +130,14 @@ mkdir -p "$work/form" "$work/bin" "$work/run" "$work/home/.config/fcitx5"
 chmod 700 "$work/run"
 # A copy of its own: the ini file beside the executable stays in the test's folder.
 cp "$quendal" "$work/bin/quendal"
+cp "$zrgtool" "$work/bin/zrgtool"
 cp "$template" "$work/form/form_au.def"
+printf '{"formVersion": "01.02.27版", "kind": 1}' >"$work/typed.json"
+"$zrgtool" create "$work/typed.json" -o "$work/form/typed.zrg" >/dev/null
 # The user the test becomes may not reach the source tree (a clone in a private folder): it
-# runs a copy from the test's own folder.
+# runs copies from the test's own folder.
 cp "$0" "$work/bin/fcitx5_mozc_test.sh"
+cp "$(dirname "$0")/../support/x11_wait.sh" "$work/bin/x11_wait.sh"
 if [ "$(id -u)" -eq 0 ]; then
     chown -R "$user:$user" "$work"
     as_user=(setpriv --reuid="$user" --regid="$user" --clear-groups)
