@@ -100,6 +100,63 @@ std::wstring NameOfWide(const std::wstring& path) {
     return slash == std::wstring::npos ? path : path.substr(slash + 1);
 }
 
+std::wstring TempPrefix(const std::wstring& name) { return L"." + name + L".quendal-"; }
+
+// The process id in a leftover's name (".<name>.quendal-<pid>-<n>"), or 0 when the name is
+// not one we make.
+DWORD LeftoverPid(std::wstring_view entry, std::wstring_view prefix) {
+    if (entry.size() <= prefix.size() || entry.substr(0, prefix.size()) != prefix) return 0;
+    const std::wstring_view rest = entry.substr(prefix.size());
+    const size_t dash = rest.find(L'-');
+    if (dash == 0 || dash == std::wstring_view::npos || dash > 10 || dash + 1 == rest.size() ||
+        rest.size() > dash + 11)
+        return 0;
+    uint64_t pid = 0;
+    for (wchar_t c : rest.substr(0, dash)) {
+        if (c < L'0' || c > L'9') return 0;
+        pid = pid * 10 + static_cast<uint64_t>(c - L'0');
+    }
+    for (wchar_t c : rest.substr(dash + 1))
+        if (c < L'0' || c > L'9') return 0;
+    return pid > 0 && pid <= 0xFFFFFFFFu ? static_cast<DWORD>(pid) : 0;
+}
+
+bool ProcessAlive(DWORD pid) {
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
+    if (process == nullptr) return GetLastError() == ERROR_ACCESS_DENIED;
+    const bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    CloseHandle(process);
+    return running;
+}
+
+// Removes the temporaries that saves of the file named `name` in `folder` were killed with.
+// Only a file that is certainly a leftover of ours goes: our name pattern, its process gone,
+// a plain file of ours with one link that nobody holds open (a save holds its temporary
+// unshared while it writes). It is deleted through the handle that found it so.
+void RemoveLeftovers(const std::wstring& folder, const std::wstring& name) {
+    const std::wstring prefix = TempPrefix(name);
+    WIN32_FIND_DATAW entry{};
+    HANDLE search = FindFirstFileW((folder + L"\\" + prefix + L"*").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        const DWORD pid = LeftoverPid(entry.cFileName, prefix);
+        if (pid == 0 || pid == GetCurrentProcessId() || ProcessAlive(pid)) continue;
+        const std::wstring path = folder + L"\\" + entry.cFileName;
+        Handle h(CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (!h.valid() || GetFileType(h.get()) != FILE_TYPE_DISK ||
+            !GetFileInformationByHandle(h.get(), &info) || info.nNumberOfLinks != 1 ||
+            (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ||
+            !OwnedByThisUser(path))
+            continue;
+        FILE_DISPOSITION_INFO gone{};
+        gone.DeleteFile = TRUE;
+        SetFileInformationByHandle(h.get(), FileDispositionInfo, &gone, sizeof gone);
+    } while (FindNextFileW(search, &entry));
+    FindClose(search);
+}
+
 // The copies of the old contents that in-place saves keep in the state folder, named as on
 // POSIX: "unfinished-<key of the path>-<key of the file>-<pid>-<n>-<name>". A running save
 // holds its copy open without sharing, so a copy that opens was left by a save that is gone.
@@ -284,10 +341,11 @@ void SaveFile(const std::string& path, std::string_view bytes) {
     // The new file beside the target, under a name no other save can pick.
     std::random_device random;
     const std::wstring folder = FolderOfWide(target);
+    RemoveLeftovers(folder, NameOfWide(target));
     std::wstring tempPath;
     Handle temp;
     for (int attempt = 0; attempt < 16 && !temp.valid(); ++attempt) {
-        tempPath = folder + L"\\." + NameOfWide(target) + L".quendal-" +
+        tempPath = folder + L"\\" + TempPrefix(NameOfWide(target)) +
                    std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(random());
         temp = Handle(CreateFileW(tempPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL, nullptr));

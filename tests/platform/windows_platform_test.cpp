@@ -153,6 +153,32 @@ TEST(WindowsFiles, AFailedSaveInPlaceKeepsTheOldContentsForTheNextOpen) {
     EXPECT_FALSE(fs::exists(PathOf(kept)));
 }
 
+// Only what is certainly a killed save's temporary goes: our name, a process that is gone,
+// nobody holding it.
+TEST(WindowsFiles, ASaveRemovesTheTemporariesOfKilledSavesOfItsFileOnly) {
+    const testing::TempFolder folder;
+    const std::string path = folder / "a.zrg";
+    testing::WriteBytes(path, "old");
+    // Windows' process ids are multiples of four; this one is far past any Wine hands out.
+    const std::string dead = ".a.zrg.quendal-4000000000-";
+    const std::string ours = ".a.zrg.quendal-" + std::to_string(GetCurrentProcessId()) + "-";
+    for (const std::string& name : {dead + "1", dead + "2", ours + "3", dead + "x",
+                                    std::string(".b.zrg.quendal-4000000000-4")})
+        testing::WriteBytes(folder / name, "left");
+    HANDLE held = CreateFileW(PathOf(folder / (dead + "2")).c_str(), GENERIC_READ, 0, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    SaveFile(path, "new");
+    CloseHandle(held);
+    std::vector<std::string> names = NamesIn(folder.path());
+    std::vector<std::string> kept = {ours + "3", dead + "2", dead + "x",
+                                     ".b.zrg.quendal-4000000000-4", "a.zrg"};
+    std::sort(names.begin(), names.end());
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(names, kept);
+    EXPECT_EQ(BytesAt(path), "new");
+}
+
 TEST(WindowsFiles, RefusesWhatIsNoRegularFileWithTheLinuxWords) {
     const testing::TempFolder folder;
     struct Case {
