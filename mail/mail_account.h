@@ -55,7 +55,10 @@ struct MailAccount {
     MailSecurity security = MailSecurity::None;
     std::string user;      // empty: no sign-in
     std::string password;  // only when user is set
-    std::string caFile;    // a PEM file of more trusted certificates; empty: none
+    // An OAuth 2.0 access token: signs `user` in with OAUTHBEARER or XOAUTH2 instead of the
+    // password, never on a plain route.
+    std::string accessToken;
+    std::string caFile;  // a PEM file of more trusted certificates; empty: none
 
     // The port the setting names, else the usual one of the security; 0 when it names no
     // server.

@@ -3,6 +3,9 @@
 #include <string>
 
 namespace quendal {
+
+const char* const kOAuthNeedsTls = "OAuth 2.0 needs starttls or tls";
+
 namespace {
 
 const char* EnglishName(MailFailure kind) {
@@ -43,6 +46,26 @@ const char* EnglishName(MailFailure kind) {
             return "server refused";
         case MailFailure::TlsRequired:
             return "STARTTLS required";
+        case MailFailure::TokenRefused:
+            return "access token refused";
+        case MailFailure::OAuthUnavailable:
+            return "no OAuth sign-in offered";
+        case MailFailure::SignInTimedOut:
+            return "browser sign-in timed out";
+        case MailFailure::ConsentMissing:
+            return "access not granted";
+        case MailFailure::ScopeRefused:
+            return "scope refused";
+        case MailFailure::ClientRefused:
+            return "client id refused";
+        case MailFailure::GrantRefused:
+            return "refresh token refused";
+        case MailFailure::ProviderFailed:
+            return "authorization server error";
+        case MailFailure::ProviderUnreachable:
+            return "authorization server unreachable";
+        case MailFailure::StateMismatch:
+            return "sign-in state mismatch";
         case MailFailure::ConnectionLost:
             break;
     }
@@ -162,6 +185,7 @@ std::string CleanServerText(std::string_view bytes, size_t limit) {
 
 std::string MailFailureText(const MailException& failure) {
     const std::string server = "ﾒｰﾙｻｰﾊﾞｰ「" + failure.server() + "」";
+    const std::string provider = "認可サーバー「" + failure.server() + "」";
     std::string text;
     switch (failure.kind()) {
         case MailFailure::BadRequest:
@@ -171,6 +195,10 @@ std::string MailFailureText(const MailException& failure) {
                          "空白を入れずに書いてください。";
             break;
         case MailFailure::BadSetting:
+            if (failure.detail() == kOAuthNeedsTls) {
+                return "OAuth 2.0でのサインインは暗号化した接続でだけ使えます。ﾒｰﾙ設定で接続の"
+                       "保護を「STARTTLS」(ポート587)か「SSL/TLS」(ポート465)にしてください。";
+            }
             text = "ﾒｰﾙｻｰﾊﾞｰの設定「" + failure.server() +
                    "」が正しくありません。「ホスト名」か「ホスト名:ポート番号」の形で設定して"
                    "ください。";
@@ -246,6 +274,52 @@ std::string MailFailureText(const MailException& failure) {
         case MailFailure::ConnectionLost:
             text = server + "との接続が途中で切れたか、応答が正しくありませんでした。";
             break;
+        case MailFailure::TokenRefused:
+            text = server +
+                   "がアクセストークンを受け付けませんでした。ﾒｰﾙ設定のユーザー名がサインインした"
+                   "アカウントのメールアドレスか、スコープにメール送信が含まれているかを確認して"
+                   "ください。";
+            break;
+        case MailFailure::OAuthUnavailable:
+            text = server +
+                   "はOAuth 2.0でのサインイン(XOAUTH2、OAUTHBEARER)に対応していません。ﾒｰﾙ設定"
+                   "でサインインの方法を「パスワード」にしてください。";
+            break;
+        case MailFailure::SignInTimedOut:
+            return "ブラウザでのサインインが時間内に終わりませんでした。もう一度送信して、"
+                   "開いたページでサインインしてください。";
+        case MailFailure::ConsentMissing:
+            text = provider +
+                   "でメール送信が許可されませんでした。もう一度送信して、ブラウザでアクセスを"
+                   "許可してください。組織のアカウントでは、管理者の許可が要る場合があります。";
+            break;
+        case MailFailure::ScopeRefused:
+            text = provider +
+                   "がスコープを受け付けませんでした。ﾒｰﾙ設定のスコープを確認してください"
+                   "(Google: https://mail.google.com/、Microsoft: "
+                   "https://outlook.office.com/SMTP.Send offline_access)。";
+            break;
+        case MailFailure::ClientRefused:
+            text = provider +
+                   "がクライアントIDを受け付けませんでした。ﾒｰﾙ設定のクライアントIDとクライアント"
+                   "シークレットが、登録したアプリケーションのものかを確認してください。";
+            break;
+        case MailFailure::GrantRefused:
+            text = provider +
+                   "がサインインを受け付けなくなりました。もう一度送信して、ブラウザでサインイン"
+                   "し直してください。";
+            break;
+        case MailFailure::ProviderFailed:
+            text = provider + "がエラーを返しました。しばらくしてからもう一度試してください。";
+            break;
+        case MailFailure::ProviderUnreachable:
+            text = provider +
+                   "にHTTPSで接続できませんでした。ネットワークと、ﾒｰﾙ設定のトークンのURLを確認"
+                   "してください。";
+            break;
+        case MailFailure::StateMismatch:
+            return "ブラウザから別のサインインの応答が届いたため、サインインをやめました。"
+                   "もう一度送信してください。";
         case MailFailure::TlsRequired:
             text = server +
                    "は暗号化した接続でしか受け付けません。接続の保護を「STARTTLS」(ポート587)"

@@ -41,6 +41,23 @@ enum class MailFailure : int {
     ConnectionLost = kQuendalSmtpConnectionLost,
     // a plain route, and the server wants STARTTLS first
     TlsRequired = kQuendalSmtpTlsRequired,
+    // the server refused the access token (expired, revoked, another account's, scope)
+    TokenRefused = kQuendalSmtpTokenRefused,
+    // an access token is set, the server offers no OAuth sign-in
+    OAuthUnavailable = kQuendalSmtpOAuthUnavailable,
+    // The sign-in with OAuth 2.0 (mail/oauth.h); server() names the provider's host.
+    SignInTimedOut = kQuendalSmtpSignInTimedOut,  // the browser's sign-in did not come back
+    // the person (or the provider's policy) did not grant the access
+    ConsentMissing = kQuendalSmtpConsentMissing,
+    ScopeRefused = kQuendalSmtpScopeRefused,  // the provider does not know or grant the scope
+    // the provider does not know the client id, or its secret is wrong
+    ClientRefused = kQuendalSmtpClientRefused,
+    // the provider no longer takes the refresh token (or the code)
+    GrantRefused = kQuendalSmtpGrantRefused,
+    ProviderFailed = kQuendalSmtpProviderFailed,  // an error, or an answer that cannot be read
+    // the token address cannot be reached over HTTPS
+    ProviderUnreachable = kQuendalSmtpProviderUnreachable,
+    StateMismatch = kQuendalSmtpStateMismatch,  // the browser came back with another state
 };
 
 // The protection and port a delivery or connection test used, so that the advice fits what
@@ -49,6 +66,9 @@ struct MailAttempt {
     MailSecurity security = MailSecurity::None;
     uint16_t port = 0;
 };
+
+// The detail of the BadSetting that an access token on a plain route gets.
+extern const char* const kOAuthNeedsTls;
 
 class MailException : public std::runtime_error {
   public:

@@ -67,10 +67,18 @@ std::string Run(QuendalSmtpJob& job, const MailAccount& account, const Route& ro
     job.ehloName = ehlo.c_str();
     job.user = account.user.c_str();
     job.password = account.password.c_str();
+    job.bearer = account.accessToken.c_str();
     job.caFile = account.caFile.c_str();
     job.cancelFd = cancel != nullptr ? cancel->WaitHandle() : -1;
     job.isCancelled = cancel != nullptr ? AskCancel : nullptr;
     job.cancelContext = cancel;
+    if (!account.accessToken.empty()) {
+        // A token is as good as a password for its lifetime: it never goes out in the clear.
+        if (account.security == MailSecurity::None) {
+            throw MailException(MailFailure::BadSetting, route.shown, {}, kOAuthNeedsTls);
+        }
+        if (account.user.empty()) throw MailException(MailFailure::SignInRequired, route.shown);
+    }
     if (cancel != nullptr && cancel->IsCancelled()) {
         throw MailException(MailFailure::Cancelled, route.shown);
     }

@@ -31,6 +31,13 @@ QuendalSmtpFailure ClassifyExchange(const QuendalSmtpJob& job, CURLcode code,
         return silentTlsPort ? kQuendalSmtpPlainOnTlsPort : kQuendalSmtpTimeout;
     }
     const bool hasUser = job.user[0] != '\0';
+    if (hasUser && job.bearer != nullptr && job.bearer[0] != '\0' && code == CURLE_LOGIN_DENIED) {
+        if (!t.bearerOffered) return kQuendalSmtpOAuthUnavailable;
+        // After the token went out, a 334 is the server's refusal in detail (RFC 7628), which
+        // libcurl does not always answer before it gives up.
+        const bool refused = t.lastCode == 334 || (t.lastCode >= 500 && t.lastCode != 504);
+        return refused ? kQuendalSmtpTokenRefused : kQuendalSmtpOAuthUnavailable;
+    }
     switch (code) {
         case CURLE_URL_MALFORMAT:
             return kQuendalSmtpBadSetting;

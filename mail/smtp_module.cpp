@@ -3,6 +3,7 @@
 // so that start-up never pays for libcurl and OpenSSL. The watchdog (smtp_watchdog.h) bounds
 // the exchange; smtp_classify.h says what its end means.
 #include <curl/curl.h>
+#include <openssl/evp.h>
 
 #include <algorithm>
 #include <chrono>
@@ -131,7 +132,15 @@ int Run(const QuendalSmtpJob& job, QuendalSmtpOutcome& out) {
         curl_easy_setopt(e, CURLOPT_CERTINFO, 1L);
         quendal::smtp::SetTrust(e, job.caFile);
     }
-    if (job.user[0] != '\0') {
+    if (job.user[0] != '\0' && job.bearer != nullptr && job.bearer[0] != '\0') {
+        // libcurl takes OAUTHBEARER when the server offers it and XOAUTH2 otherwise, whatever
+        // the login options ask; that is our choice too, the standard one first. Never plain.
+        if (job.security == kQuendalSmtpSecurityNone) return kQuendalSmtpBadSetting;
+        curl_easy_setopt(e, CURLOPT_USERNAME, job.user);
+        curl_easy_setopt(e, CURLOPT_XOAUTH2_BEARER, job.bearer);
+        curl_easy_setopt(e, CURLOPT_LOGIN_OPTIONS, "AUTH=OAUTHBEARER;AUTH=XOAUTH2");
+        curl_easy_setopt(e, CURLOPT_SASL_IR, 1L);
+    } else if (job.user[0] != '\0') {
         curl_easy_setopt(e, CURLOPT_USERNAME, job.user);
         curl_easy_setopt(e, CURLOPT_PASSWORD, job.password);
         curl_easy_setopt(e, CURLOPT_LOGIN_OPTIONS, "AUTH=PLAIN;AUTH=LOGIN");
@@ -191,7 +200,131 @@ int Run(const QuendalSmtpJob& job, QuendalSmtpOutcome& out) {
     return failure;
 }
 
+struct BodySink {
+    char* data;
+    size_t capacity;
+    size_t size = 0;
+    bool cut = false;
+};
+
+size_t OnBody(char* data, size_t size, size_t count, void* context) {
+    auto* sink = static_cast<BodySink*>(context);
+    const size_t n = size * count;
+    const size_t room = sink->capacity - sink->size;
+    if (n > room) sink->cut = true;
+    std::memcpy(sink->data + sink->size, data, std::min(n, room));
+    sink->size += std::min(n, room);
+    return n;
+}
+
+int PostForm(const QuendalHttpsJob& job, QuendalHttpsOutcome& out) {
+    static std::once_flag global;
+    std::call_once(global, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    Easy easy;
+    Multi multi;
+    if (easy.handle == nullptr || multi.handle == nullptr) return kQuendalSmtpConnectionLost;
+    CURL* e = easy.handle;
+    char words[CURL_ERROR_SIZE] = {};
+    BodySink sink{job.body, job.bodyCapacity};
+    const long deadlineMs = static_cast<long>(std::max(1LL, job.deadlineMs));
+    curl_slist* headers = curl_slist_append(nullptr, "Accept: application/json");
+    curl_easy_setopt(e, CURLOPT_URL, job.url);
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "https");
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, words);
+    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, deadlineMs);
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS,
+                     std::min(static_cast<long>(std::max(1LL, job.connectTimeoutMs)), deadlineMs));
+    curl_easy_setopt(e, CURLOPT_POSTFIELDS, job.form);
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, OnBody);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, &sink);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    quendal::smtp::SetTrust(e, job.caFile);
+    // Every wait of an HTTP exchange is in libcurl's loop, so the cancel is one more descriptor
+    // that loop polls.
+    CURLcode code = CURLE_OK;
+    bool cancelled = false;
+    curl_multi_add_handle(multi.handle, e);
+    for (;;) {
+        int running = 0;
+        if (curl_multi_perform(multi.handle, &running) != CURLM_OK) {
+            code = CURLE_SEND_ERROR;
+            break;
+        }
+        if (running == 0) {
+            int left = 0;
+            while (CURLMsg* msg = curl_multi_info_read(multi.handle, &left)) {
+                if (msg->msg == CURLMSG_DONE) code = msg->data.result;
+            }
+            break;
+        }
+        curl_waitfd cancelWait{job.cancelFd, CURL_WAIT_POLLIN, 0};
+        const bool hasFd = job.cancelFd >= 0;
+        curl_multi_poll(multi.handle, hasFd ? &cancelWait : nullptr, hasFd ? 1 : 0,
+                        hasFd ? 1000 : 50, nullptr);
+        if ((hasFd && cancelWait.revents != 0) ||
+            (job.isCancelled != nullptr && job.isCancelled(job.cancelContext) != 0)) {
+            cancelled = true;
+            break;
+        }
+    }
+    long status = 0;
+    curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
+    curl_multi_remove_handle(multi.handle, e);
+    curl_slist_free_all(headers);
+    out.status = static_cast<int>(status);
+    out.bodySize = sink.size;
+    out.bodyCut = sink.cut ? 1 : 0;
+    CopyOut(out.detail, words);
+    if (cancelled) return kQuendalSmtpCancelled;
+    switch (code) {
+        case CURLE_OK:
+            return kQuendalSmtpDelivered;
+        case CURLE_UNSUPPORTED_PROTOCOL:
+        case CURLE_URL_MALFORMAT:
+            return kQuendalSmtpBadSetting;
+        case CURLE_COULDNT_RESOLVE_HOST:
+            return kQuendalSmtpServerName;
+        case CURLE_COULDNT_CONNECT:
+            return kQuendalSmtpConnect;
+        case CURLE_OPERATION_TIMEDOUT:
+            return kQuendalSmtpTimeout;
+        case CURLE_SSL_CACERT_BADFILE:
+            return kQuendalSmtpCaFile;
+        case CURLE_PEER_FAILED_VERIFICATION:
+            return std::string_view(words).find("target host name") != std::string_view::npos
+                       ? kQuendalSmtpCertificateHost
+                       : kQuendalSmtpCertificateUntrusted;
+        default:
+            return kQuendalSmtpConnectionLost;
+    }
+}
+
 }  // namespace
+
+extern "C" __attribute__((visibility("default"))) int quendal_https_post(
+    const QuendalHttpsJob* job, QuendalHttpsOutcome* outcome) {
+    std::memset(outcome, 0, sizeof *outcome);
+    if (job == nullptr || job->abi != kQuendalSmtpAbi)
+        return outcome->failure = kQuendalSmtpBadSetting;
+    try {
+        outcome->failure = PostForm(*job, *outcome);
+    } catch (...) {
+        outcome->failure = kQuendalSmtpConnectionLost;
+    }
+    return outcome->failure;
+}
+
+extern "C" __attribute__((visibility("default"))) void quendal_sha256(const void* data, size_t size,
+                                                                      unsigned char digest[32]) {
+    unsigned int length = 32;
+    if (EVP_Digest(data, size, digest, &length, EVP_sha256(), nullptr) != 1) {
+        std::memset(digest, 0, 32);
+    }
+}
 
 extern "C" __attribute__((visibility("default"))) int quendal_smtp_run(
     const QuendalSmtpJob* job, QuendalSmtpOutcome* outcome) {

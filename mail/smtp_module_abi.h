@@ -11,7 +11,7 @@
 
 extern "C" {
 
-enum { kQuendalSmtpAbi = 1 };
+enum { kQuendalSmtpAbi = 3 };
 
 // MailSecurity's values.
 enum QuendalSmtpSecurity {
@@ -42,6 +42,17 @@ enum QuendalSmtpFailure {
     kQuendalSmtpRefused = 17,
     kQuendalSmtpConnectionLost = 18,
     kQuendalSmtpTlsRequired = 19,
+    kQuendalSmtpTokenRefused = 20,
+    kQuendalSmtpOAuthUnavailable = 21,
+    // The OAuth 2.0 sign-in's own (mail/oauth.h); the module gives none of these.
+    kQuendalSmtpSignInTimedOut = 22,
+    kQuendalSmtpConsentMissing = 23,
+    kQuendalSmtpScopeRefused = 24,
+    kQuendalSmtpClientRefused = 25,
+    kQuendalSmtpGrantRefused = 26,
+    kQuendalSmtpProviderFailed = 27,
+    kQuendalSmtpProviderUnreachable = 28,
+    kQuendalSmtpStateMismatch = 29,
 };
 
 enum QuendalSmtpMode { kQuendalSmtpDeliver = 0, kQuendalSmtpTest = 1 };
@@ -66,6 +77,8 @@ struct QuendalSmtpJob {
     // Asked at least every 50 ms when cancelFd is -1; non-zero once cancelled. May be null.
     int (*isCancelled)(const void* context);
     const void* cancelContext;
+    // An OAuth 2.0 access token to sign in `user` with instead of the password; "" for none.
+    const char* bearer;
 };
 
 struct QuendalSmtpOutcome {
@@ -80,4 +93,36 @@ struct QuendalSmtpOutcome {
 typedef int (*QuendalSmtpRun)(const struct QuendalSmtpJob* job, struct QuendalSmtpOutcome* outcome);
 
 int quendal_smtp_run(const struct QuendalSmtpJob* job, struct QuendalSmtpOutcome* outcome);
+
+// One HTTPS POST of a form (an OAuth 2.0 token request); nothing but https:// is spoken, and no
+// redirect is followed.
+struct QuendalHttpsJob {
+    int abi;  // kQuendalSmtpAbi
+    const char* url;
+    const char* form;    // application/x-www-form-urlencoded
+    const char* caFile;  // "" for none
+    long long deadlineMs;
+    long long connectTimeoutMs;
+    int cancelFd;  // as in QuendalSmtpJob
+    int (*isCancelled)(const void* context);
+    const void* cancelContext;
+    char* body;  // the answer's body goes here, cut at bodyCapacity
+    size_t bodyCapacity;
+};
+
+struct QuendalHttpsOutcome {
+    int failure;  // 0 an answer came (any status), else MailFailure's value
+    int status;   // the HTTP status
+    size_t bodySize;
+    int bodyCut;  // the answer was longer than bodyCapacity
+    char detail[512];
+};
+
+typedef int (*QuendalHttpsPost)(const struct QuendalHttpsJob* job,
+                                struct QuendalHttpsOutcome* outcome);
+int quendal_https_post(const struct QuendalHttpsJob* job, struct QuendalHttpsOutcome* outcome);
+
+// SHA-256 of the bytes (PKCE's code challenge) from the module's TLS library.
+typedef void (*QuendalSha256)(const void* data, size_t size, unsigned char digest[32]);
+void quendal_sha256(const void* data, size_t size, unsigned char digest[32]);
 }

@@ -14,6 +14,7 @@ namespace {
 
 std::once_flag loaded;
 QuendalSmtpRun entry = nullptr;
+void* module = nullptr;
 std::string problem;
 
 void Load() {
@@ -32,6 +33,7 @@ void Load() {
             continue;
         }
         entry = run;  // stays loaded for the process's life
+        module = handle;
         problem.clear();
         return;
     }
@@ -56,6 +58,11 @@ QuendalSmtpRun LoadSmtpModule() {
     std::call_once(loaded, Load);
     if (entry == nullptr) throw SmtpModuleMissing(problem);
     return entry;
+}
+
+void* SmtpModuleSymbol(const char* name) {
+    LoadSmtpModule();
+    return dlsym(module, name);
 }
 
 }  // namespace quendal

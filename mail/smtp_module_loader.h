@@ -26,5 +26,8 @@ class SmtpModuleMissing : public std::runtime_error {
 // The module's entry point, loaded at the first call of the process and kept; a process whose
 // module cannot be loaded is told so, with the same words, at every call.
 QuendalSmtpRun LoadSmtpModule();
+// Another entry point of the loaded module (the HTTPS and digest ones); nullptr when it has
+// none. Throws SmtpModuleMissing as LoadSmtpModule does.
+void* SmtpModuleSymbol(const char* name);
 
 }  // namespace quendal

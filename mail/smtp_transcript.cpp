@@ -18,6 +18,11 @@ int OnTranscriptLine(CURL*, curl_infotype type, char* data, size_t size, void* c
     if (type == CURLINFO_HEADER_OUT && line.substr(0, 4) == "QUIT") t->quitting = true;
     if (type != CURLINFO_HEADER_IN || t->quitting) return 0;
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+    if (line.size() > 9 && (line[3] == '-' || line[3] == ' ') && line.substr(4, 5) == "AUTH " &&
+        (line.find(" XOAUTH2") != std::string_view::npos ||
+         line.find(" OAUTHBEARER") != std::string_view::npos)) {
+        t->bearerOffered = true;
+    }
     t->gotReply = true;
     t->lastReply.assign(line.substr(0, 511));
     t->lastCode = ReplyCodeOf(line);

@@ -12,7 +12,8 @@ struct Transcript {
     std::string lastReply;
     int lastCode = 0;
     bool gotReply = false;
-    bool quitting = false;  // QUIT went out; its reply says nothing about the mail
+    bool quitting = false;       // QUIT went out; its reply says nothing about the mail
+    bool bearerOffered = false;  // EHLO named XOAUTH2 or OAUTHBEARER
 };
 
 // The reply code a line begins with; 0 when it begins with no three digits.

@@ -24,6 +24,9 @@ struct SinkOptions {
     std::string key;
     std::string user;  // sign-in required when set
     std::string password;
+    // "xoauth2", "oauthbearer" or both, comma-separated: sign-in with an access token only,
+    // `password` then the file of the tokens it takes.
+    std::string bearers;
 };
 
 // A mail's data from its Subject line on: what stays byte for byte, without the headers that
@@ -58,6 +61,7 @@ class SmtpSinkServer {
         if (!options.user.empty()) {
             args.push_back(options.user);
             args.push_back(options.password);
+            if (!options.bearers.empty()) args.push_back(options.bearers);
         }
         std::vector<std::string> env = {pythonPath, "PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8",
                                         "PYTHONDONTWRITEBYTECODE=1"};
@@ -93,6 +97,14 @@ class SmtpSinkServer {
             mails.push_back(std::move(mail));
         }
         return mails;
+    }
+
+    // The bearer sign-ins so far, "MECHANISM USER ok|refused" each.
+    std::vector<std::string> SignIns() const {
+        std::ifstream in(folder_ / "auth.log");
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
     }
 
   private:

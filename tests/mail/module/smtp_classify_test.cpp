@@ -102,6 +102,50 @@ TEST(ClassifyExchange, EachEndingMeansOneFailure) {
     }
 }
 
+// With an access token, a refusal is the token's (to be refreshed), told apart from a server
+// that takes no token at all.
+TEST(ClassifyExchange, ABearerSignInThatEndsIsTheTokensOrTheServers) {
+    const struct {
+        const char* what;
+        bool offered;  // EHLO named XOAUTH2 or OAUTHBEARER
+        int lastCode;
+        QuendalSmtpFailure expected;
+    } cases[] = {
+        {"the refusal's details, not answered", true, 334, kQuendalSmtpTokenRefused},
+        {"the refusal", true, 535, kQuendalSmtpTokenRefused},
+        {"refused for now", true, 454, kQuendalSmtpOAuthUnavailable},
+        {"no token sign-in offered", false, 250, kQuendalSmtpOAuthUnavailable},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QuendalSmtpJob job{};
+        job.security = kStartTls;
+        job.port = 587;
+        job.user = "taro@example.jp";
+        job.bearer = "at-1";
+        Transcript transcript;
+        transcript.gotReply = true;
+        transcript.lastCode = c.lastCode;
+        transcript.bearerOffered = c.offered;
+        EXPECT_EQ(ClassifyExchange(job, CURLE_LOGIN_DENIED, "", transcript, kGoing), c.expected);
+    }
+    // The transcript sees what EHLO offers.
+    const struct {
+        const char* line;
+        bool offered;
+    } lines[] = {{"250-AUTH PLAIN LOGIN\r\n", false},
+                 {"250-AUTH XOAUTH2\r\n", true},
+                 {"250-AUTH LOGIN OAUTHBEARER XOAUTH2\r\n", true},
+                 {"250 AUTH OAUTHBEARER\r\n", true},
+                 {"250-XOAUTH2\r\n", false}};
+    for (const auto& l : lines) {
+        Transcript transcript;
+        std::string line = l.line;
+        OnTranscriptLine(nullptr, CURLINFO_HEADER_IN, line.data(), line.size(), &transcript);
+        EXPECT_EQ(transcript.bearerOffered, l.offered) << l.line;
+    }
+}
+
 TEST(ReplyCodeOf, ThreeDigitsOrNothing) {
     const std::pair<const char*, int> cases[] = {
         {"250 OK", 250}, {"250-SIZE", 250}, {"25", 0}, {"2x0 OK", 0}, {"", 0}};

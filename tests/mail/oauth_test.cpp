@@ -1,0 +1,462 @@
+// Sign-in with OAuth 2.0 against a scripted provider on loopback, a stand-in browser, and real
+// aiosmtpd servers that take the provider's access tokens with XOAUTH2, OAUTHBEARER or both.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <thread>
+
+#include "form/submission_mail.h"
+#include "mail/loopback_redirect.h"
+#include "mail/oauth.h"
+#include "tests/mail/submission_request.h"
+#include "tests/support/fake_oauth_provider.h"
+#include "tests/support/smtp_sink_server.h"
+
+namespace quendal {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::FakeOAuthProvider;
+using testing::SmtpSinkServer;
+using testing::StandInBrowser;
+
+MailFailure KindOf(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const MailException& e) {
+        return e.kind();
+    }
+    ADD_FAILURE() << "no MailException";
+    return MailFailure::BadRequest;
+}
+
+TEST(Pkce, TheChallengeIsTheS256OfTheVerifier) {
+    // RFC 7636, appendix B.
+    EXPECT_EQ(PkceChallenge("dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk"),
+              "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM");
+    const Pkce one = MakePkce();
+    const Pkce two = MakePkce();
+    EXPECT_EQ(one.verifier.size(), 43u);
+    EXPECT_EQ(one.verifier.find_first_not_of(
+                  "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"),
+              std::string::npos);
+    EXPECT_EQ(one.challenge, PkceChallenge(one.verifier));
+    EXPECT_NE(one.verifier, two.verifier);
+}
+
+TEST(AuthorizationAddress, CarriesTheFlowsFieldsEncodedAndWantsHttps) {
+    OAuthProvider provider = PresetProvider(OAuthPreset::Microsoft);
+    provider.clientId = "client id&1";
+    const std::string address =
+        AuthorizationAddress(provider, "http://127.0.0.1:5000/", "st", "ch");
+    EXPECT_EQ(address,
+              "https://login.microsoftonline.com/common/oauth2/v2.0/authorize?response_type=code&"
+              "client_id=client%20id%261&redirect_uri=http%3A%2F%2F127.0.0.1%3A5000%2F&scope="
+              "https%3A%2F%2Foutlook.office.com%2FSMTP.Send%20offline_access&state=st&"
+              "code_challenge=ch&code_challenge_method=S256");
+    // Google gives a refresh token only when asked for one.
+    OAuthProvider google = PresetProvider(OAuthPreset::Google);
+    google.clientId = "id";
+    EXPECT_NE(AuthorizationAddress(google, "http://127.0.0.1:1/", "s", "c")
+                  .find("&access_type=offline&prompt=consent"),
+              std::string::npos);
+
+    provider.authorizationUrl = "http://login.example.jp/authorize";
+    EXPECT_EQ(KindOf([&] { AuthorizationAddress(provider, "http://127.0.0.1:1/", "s", "c"); }),
+              MailFailure::BadSetting);
+    provider = PresetProvider(OAuthPreset::Other);
+    provider.authorizationUrl = "https://login.example.jp/authorize";
+    EXPECT_EQ(KindOf([&] { AuthorizationAddress(provider, "http://127.0.0.1:1/", "s", "c"); }),
+              MailFailure::ClientRefused)
+        << "no client id";
+}
+
+TEST(QueryValue, ReadsOneFieldPercentDecoded) {
+    struct Case {
+        const char* target;
+        const char* key;
+        std::optional<std::string> value;
+    } cases[] = {
+        {"/?code=abc&state=xyz", "state", "xyz"},
+        {"/?code=a%2Fb%3D&state=x", "code", "a/b="},
+        {"/?error=access_denied&error_description=The+user+said+no", "error_description",
+         "The user said no"},
+        {"/?state=&code=1", "state", ""},
+        {"/?code=1#state=2", "state", std::nullopt},
+        {"/?codex=1", "code", std::nullopt},
+        {"/favicon.ico", "code", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(QueryValue(c.target, c.key), c.value) << c.target;
+}
+
+// Sends `request` to the listener from a thread, keeping the answer.
+std::thread Visit(uint16_t port, std::string request, std::string* answer) {
+    return std::thread([port, request, answer] {
+        int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(port);
+        if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+            send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+            char buffer[4096];
+            for (ssize_t n; (n = recv(fd, buffer, sizeof buffer, 0)) > 0;) {
+                answer->append(buffer, static_cast<size_t>(n));
+            }
+        }
+        close(fd);
+    });
+}
+
+TEST(LoopbackRedirect, ListensOnLoopbackAtAPortTheSystemChose) {
+    LoopbackRedirect one;
+    LoopbackRedirect two;
+    EXPECT_NE(one.port(), 0);
+    EXPECT_NE(one.port(), two.port());
+    EXPECT_EQ(one.RedirectUri(), "http://127.0.0.1:" + std::to_string(one.port()) + "/");
+    EXPECT_TRUE(testing::ListensOnLoopback(one.port()));
+}
+
+TEST(LoopbackRedirect, TakesTheRedirectWithItsStateAndRefusesAnyOther) {
+    struct Case {
+        const char* target;
+        std::optional<MailFailure> failure;  // none: the code "C1" comes back
+        const char* page;
+    } cases[] = {
+        {"/?code=C1&state=S1", std::nullopt, "サインインしました。"},
+        {"/?state=S1&code=C1&scope=mail", std::nullopt, "サインインしました。"},
+        {"/?code=C1&state=S2", MailFailure::StateMismatch, "無効です"},
+        {"/?code=C1", MailFailure::StateMismatch, nullptr},  // taken for a probe: no state
+        {"/?error=access_denied&state=S1", MailFailure::ConsentMissing, "できませんでした"},
+        {"/?error=invalid_scope&state=S1", MailFailure::ScopeRefused, "できませんでした"},
+        {"/?error=server_error&state=S1", MailFailure::ProviderFailed, "できませんでした"},
+        {"/?state=S1", MailFailure::ProviderFailed, "認可コードがありません"},
+    };
+    for (const Case& c : cases) {
+        LoopbackRedirect redirect;
+        std::string answer;
+        std::thread browser =
+            Visit(redirect.port(), std::string("GET ") + c.target + " HTTP/1.1\r\nHost: x\r\n\r\n",
+                  &answer);
+        // A probe without state is waited past, so that case ends at the bound.
+        const auto until = std::chrono::steady_clock::now() + (c.page ? 10s : 300ms);
+        std::optional<MailFailure> failure;
+        std::string code;
+        try {
+            code = redirect.WaitForCode("S1", until, nullptr, "login.example.jp");
+        } catch (const MailException& e) {
+            failure = e.kind();
+            EXPECT_EQ(e.server(), "login.example.jp");
+        }
+        browser.join();
+        if (c.failure == MailFailure::StateMismatch && !c.page) {
+            EXPECT_EQ(failure, MailFailure::SignInTimedOut) << c.target;
+            EXPECT_NE(answer.find("404"), std::string::npos) << c.target;
+            continue;
+        }
+        EXPECT_EQ(failure, c.failure) << c.target;
+        if (!c.failure) {
+            EXPECT_EQ(code, "C1");
+        }
+        EXPECT_NE(answer.find(c.page), std::string::npos) << c.target << ": " << answer;
+        EXPECT_NE(answer.find("Cache-Control: no-store"), std::string::npos);
+    }
+}
+
+TEST(LoopbackRedirect, EndsAtItsBoundOrAtOnceOnCancelWhileNothingComes) {
+    LoopbackRedirect redirect;
+    // A connection that says nothing (a browser's preconnect) holds nothing up.
+    std::string ignored;
+    int idle = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(redirect.port());
+    ASSERT_EQ(connect(idle, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(KindOf([&] { redirect.WaitForCode("S", start + 300ms, nullptr, "p"); }),
+              MailFailure::SignInTimedOut);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+
+    MailCancel cancel;
+    std::thread canceller([&cancel] {
+        std::this_thread::sleep_for(100ms);
+        cancel.Cancel();
+    });
+    start = std::chrono::steady_clock::now();
+    EXPECT_EQ(KindOf([&] { redirect.WaitForCode("S", start + 60s, &cancel, "p"); }),
+              MailFailure::Cancelled);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    canceller.join();
+    close(idle);
+}
+
+// The whole flow: the browser opened on the provider, the redirect, the exchange.
+class OAuthFlow : public ::testing::Test {
+  protected:
+    OAuthGrant SignIn(bool noisy = false, const MailCancel* cancel = nullptr,
+                      OAuthBounds bounds = {30s, 30s}) {
+        return SignInWithBrowser(
+            provider.Provider(),
+            [this, noisy](const std::string& address) {
+                opened.push_back(address);
+                browser = std::make_unique<StandInBrowser>(address, noisy);
+            },
+            bounds, cancel);
+    }
+    // One mail through `sink` with the grant.
+    void SendWith(const SmtpSinkServer& sink, OAuthGrant& grant) {
+        WithAccessToken(
+            provider.Provider(), grant,
+            [&sink](const std::string& token) {
+                MailRequest request =
+                    SubmissionRequest("taro@example.jp", "subject", "body", MailAccount{});
+                request.account.server = sink.named();
+                request.account.security = MailSecurity::StartTls;
+                request.account.user = "taro@example.jp";
+                request.account.accessToken = token;
+                request.account.caFile = testing::TestCertificates::Get().ca();
+                request.Send();
+            },
+            30s, nullptr);
+    }
+
+    FakeOAuthProvider provider;
+    std::vector<std::string> opened;
+    std::unique_ptr<StandInBrowser> browser;
+};
+
+TEST_F(OAuthFlow, SignsInThroughTheBrowserWithPkceAndState) {
+    const OAuthGrant grant = SignIn(/*noisy=*/true);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(provider.Requests(),
+              (std::vector<std::string>{"authorize grant", "token authorization_code ok",
+                                        "token pkce ok"}));
+    EXPECT_EQ(provider.AccessTokens(), std::vector<std::string>{grant.accessToken});
+    EXPECT_EQ(provider.RefreshTokens(), std::vector<std::string>{grant.refreshToken});
+    EXPECT_TRUE(grant.Fresh());
+    // A second sign-in has a state and a challenge of its own.
+    SignIn();
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_NE(QueryValue(opened[0], "state"), QueryValue(opened[1], "state"));
+    EXPECT_NE(QueryValue(opened[0], "code_challenge"), QueryValue(opened[1], "code_challenge"));
+}
+
+TEST_F(OAuthFlow, SendsWithTheMechanismTheServerOffersPreferringOauthbearer) {
+    const struct {
+        const char* offered;
+        const char* used;
+    } cases[] = {{"xoauth2", "XOAUTH2"},
+                 {"oauthbearer", "OAUTHBEARER"},
+                 {"xoauth2,oauthbearer", "OAUTHBEARER"}};
+    OAuthGrant grant = SignIn();
+    for (const auto& c : cases) {
+        SmtpSinkServer sink(testing::BearerSinkOptions(provider, c.offered));
+        SendWith(sink, grant);
+        EXPECT_EQ(sink.SignIns(),
+                  std::vector<std::string>{std::string(c.used) + " taro@example.jp ok"})
+            << c.offered;
+        ASSERT_EQ(sink.Mails().size(), 1u) << c.offered;
+        EXPECT_EQ(sink.Mails()[0].to, std::vector<std::string>{kSubmissionAddress});
+    }
+}
+
+TEST_F(OAuthFlow, AnExpiredOrRefusedAccessTokenIsRefreshedOnceAndTheMailGoes) {
+    SmtpSinkServer sink(testing::BearerSinkOptions(provider, "xoauth2"));
+    OAuthGrant grant = SignIn();
+    const std::string refresh = grant.refreshToken;
+
+    // Expired by the clock: refreshed before the server sees it.
+    grant.expiresAt = std::chrono::system_clock::now();
+    SendWith(sink, grant);
+    EXPECT_EQ(provider.Requests().back(), "token refresh_token ok");
+    EXPECT_EQ(sink.SignIns(), std::vector<std::string>{"XOAUTH2 taro@example.jp ok"});
+
+    // Revoked at the provider while it still looked fresh: refused, refreshed, sent again.
+    provider.RevokeAccessTokens();
+    SendWith(sink, grant);
+    EXPECT_EQ(sink.SignIns(), (std::vector<std::string>{"XOAUTH2 taro@example.jp ok",
+                                                        "XOAUTH2 taro@example.jp refused",
+                                                        "XOAUTH2 taro@example.jp ok"}));
+    EXPECT_EQ(sink.Mails().size(), 2u);
+    EXPECT_EQ(grant.refreshToken, refresh) << "kept when the provider gives no new one";
+
+    // A provider that rotates refresh tokens: the new one replaces the old.
+    provider.Behave(R"({"rotate": true})");
+    grant.expiresAt = {};
+    SendWith(sink, grant);
+    EXPECT_NE(grant.refreshToken, refresh);
+    EXPECT_EQ(grant.refreshToken, provider.RefreshTokens().back());
+
+    // A refresh token the provider no longer takes: only a new sign-in helps.
+    OAuthGrant stale = grant;
+    stale.refreshToken = refresh;
+    stale.expiresAt = {};
+    EXPECT_EQ(KindOf([&] { SendWith(sink, stale); }), MailFailure::GrantRefused);
+    EXPECT_EQ(sink.Mails().size(), 3u);
+}
+
+TEST_F(OAuthFlow, ATokenTheServerStillRefusesAfterARefreshIsReported) {
+    SmtpSinkServer sink(testing::BearerSinkOptions(provider, "oauthbearer", "hanako@example.jp"));
+    OAuthGrant grant = SignIn();
+    // The server's user is another: no token helps, and refreshing once is enough to know.
+    EXPECT_EQ(KindOf([&] { SendWith(sink, grant); }), MailFailure::TokenRefused);
+    EXPECT_EQ(sink.SignIns().size(), 2u);
+    EXPECT_TRUE(sink.Mails().empty());
+}
+
+TEST_F(OAuthFlow, TheProvidersRefusalsAreTheirOwnKinds) {
+    const struct {
+        const char* behaviour;
+        const char* scope;
+        MailFailure failure;
+    } cases[] = {
+        {R"({"authorize": "deny"})", "mail", MailFailure::ConsentMissing},
+        {R"({"authorize": "wrong_state"})", "mail", MailFailure::StateMismatch},
+        {"{}", "mail contacts", MailFailure::ScopeRefused},
+        {R"({"token": "invalid_client"})", "mail", MailFailure::ClientRefused},
+        {R"({"token": "invalid_grant"})", "mail", MailFailure::GrantRefused},
+        {R"({"token": "server_error"})", "mail", MailFailure::ProviderFailed},
+        {R"({"token": "garbage"})", "mail", MailFailure::ProviderFailed},
+    };
+    for (const auto& c : cases) {
+        provider.Behave(c.behaviour);
+        OAuthProvider p = provider.Provider(c.scope);
+        EXPECT_EQ(KindOf([&] {
+                      SignInWithBrowser(
+                          p,
+                          [this](const std::string& address) {
+                              browser = std::make_unique<StandInBrowser>(address);
+                          },
+                          {30s, 30s}, nullptr);
+                  }),
+                  c.failure)
+            << c.behaviour << " " << c.scope;
+    }
+    // A secret the provider does not know is a client it does not know.
+    FakeOAuthProvider withSecret("quendal-test", "the secret");
+    OAuthProvider p = withSecret.Provider();
+    p.clientSecret = "another";
+    EXPECT_EQ(KindOf([&] {
+                  SignInWithBrowser(
+                      p,
+                      [this](const std::string& address) {
+                          browser = std::make_unique<StandInBrowser>(address);
+                      },
+                      {30s, 30s}, nullptr);
+              }),
+              MailFailure::ClientRefused);
+}
+
+TEST_F(OAuthFlow, EveryStepEndsAtItsBoundAndAtOnceOnCancel) {
+    // The person never comes back from the browser.
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(KindOf([&] {
+                  SignInWithBrowser(
+                      provider.Provider(), [](const std::string&) {}, {300ms, 30s}, nullptr);
+              }),
+              MailFailure::SignInTimedOut);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+
+    // The exchange, then the refresh, to a provider that does not answer.
+    provider.Behave(R"({"token": "slow", "refresh": "slow"})");
+    start = std::chrono::steady_clock::now();
+    EXPECT_EQ(KindOf([&] {
+                  SignIn(false, nullptr, {30s, 500ms});
+              }),
+              MailFailure::ProviderUnreachable);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);
+    OAuthGrant grant{"at", "rt", {}};
+    start = std::chrono::steady_clock::now();
+    EXPECT_EQ(KindOf([&] { RefreshGrant(provider.Provider(), grant, 500ms, nullptr); }),
+              MailFailure::ProviderUnreachable);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);
+
+    // Cancelled while waiting for the browser, in the exchange, in the refresh.
+    for (int step = 0; step < 3; ++step) {
+        MailCancel cancel;
+        std::thread canceller([&cancel] {
+            std::this_thread::sleep_for(300ms);
+            cancel.Cancel();
+        });
+        start = std::chrono::steady_clock::now();
+        EXPECT_EQ(KindOf([&] {
+                      if (step == 0) {
+                          SignInWithBrowser(
+                              provider.Provider(), [](const std::string&) {}, {60s, 60s}, &cancel);
+                      } else if (step == 1) {
+                          SignIn(false, &cancel, {60s, 60s});
+                      } else {
+                          RefreshGrant(provider.Provider(), grant, 60s, &cancel);
+                      }
+                  }),
+                  MailFailure::Cancelled)
+            << step;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 10s) << step;
+        canceller.join();
+    }
+}
+
+TEST(OAuthRoute, ATokenNeverGoesOnAPlainRouteNorToAPlainTokenAddress) {
+    SmtpSinkServer plain;
+    MailAccount account;
+    account.server = plain.server();
+    account.user = "taro@example.jp";
+    account.accessToken = "at-secret";
+    MailRequest request = SubmissionRequest("taro@example.jp", "s", "b", account);
+    try {
+        request.Send();
+        ADD_FAILURE() << "sent";
+    } catch (const MailException& e) {
+        EXPECT_EQ(e.kind(), MailFailure::BadSetting);
+        EXPECT_NE(MailFailureText(e).find("STARTTLS"), std::string::npos);
+    }
+    EXPECT_TRUE(plain.Mails().empty());
+
+    OAuthProvider provider;
+    provider.tokenUrl = "http://127.0.0.1:9/token";
+    provider.clientId = "id";
+    OAuthGrant grant{"", "rt", {}};
+    EXPECT_EQ(KindOf([&] { RefreshGrant(provider, grant, 1s, nullptr); }), MailFailure::BadSetting);
+}
+
+TEST(OAuthRoute, AServerThatTakesOnlyPasswordsIsToldApartFromARefusedToken) {
+    testing::SinkOptions options;
+    options.mode = "starttls";
+    options.certificate = testing::TestCertificates::Get().cert("localhost");
+    options.key = testing::TestCertificates::Get().key("localhost");
+    options.user = "taro@example.jp";
+    options.password = "pass word";
+    SmtpSinkServer sink(options);
+    MailAccount account;
+    account.server = sink.named();
+    account.security = MailSecurity::StartTls;
+    account.user = "taro@example.jp";
+    account.accessToken = "at-any";
+    account.caFile = testing::TestCertificates::Get().ca();
+    EXPECT_EQ(KindOf([&] { TestMailConnection(account, 30s); }), MailFailure::OAuthUnavailable);
+}
+
+TEST(OAuthFailureText, SaysWhatToDoInJapanese) {
+    const struct {
+        MailFailure kind;
+        const char* part;
+    } cases[] = {
+        {MailFailure::TokenRefused, "アクセストークンを受け付けませんでした"},
+        {MailFailure::OAuthUnavailable, "「パスワード」にしてください"},
+        {MailFailure::SignInTimedOut, "もう一度送信して"},
+        {MailFailure::ConsentMissing, "アクセスを許可してください"},
+        {MailFailure::ScopeRefused, "https://outlook.office.com/SMTP.Send offline_access"},
+        {MailFailure::ClientRefused, "クライアントID"},
+        {MailFailure::GrantRefused, "サインインし直してください"},
+        {MailFailure::ProviderUnreachable, "トークンのURL"},
+    };
+    for (const auto& c : cases) {
+        const std::string text = MailFailureText(MailException(c.kind, "login.example.jp"));
+        EXPECT_NE(text.find(c.part), std::string::npos) << text;
+    }
+}
+
+}  // namespace
+}  // namespace quendal
