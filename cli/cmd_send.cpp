@@ -12,6 +12,7 @@
 #include "form/template_search.h"
 #include "mail/mail_request.h"
 #include "mail/mail_server_setting.h"
+#include "mail/oauth.h"
 #include "mail/sent_record.h"
 #include "platform/descriptor.h"
 #include "platform/file_error.h"
@@ -78,10 +79,37 @@ std::optional<std::string> AskPassword(const std::string& user, const std::strin
     return password;
 }
 
+// The provider of --oauth and the options that go with it; a usage error's words, or "".
+std::string OAuthProviderFrom(const ParsedArgs& parsed, const std::string& caFile,
+                              OAuthProvider& provider) {
+    std::optional<OAuthPreset> preset = ParseOAuthPreset(*parsed.Value("--oauth"));
+    if (!preset) return "--oauth takes google, microsoft or other";
+    provider = PresetProvider(*preset);
+    if (const std::string* url = parsed.Value("--auth-url")) provider.authorizationUrl = *url;
+    if (const std::string* url = parsed.Value("--token-url")) provider.tokenUrl = *url;
+    if (const std::string* scope = parsed.Value("--scope")) provider.scope = *scope;
+    if (const std::string* id = parsed.Value("--client-id")) provider.clientId = *id;
+    provider.caFile = caFile;
+    if (provider.clientId.empty()) return "--oauth needs --client-id";
+    if (provider.authorizationUrl.empty() || provider.tokenUrl.empty() || provider.scope.empty()) {
+        return "--oauth other needs --auth-url, --token-url and --scope";
+    }
+    return {};
+}
+
+// Where the person signs in: the address on standard error, as a browser cannot be assumed.
+void PrintSignInAddress(const std::string& address, std::chrono::milliseconds limit) {
+    PrintError("open this address in a browser and sign in (waiting " +
+               std::to_string((limit.count() + 999) / 1000) + " s):");
+    WriteAll(2, address + "\n");
+}
+
 int Run(const Args& args) {
     std::vector<OptionSpec> specs = {{"--template", nullptr, true}};
-    for (const char* name : {"--server", "--port", "--timeout", "--security", "--user",
-                             "--password-file", "--ca-file"}) {
+    for (const char* name :
+         {"--server", "--port", "--timeout", "--security", "--user", "--password-file", "--ca-file",
+          "--oauth", "--client-id", "--client-secret-file", "--auth-url", "--token-url", "--scope",
+          "--sign-in-timeout"}) {
         specs.push_back({name, nullptr, true});
     }
     const ParsedArgs parsed = ParseArgs(kSendCommand, args, specs);
@@ -118,6 +146,37 @@ int Run(const Args& args) {
     }
     MailAccount account = AccountFromSettings(settings);
     if (port) account.server = account.server.WithPort(*port);
+    std::optional<OAuthProvider> oauth;
+    OAuthBounds bounds;
+    bounds.exchange = deadline;
+    if (parsed.Value("--oauth")) {
+        oauth.emplace();
+        if (std::string error = OAuthProviderFrom(parsed, account.caFile, *oauth); !error.empty()) {
+            throw UsageError(kSendCommand, error);
+        }
+        if (account.user.empty()) {
+            throw UsageError(kSendCommand, "--oauth needs --user (the account's mail address)");
+        }
+        if (passwordFile) throw UsageError(kSendCommand, "--oauth takes no --password-file");
+        if (account.security == MailSecurity::None) {
+            throw UsageError(kSendCommand, "--oauth needs --security starttls or tls");
+        }
+        if (const std::string* text = parsed.Value("--sign-in-timeout")) {
+            const auto limit = ParseTimeout(*text);
+            if (!limit) {
+                throw UsageError(kSendCommand,
+                                 "--sign-in-timeout takes a number of seconds above 0");
+            }
+            bounds.browser = *limit;
+        }
+    } else {
+        for (const char* name : {"--client-id", "--client-secret-file", "--auth-url", "--token-url",
+                                 "--scope", "--sign-in-timeout"}) {
+            if (parsed.Value(name)) {
+                throw UsageError(kSendCommand, std::string(name) + " needs --oauth");
+            }
+        }
+    }
 
     // The whole text first: a form or template that cannot be read sends nothing.
     ConvertInput input = ReadConvertInput(ConvertRequestFrom(parsed, parsed.positionals[0]));
@@ -129,7 +188,11 @@ int Run(const Args& args) {
         return kExitIo;
     }
 
-    if (!account.user.empty()) {
+    if (oauth) {
+        if (const std::string* secretFile = parsed.Value("--client-secret-file")) {
+            oauth->clientSecret = ReadPasswordFile(*secretFile);
+        }
+    } else if (!account.user.empty()) {
         if (passwordFile) {
             account.password = ReadPasswordFile(*passwordFile);
         } else if (auto asked = AskPassword(account.user, account.server.text())) {
@@ -144,7 +207,23 @@ int Run(const Args& args) {
         MailRequest::Carrying(MakeSubmissionMail(input.record, std::move(body)), account);
     request.deadline = deadline;
     request.connectTimeout = std::min(deadline, kDefaultConnectTimeout);
-    const MailReceipt receipt = request.Send();
+    MailReceipt receipt;
+    if (oauth) {
+        // Signed in afresh each time: zrgtool keeps no token, as it keeps no password.
+        OAuthGrant grant = SignInWithBrowser(
+            *oauth,
+            [&bounds](const std::string& address) { PrintSignInAddress(address, bounds.browser); },
+            bounds, nullptr);
+        WithAccessToken(
+            *oauth, grant,
+            [&request, &receipt](const std::string& token) {
+                request.account.accessToken = token;
+                receipt = request.Send();
+            },
+            deadline, nullptr);
+    } else {
+        receipt = request.Send();
+    }
     // The mail went: a record that cannot be kept is said, and the exit stays a success.
     const std::string sentFolder = SentFolder(UserDataFolder(TemplatePlaces::FromEnvironment()));
     try {
@@ -166,7 +245,9 @@ const Command kSendCommand = {
     "send",
     "send FILE.zrg --server HOST[:PORT] [--port N] [--security none|starttls|tls]\n"
     "             [--user NAME [--password-file FILE]] [--ca-file FILE] [--template PATH]\n"
-    "             [--timeout SECONDS]",
+    "             [--timeout SECONDS]\n"
+    "             [--oauth google|microsoft|other --client-id ID [--client-secret-file FILE]\n"
+    "              [--auth-url URL --token-url URL --scope SCOPE] [--sign-in-timeout SECONDS]]",
     "Converts the form file as convert does (same checks, same exit statuses), then mails the\n"
     "text to the service's submission mailbox as the window's Send does: from the form's first\n"
     "mail address, the subject chosen by the form's kind, every line followed by CR LF. The\n"
@@ -180,18 +261,31 @@ const Command kSendCommand = {
     "  --user NAME           sign in with this user name (PLAIN or LOGIN); none without it\n"
     "  --password-file FILE  the password is the file's first line; without this option it is\n"
     "                        asked on the terminal. Never given on the command line.\n"
-    "  --ca-file FILE        more trusted certificates (PEM), for a private server\n"
+    "  --ca-file FILE        more trusted certificates (PEM), for a private server (and a\n"
+    "                        private OAuth provider)\n"
     "  --template PATH       the template (default: the first form_au.def found in the\n"
     "                        current folder, ~/.local/share/quendal, the installed data folder;\n"
     "                        without one nothing is sent, exit 74)\n"
     "  --timeout SECONDS     the whole delivery, connect through QUIT (default 60)\n"
+    "\n"
+    "Sign-in with OAuth 2.0, where the provider takes no password (Outlook.com, Microsoft 365,\n"
+    "Gmail without an app password): --user is the account's mail address, --security starttls\n"
+    "or tls. zrgtool prints the address to open in a browser on standard error and waits on\n"
+    "http://127.0.0.1:PORT/ for the browser's return; it keeps no token.\n"
+    "  --oauth PROVIDER      google or microsoft (their addresses and scope), or other\n"
+    "  --client-id ID        the client id of the application registered with the provider\n"
+    "  --client-secret-file FILE  its client secret, where the provider issues one (Google):\n"
+    "                        the file's first line\n"
+    "  --auth-url URL, --token-url URL, --scope SCOPE  the provider's authorization and token\n"
+    "                        addresses (https://) and scope, in place of the preset's\n"
+    "  --sign-in-timeout SECONDS  how long the browser's sign-in may take (default 300)\n"
     "\n"
     "Provider examples: --server smtp.example.jp --security starttls --user NAME (port 587),\n"
     "or --security tls (port 465).\n"
     "\n"
     "Exit status: 0 the server accepted the mail, 1 the form fails validation, 64 usage error,\n"
     "65 the file's version differs from the template's or the template holds none of the\n"
-    "form's headers, 74 the form, template or password file\n"
+    "form's headers, 74 the form, template, password or client secret file\n"
     "cannot be read or there is no template (nothing is sent), 69 the mail could not be delivered "
     "(the reason on\n"
     "stderr, naming the server: wrong user or password, certificate not trusted, refused with\n"

@@ -5,6 +5,7 @@
 namespace quendal {
 
 const char* const kOAuthNeedsTls = "OAuth 2.0 needs starttls or tls";
+const char* const kOAuthIncomplete = "OAuth 2.0 needs a client id, addresses and a scope";
 
 namespace {
 
@@ -198,6 +199,10 @@ std::string MailFailureText(const MailException& failure) {
             if (failure.detail() == kOAuthNeedsTls) {
                 return "OAuth 2.0でのサインインは暗号化した接続でだけ使えます。ﾒｰﾙ設定で接続の"
                        "保護を「STARTTLS」(ポート587)か「SSL/TLS」(ポート465)にしてください。";
+            }
+            if (failure.detail() == kOAuthIncomplete) {
+                return "OAuth 2.0でサインインするには、ﾒｰﾙ設定でクライアントIDを入力してください。"
+                       "「その他」では認可URL、トークンURL、スコープも要ります。";
             }
             text = "ﾒｰﾙｻｰﾊﾞｰの設定「" + failure.server() +
                    "」が正しくありません。「ホスト名」か「ホスト名:ポート番号」の形で設定して"

@@ -69,6 +69,8 @@ struct MailAttempt {
 
 // The detail of the BadSetting that an access token on a plain route gets.
 extern const char* const kOAuthNeedsTls;
+// ... and an OAuth sign-in without its client id, addresses or scope.
+extern const char* const kOAuthIncomplete;
 
 class MailException : public std::runtime_error {
   public:

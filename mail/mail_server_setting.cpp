@@ -17,6 +17,19 @@ constexpr const char* kKey = "MailServer";
 constexpr const char* kSecurityKey = "MailSecurity";
 constexpr const char* kUserKey = "MailUser";
 constexpr const char* kCaFileKey = "MailCaFile";
+constexpr const char* kSignInKey = "MailSignIn";
+constexpr const char* kProviderKey = "MailOAuthProvider";
+constexpr struct {
+    const char* key;
+    std::string MailSettings::*field;
+} kOAuthFields[] = {
+    {kProviderKey, &MailSettings::oauthProvider},
+    {"MailOAuthClientId", &MailSettings::oauthClientId},
+    {"MailOAuthClientSecret", &MailSettings::oauthClientSecret},
+    {"MailOAuthAuthUrl", &MailSettings::oauthAuthUrl},
+    {"MailOAuthTokenUrl", &MailSettings::oauthTokenUrl},
+    {"MailOAuthScope", &MailSettings::oauthScope},
+};
 
 // The per-user folder may not exist yet; the folder beside the executable always does.
 void MakeIniFolder(const std::string& iniPath) {
@@ -65,6 +78,8 @@ MailSettings ReadMailSettings(const std::string& iniPath) {
     settings.security = ReadIniValue(iniPath, kSection, kSecurityKey);
     settings.user = ReadIniValue(iniPath, kSection, kUserKey);
     settings.caFile = ReadIniValue(iniPath, kSection, kCaFileKey);
+    settings.signIn = ReadIniValue(iniPath, kSection, kSignInKey);
+    for (const auto& f : kOAuthFields) settings.*f.field = ReadIniValue(iniPath, kSection, f.key);
     return settings;
 }
 
@@ -85,6 +100,8 @@ void WriteMailSettings(const std::string& iniPath, const MailSettings& settings)
     WriteSetting(iniPath, kSecurityKey, settings.security);
     WriteSetting(iniPath, kUserKey, settings.user);
     WriteSetting(iniPath, kCaFileKey, settings.caFile);
+    WriteSetting(iniPath, kSignInKey, settings.signIn);
+    for (const auto& f : kOAuthFields) WriteSetting(iniPath, f.key, settings.*f.field);
 }
 
 MailAccount AccountFromSettings(const MailSettings& settings) {
@@ -105,6 +122,32 @@ MailAccount AccountFromSettings(const MailSettings& settings) {
 
 MailAccount ReadMailAccount(const std::string& iniPath) {
     return AccountFromSettings(ReadMailSettings(iniPath));
+}
+
+std::optional<OAuthProvider> OAuthProviderFromSettings(const MailSettings& settings) {
+    const std::string kind = settings.signIn;
+    if (kind.empty() || kind == "password") return std::nullopt;
+    if (kind != "oauth") {
+        throw MailException(MailFailure::BadSetting, settings.server, {},
+                            std::string(kSignInKey) + "=" + kind);
+    }
+    std::optional<OAuthPreset> preset = ParseOAuthPreset(settings.oauthProvider);
+    if (!preset) {
+        throw MailException(MailFailure::BadSetting, settings.server, {},
+                            std::string(kProviderKey) + "=" + settings.oauthProvider);
+    }
+    OAuthProvider provider = PresetProvider(*preset);
+    if (!settings.oauthAuthUrl.empty()) provider.authorizationUrl = settings.oauthAuthUrl;
+    if (!settings.oauthTokenUrl.empty()) provider.tokenUrl = settings.oauthTokenUrl;
+    if (!settings.oauthScope.empty()) provider.scope = settings.oauthScope;
+    provider.clientId = settings.oauthClientId;
+    provider.clientSecret = settings.oauthClientSecret;
+    provider.caFile = settings.caFile;
+    if (provider.clientId.empty() || provider.authorizationUrl.empty() ||
+        provider.tokenUrl.empty() || provider.scope.empty()) {
+        throw MailException(MailFailure::BadSetting, settings.server, {}, kOAuthIncomplete);
+    }
+    return provider;
 }
 
 }  // namespace quendal

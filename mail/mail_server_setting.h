@@ -1,6 +1,8 @@
 // The mail settings, kept in the ini file's [Server Section]: MailServer (the server, as
-// ever), MailSecurity (none | starttls | tls; missing means none), MailUser, MailCaFile. The
-// password is never written there.
+// ever), MailSecurity (none | starttls | tls; missing means none), MailUser, MailCaFile,
+// MailSignIn (password | oauth; missing means password) and for OAuth 2.0 MailOAuthProvider
+// (google | microsoft | other), MailOAuthClientId, MailOAuthClientSecret, MailOAuthAuthUrl,
+// MailOAuthTokenUrl, MailOAuthScope. The password and the tokens are never written there.
 #pragma once
 
 #include <functional>
@@ -8,6 +10,7 @@
 
 #include "mail/mail_account.h"
 #include "mail/mail_failure.h"
+#include "mail/oauth.h"
 
 namespace quendal {
 
@@ -38,6 +41,15 @@ struct MailSettings {
     std::string security;  // MailSecurity, as stored; empty when absent
     std::string user;      // MailUser, CP932
     std::string caFile;    // MailCaFile
+    std::string signIn;    // MailSignIn, as stored; empty when absent
+    std::string oauthProvider;
+    std::string oauthClientId;
+    // The registered application's, where the provider issues one to desktop programs (it
+    // proves nothing there, RFC 8252 8.5); never the person's own secret.
+    std::string oauthClientSecret;
+    std::string oauthAuthUrl;  // empty: the preset's
+    std::string oauthTokenUrl;
+    std::string oauthScope;
 };
 
 MailSettings ReadMailSettings(const std::string& iniPath);
@@ -49,5 +61,9 @@ void WriteMailSettings(const std::string& iniPath, const MailSettings& settings)
 // not send in the clear.
 MailAccount AccountFromSettings(const MailSettings& settings);
 MailAccount ReadMailAccount(const std::string& iniPath);  // from ReadMailSettings
+
+// The provider to sign in with, or nothing for a password. Throws MailException(BadSetting)
+// for an unknown sign-in or provider, and for a provider without its addresses or scope.
+std::optional<OAuthProvider> OAuthProviderFromSettings(const MailSettings& settings);
 
 }  // namespace quendal

@@ -83,6 +83,12 @@ enum MailSettingsControl : int {
     kMailSettingsTest = 1044,
     kMailSettingsCaFile = 1045,
     kMailSettingsCaBrowse = 1046,
+    kMailSettingsSignIn = 1047,  // password, or OAuth 2.0 with Google, Microsoft or another
+    kMailSettingsClientId = 1048,
+    kMailSettingsClientSecret = 1049,
+    kMailSettingsAuthUrl = 1053,
+    kMailSettingsTokenUrl = 1054,
+    kMailSettingsScope = 1055,
 };
 
 // Dialog 133, the password prompt.

@@ -2,6 +2,8 @@
 
 #include <exception>
 #include <functional>
+#include <map>
+#include <mutex>
 
 #include "platform/cp932.h"
 #include "res/string_table.h"
@@ -10,6 +12,7 @@
 #include "ui/error_box.h"
 #include "ui/mail_progress.h"
 #include "ui/password_keyring.h"
+#include "ui/sign_in_dlg.h"
 #include "ui/widget_text.h"
 
 namespace quendal {
@@ -92,6 +95,73 @@ bool SettlePassword(const MailAccount& account, const std::optional<MailPassword
     return true;
 }
 
+// The grants of this session, by token host and user: an access token lives in memory only,
+// until it expires or the program ends.
+std::map<std::pair<std::string, std::string>, OAuthGrant>& SessionGrants() {
+    static std::map<std::pair<std::string, std::string>, OAuthGrant> grants;
+    return grants;
+}
+
+// Runs `work` with an access token of the account's provider: the session's, else one from
+// the refresh token in the keyring, else from a sign-in in the browser; once more through a
+// new sign-in when the provider no longer takes the refresh token. A new refresh token goes
+// to the keyring; `kept` is false when the keyring did not take it.
+std::optional<MailException> RunWithOAuth(
+    QWidget* owner, const MailAccount& base, const OAuthProvider& provider, const QString& title,
+    const QString& text, const std::function<void(const MailAccount&, const MailCancel&)>& work,
+    bool& kept) {
+    const auto key = std::make_pair(HostOfUrl(provider.tokenUrl), base.user);
+    const QString host = QString::fromStdString(key.first);
+    const QString user = FromCp932(base.user);
+    const PasswordKeyring keyring = PasswordKeyring::ForRefreshTokens();
+    OAuthGrant grant = SessionGrants()[key];
+    std::string stored;
+    if (grant.refreshToken.empty()) {
+        const KeyringLookup found = keyring.Lookup(host, user);
+        if (found.answer == KeyringAnswer::Found) stored = found.password.toStdString();
+        grant.refreshToken = stored;
+    } else {
+        stored = grant.refreshToken;
+    }
+    bool signedIn = false;
+    std::optional<MailException> failure;
+    auto signIn = [&]() -> bool {
+        std::optional<OAuthGrant> fresh = SignInThroughBrowser(owner, provider, user, failure);
+        if (!fresh) return false;
+        grant = *fresh;
+        signedIn = true;
+        return true;
+    };
+    if (!grant.Fresh() && grant.refreshToken.empty() && !signIn()) return failure;
+    for (;;) {
+        failure = RunMail(owner, title, text, [&](const MailCancel& cancel) {
+            WithAccessToken(
+                provider, grant,
+                [&](const std::string& token) {
+                    MailAccount account = base;
+                    account.accessToken = token;
+                    work(account, cancel);
+                },
+                kDefaultMailDeadline, &cancel);
+        });
+        if (!failure || failure->kind() != MailFailure::GrantRefused || signedIn) break;
+        // The provider no longer takes the refresh token: only the person can sign in again.
+        keyring.Forget(host, user);
+        stored.clear();
+        grant = {};
+        if (!signIn()) break;
+    }
+    if (failure && failure->kind() == MailFailure::GrantRefused) {
+        SessionGrants().erase(key);
+        return failure;
+    }
+    SessionGrants()[key] = grant;
+    if (!grant.refreshToken.empty() && grant.refreshToken != stored) {
+        kept = keyring.Store(host, user, QString::fromStdString(grant.refreshToken));
+    }
+    return failure;
+}
+
 struct ReportTexts {
     QString failed;     // the first line of a failure's box
     QString cancelled;  // the whole text after ｷｬﾝｾﾙ
@@ -101,7 +171,8 @@ struct ReportTexts {
 };
 
 SendOutcome Report(QWidget* owner, const std::optional<MailException>& failure,
-                   const ReportTexts& texts, bool kept, const QString& more = {}) {
+                   const ReportTexts& texts, bool kept, const QString& notKept,
+                   const QString& more = {}) {
     if (failure && failure->kind() == MailFailure::Cancelled) {
         CurrentPrompts().ShowMessageBox(owner, texts.cancelled, texts.cancelledCaption,
                                         MessageIcon::Information, MessageButtons::Ok);
@@ -112,7 +183,7 @@ SendOutcome Report(QWidget* owner, const std::optional<MailException>& failure,
         return SendOutcome::Failed;
     }
     QString done = texts.done;
-    if (!kept) done += QStringLiteral("\nﾊﾟｽﾜｰﾄﾞはｷｰﾘﾝｸﾞに保存できませんでした。");
+    if (!kept) done += QLatin1Char('\n') + notKept;
     if (!more.isEmpty()) done += '\n' + more;
     CurrentPrompts().ShowMessageBox(owner, done, texts.doneCaption, MessageIcon::Information,
                                     MessageButtons::Ok);
@@ -126,12 +197,72 @@ QString Where(const MailAccount& account) {
     return FromCp932(address->host) + QLatin1Char(':') + QString::number(account.port());
 }
 
+const QString kPasswordNotKept = QStringLiteral("ﾊﾟｽﾜｰﾄﾞはｷｰﾘﾝｸﾞに保存できませんでした。");
+const QString kTokenNotKept =
+    QStringLiteral("ｻｲﾝｲﾝはｷｰﾘﾝｸﾞに保存できませんでした。次に起動したときはまたｻｲﾝｲﾝします。");
+
+const ReportTexts kSendTexts = {QStringLiteral("送信に失敗しました。"),
+                                QStringLiteral("送信を中止しました。ﾒｰﾙは送信されていません。"),
+                                QStringLiteral("送信中止"), QStringLiteral("送信が完了しました。"),
+                                QStringLiteral("送信完了")};
+
+// The provider of the settings' OAuth sign-in, nothing for a password; a bad setting is told
+// to the person and ends the command.
+bool ProviderOf(QWidget* owner, const MailSettings& settings,
+                std::optional<OAuthProvider>& provider) {
+    try {
+        provider = OAuthProviderFromSettings(settings);
+        return true;
+    } catch (const MailException& error) {
+        ShowErrorBox(owner, {}, error);
+        return false;
+    }
+}
+
+// The account of OAuth settings (no password), or nothing after telling the person.
+std::optional<MailAccount> OAuthAccount(QWidget* owner, const MailSettings& settings) {
+    try {
+        MailAccount account = AccountFromSettings(settings);
+        if (account.security == MailSecurity::None) {
+            throw MailException(MailFailure::BadSetting, account.server.text(), {}, kOAuthNeedsTls);
+        }
+        if (account.user.empty()) {
+            throw MailException(MailFailure::SignInRequired, account.server.text());
+        }
+        return account;
+    } catch (const MailException& error) {
+        ShowErrorBox(owner, {}, error);
+        return std::nullopt;
+    }
+}
+
 }  // namespace
+
+void ForgetSessionSignIns() { SessionGrants().clear(); }
 
 SendOutcome SendSubmission(QWidget* owner, const MailRequest& base, const MailSettings& settings,
                            const std::string& server, const KeepDelivery& keep) {
     MailSettings chosen = settings;
     chosen.server = server;
+    std::optional<OAuthProvider> provider;
+    if (!ProviderOf(owner, chosen, provider)) return SendOutcome::NotStarted;
+    if (provider) {
+        std::optional<MailAccount> account = OAuthAccount(owner, chosen);
+        if (!account) return SendOutcome::NotStarted;
+        bool kept = true;
+        MailRequest request = base;
+        MailReceipt receipt;
+        std::optional<MailException> failure = RunWithOAuth(
+            owner, *account, *provider, QStringLiteral("Zovaroへ送信"), QStringLiteral("送信中…"),
+            [&request, &receipt](const MailAccount& signedIn, const MailCancel& cancel) {
+                MailRequest attempt = request;
+                attempt.account = signedIn;
+                receipt = attempt.Send(&cancel);
+            },
+            kept);
+        const QString unkept = !failure && keep ? keep(receipt) : QString();
+        return Report(owner, failure, kSendTexts, kept, kTokenNotKept, unkept);
+    }
     std::optional<MailPassword> password;
     std::optional<MailAccount> account = AccountWithPassword(owner, chosen, password);
     if (!account) return SendOutcome::NotStarted;
@@ -143,15 +274,34 @@ SendOutcome SendSubmission(QWidget* owner, const MailRequest& base, const MailSe
                 [&](const MailCancel& cancel) { receipt = request.Send(&cancel); });
     const bool kept = SettlePassword(*account, password, failure);
     const QString unkept = !failure && keep ? keep(receipt) : QString();
-    return Report(owner, failure,
-                  {QStringLiteral("送信に失敗しました。"),
-                   QStringLiteral("送信を中止しました。ﾒｰﾙは送信されていません。"),
-                   QStringLiteral("送信中止"), QStringLiteral("送信が完了しました。"),
-                   QStringLiteral("送信完了")},
-                  kept, unkept);
+    return Report(owner, failure, kSendTexts, kept, kPasswordNotKept, unkept);
 }
 
 SendOutcome RunConnectionTest(QWidget* owner, const MailSettings& settings) {
+    const ReportTexts failed = {QStringLiteral("接続ﾃｽﾄに失敗しました。"),
+                                QStringLiteral("接続ﾃｽﾄを中止しました。"),
+                                QStringLiteral("接続ﾃｽﾄ"),
+                                {},
+                                QStringLiteral("接続ﾃｽﾄ")};
+    std::optional<OAuthProvider> provider;
+    if (!ProviderOf(owner, settings, provider)) return SendOutcome::NotStarted;
+    if (provider) {
+        std::optional<MailAccount> account = OAuthAccount(owner, settings);
+        if (!account) return SendOutcome::NotStarted;
+        bool kept = true;
+        std::optional<MailException> failure = RunWithOAuth(
+            owner, *account, *provider, QStringLiteral("接続ﾃｽﾄ"),
+            QStringLiteral("接続しています…"),
+            [](const MailAccount& signedIn, const MailCancel& cancel) {
+                TestMailConnection(signedIn, kDefaultMailDeadline, &cancel);
+            },
+            kept);
+        ReportTexts texts = failed;
+        texts.done =
+            QStringLiteral("接続ﾃｽﾄに成功しました。\n「%1」に接続し、OAuth 2.0でｻｲﾝｲﾝできました。")
+                .arg(Where(*account));
+        return Report(owner, failure, texts, kept, kTokenNotKept);
+    }
     std::optional<MailPassword> password;
     std::optional<MailAccount> account = AccountWithPassword(owner, settings, password);
     if (!account) return SendOutcome::NotStarted;
@@ -171,7 +321,7 @@ SendOutcome RunConnectionTest(QWidget* owner, const MailSettings& settings) {
         owner, failure,
         {QStringLiteral("接続ﾃｽﾄに失敗しました。"), QStringLiteral("接続ﾃｽﾄを中止しました。"),
          QStringLiteral("接続ﾃｽﾄ"), done, QStringLiteral("接続ﾃｽﾄ")},
-        kept);
+        kept, kPasswordNotKept);
 }
 
 }  // namespace quendal

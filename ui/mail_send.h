@@ -1,5 +1,7 @@
 // Send and the connection test as the windows run them: the password from the keyring or the
-// person, the work behind the progress window with ｷｬﾝｾﾙ, and one box that says how it went.
+// person, or an OAuth 2.0 access token (refreshed with the keyring's refresh token, else signed
+// in for in the browser), the work behind the progress window with ｷｬﾝｾﾙ, and one box that says
+// how it went.
 #pragma once
 
 #include <QString>
@@ -37,5 +39,9 @@ SendOutcome SendSubmission(QWidget* owner, const MailRequest& request, const Mai
 
 // Connects, signs in, NOOP, QUIT through `settings` and tells the person the outcome.
 SendOutcome RunConnectionTest(QWidget* owner, const MailSettings& settings);
+
+// Forgets the OAuth access tokens held in memory (changed settings, a test's new session); the
+// refresh tokens in the keyring stay.
+void ForgetSessionSignIns();
 
 }  // namespace quendal

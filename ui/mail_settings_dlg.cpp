@@ -20,6 +20,17 @@ namespace {
 constexpr MailSecurity kSecurities[] = {MailSecurity::None, MailSecurity::StartTls,
                                         MailSecurity::Tls};
 
+// The sign-in list's entries after ﾊﾟｽﾜｰﾄﾞ (index 0).
+constexpr OAuthPreset kPresets[] = {OAuthPreset::Google, OAuthPreset::Microsoft,
+                                    OAuthPreset::Other};
+
+bool IsAscii(const QString& text) {
+    for (QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() > 0x7E) return false;
+    }
+    return true;
+}
+
 bool IsUsualPort(const QString& text) {
     for (MailSecurity security : kSecurities) {
         if (text == QString::number(DefaultPort(security))) return true;
@@ -43,6 +54,16 @@ CMailSettingsDlg::CMailSettingsDlg(SettingsFile file, QWidget* parent)
     securityList = itemAs<QComboBox>(kMailSettingsSecurity);
     userEdit = itemAs<QLineEdit>(kMailSettingsUser);
     caFileEdit = itemAs<QLineEdit>(kMailSettingsCaFile);
+    signInList = itemAs<QComboBox>(kMailSettingsSignIn);
+    clientIdEdit = itemAs<QLineEdit>(kMailSettingsClientId);
+    clientSecretEdit = itemAs<QLineEdit>(kMailSettingsClientSecret);
+    authUrlEdit = itemAs<QLineEdit>(kMailSettingsAuthUrl);
+    tokenUrlEdit = itemAs<QLineEdit>(kMailSettingsTokenUrl);
+    scopeEdit = itemAs<QLineEdit>(kMailSettingsScope);
+    signInList->addItems({QStringLiteral("ﾊﾟｽﾜｰﾄﾞ"), QStringLiteral("OAuth 2.0 (Google)"),
+                          QStringLiteral("OAuth 2.0 (Microsoft)"),
+                          QStringLiteral("OAuth 2.0 (その他)")});
+    connect(signInList, &QComboBox::activated, this, &CMailSettingsDlg::OnSignInChosen);
     portEdit->setMaxLength(5);
     securityList->addItems(
         {QStringLiteral("なし"), QStringLiteral("STARTTLS"), QStringLiteral("SSL/TLS")});
@@ -70,6 +91,43 @@ void CMailSettingsDlg::OnInitDialog() {
     SetWidgetTextCp932(userEdit, settings.user);
     // A path is the file system's bytes, not CP932 text.
     caFileEdit->setText(QFile::decodeName(QByteArray::fromStdString(settings.caFile)));
+
+    clientIdEdit->setText(QString::fromStdString(settings.oauthClientId));
+    clientSecretEdit->setText(QString::fromStdString(settings.oauthClientSecret));
+    presetShown_ = false;
+    authUrlEdit->setText(QString::fromStdString(settings.oauthAuthUrl));
+    tokenUrlEdit->setText(QString::fromStdString(settings.oauthTokenUrl));
+    scopeEdit->setText(QString::fromStdString(settings.oauthScope));
+    int kind = 0;
+    if (settings.signIn == "oauth") {
+        // An unknown provider selects nothing, as an unknown route does.
+        const std::optional<OAuthPreset> preset = ParseOAuthPreset(settings.oauthProvider);
+        kind = preset ? 1 + static_cast<int>(*preset) : -1;
+    } else if (!settings.signIn.empty() && settings.signIn != "password") {
+        kind = -1;
+    }
+    signInList->setCurrentIndex(kind);
+    OnSignInChosen();
+}
+
+void CMailSettingsDlg::OnSignInChosen() {
+    const int index = signInList->currentIndex();
+    const bool oauth = index > 0;
+    const bool other = index == 3;
+    clientIdEdit->setEnabled(oauth);
+    clientSecretEdit->setEnabled(oauth);
+    for (QLineEdit* edit : {authUrlEdit, tokenUrlEdit, scopeEdit}) edit->setEnabled(other);
+    if (oauth && !other) {
+        const OAuthProvider preset = PresetProvider(kPresets[index - 1]);
+        authUrlEdit->setText(QString::fromStdString(preset.authorizationUrl));
+        tokenUrlEdit->setText(QString::fromStdString(preset.tokenUrl));
+        scopeEdit->setText(QString::fromStdString(preset.scope));
+        presetShown_ = true;
+    } else if (!other || presetShown_) {
+        // Another provider starts from nothing rather than from a preset's addresses.
+        for (QLineEdit* edit : {authUrlEdit, tokenUrlEdit, scopeEdit}) edit->clear();
+        presetShown_ = false;
+    }
 }
 
 void CMailSettingsDlg::OnBrowseCaFile() {
@@ -128,6 +186,69 @@ std::optional<MailSettings> CMailSettingsDlg::FieldsToSettings() {
     const MailSecurity security = kSecurities[index];
     result.security = MailSecurityName(security);
 
+    const int kind = signInList->currentIndex();
+    if (kind < 0) {
+        Complain(signInList, QStringLiteral("ｻｲﾝｲﾝの方法を選んでください。"));
+        return std::nullopt;
+    }
+    if (kind == 0) {
+        // A file that never named a sign-in keeps not naming one.
+        result.signIn = settings.signIn.empty() ? std::string() : "password";
+    } else {
+        const OAuthPreset preset = kPresets[kind - 1];
+        result.signIn = "oauth";
+        result.oauthProvider = OAuthPresetName(preset);
+        const Field oauthFields[] = {{clientIdEdit, &result.oauthClientId, "ｸﾗｲｱﾝﾄID"},
+                                     {clientSecretEdit, &result.oauthClientSecret, "ｼｰｸﾚｯﾄ"},
+                                     {authUrlEdit, &result.oauthAuthUrl, "認可URL"},
+                                     {tokenUrlEdit, &result.oauthTokenUrl, "ﾄｰｸﾝURL"},
+                                     {scopeEdit, &result.oauthScope, "ｽｺｰﾌﾟ"}};
+        for (const Field& field : oauthFields) {
+            const QString text = field.edit->text().trimmed();
+            if (!IsAscii(text)) {
+                Complain(field.edit,
+                         QStringLiteral("%1には半角の英数字と記号だけを入力してください。")
+                             .arg(QString::fromUtf8(field.name)));
+                return std::nullopt;
+            }
+            // A preset's addresses are its own: none is written for it.
+            const bool presetField = preset != OAuthPreset::Other &&
+                                     (field.edit == authUrlEdit || field.edit == tokenUrlEdit ||
+                                      field.edit == scopeEdit);
+            *field.value = presetField ? std::string() : text.toStdString();
+        }
+        if (result.oauthClientId.empty()) {
+            Complain(clientIdEdit,
+                     QStringLiteral("ﾌﾟﾛﾊﾞｲﾀﾞｰに登録したｱﾌﾟﾘｹｰｼｮﾝのｸﾗｲｱﾝﾄIDを入力してください。"));
+            return std::nullopt;
+        }
+        if (preset == OAuthPreset::Other) {
+            for (QLineEdit* edit : {authUrlEdit, tokenUrlEdit}) {
+                if (!edit->text().trimmed().startsWith(QStringLiteral("https://"))) {
+                    Complain(edit,
+                             QStringLiteral(
+                                 "認可URLとﾄｰｸﾝURLは https:// で始まるｱﾄﾞﾚｽを入力してください。"));
+                    return std::nullopt;
+                }
+            }
+            if (result.oauthScope.empty()) {
+                Complain(scopeEdit, QStringLiteral("ｽｺｰﾌﾟを入力してください。"));
+                return std::nullopt;
+            }
+        }
+        if (security == MailSecurity::None) {
+            Complain(securityList,
+                     QStringLiteral(
+                         "OAuth 2.0では接続の保護を「STARTTLS」か「SSL/TLS」にしてください。"));
+            return std::nullopt;
+        }
+        if (result.user.empty()) {
+            Complain(userEdit,
+                     QStringLiteral("OAuth 2.0ではﾕｰｻﾞｰ名にｱｶｳﾝﾄのﾒｰﾙｱﾄﾞﾚｽを入力してください。"));
+            return std::nullopt;
+        }
+    }
+
     const std::string host = result.server;
     uint16_t port = DefaultPort(security);
     if (!portEdit->text().isEmpty()) {
@@ -168,6 +289,8 @@ void CMailSettingsDlg::OnOK() {
     }
     settings = *fields;
     stored = true;
+    // A token got for other settings is not to be sent with these.
+    ForgetSessionSignIns();
     CTemplateDialog::OnOK();
 }
 

@@ -1,5 +1,6 @@
-// The mail settings window: server, port, how the connection is protected, the
-// sign-in name, and a connection test. The password is asked when it is needed, never here.
+// The mail settings window: server, port, how the connection is protected, the sign-in name and
+// kind (a password, or OAuth 2.0 with the registered application's client id), and a connection
+// test. The password is asked when it is needed, never here; OAuth signs in in the browser.
 #pragma once
 
 #include <optional>
@@ -25,6 +26,12 @@ class CMailSettingsDlg : public CTemplateDialog {
     QComboBox* securityList = nullptr;  // kMailSettingsSecurity, entries in MailSecurity's order
     QLineEdit* userEdit = nullptr;      // kMailSettingsUser
     QLineEdit* caFileEdit = nullptr;    // kMailSettingsCaFile
+    QComboBox* signInList = nullptr;    // kMailSettingsSignIn: password, Google, Microsoft, other
+    QLineEdit* clientIdEdit = nullptr;  // kMailSettingsClientId
+    QLineEdit* clientSecretEdit = nullptr;  // kMailSettingsClientSecret
+    QLineEdit* authUrlEdit = nullptr;       // kMailSettingsAuthUrl: editable for other only
+    QLineEdit* tokenUrlEdit = nullptr;      // kMailSettingsTokenUrl
+    QLineEdit* scopeEdit = nullptr;         // kMailSettingsScope
 
     const SettingsFile settingsFile;    // where the settings are read and stored
     std::optional<std::string> server;  // set before showing: the server field starts with it
@@ -33,6 +40,8 @@ class CMailSettingsDlg : public CTemplateDialog {
 
     // A choice in the list: the port follows unless it was set to an unusual one.
     void OnSecurityChosen();
+    // The OAuth fields follow the sign-in kind: a preset's addresses shown and fixed.
+    void OnSignInChosen();
     void OnConnectionTest();
     void OnBrowseCaFile();
 
@@ -44,6 +53,7 @@ class CMailSettingsDlg : public CTemplateDialog {
     void OnOK() override;
 
   private:
+    bool presetShown_ = false;  // the address fields hold a preset's
     void Complain(QWidget* field, const QString& text);
 };
 

@@ -14,9 +14,6 @@ std::chrono::milliseconds& ConfiguredTimeout() {
     return timeout;
 }
 
-// One entry per server: the service names the program and the host, the key is the user.
-QString ServiceFor(const QString& server) { return QStringLiteral("quendal mail ") + server; }
-
 struct JobResult {
     bool finished = false;
     QKeychain::Error error = QKeychain::OtherError;
@@ -52,7 +49,15 @@ JobResult Run(QKeychain::Job* job, std::chrono::milliseconds timeout) {
 
 }  // namespace
 
+// One entry per server: the service names the program, the kind and the host; the key is the
+// user.
 PasswordKeyring::PasswordKeyring(std::chrono::milliseconds timeout) : timeout_(timeout) {}
+
+PasswordKeyring PasswordKeyring::ForRefreshTokens() {
+    PasswordKeyring keyring;
+    keyring.service_ = QStringLiteral("quendal oauth ");
+    return keyring;
+}
 
 std::chrono::milliseconds PasswordKeyring::DefaultTimeout() { return ConfiguredTimeout(); }
 void PasswordKeyring::SetDefaultTimeout(std::chrono::milliseconds timeout) {
@@ -60,7 +65,7 @@ void PasswordKeyring::SetDefaultTimeout(std::chrono::milliseconds timeout) {
 }
 
 KeyringLookup PasswordKeyring::Lookup(const QString& server, const QString& user) const {
-    auto* job = new QKeychain::ReadPasswordJob(ServiceFor(server));
+    auto* job = new QKeychain::ReadPasswordJob(service_ + server);
     job->setKey(user);
     const JobResult result = Run(job, timeout_);
     if (!result.finished) return {};
@@ -71,7 +76,7 @@ KeyringLookup PasswordKeyring::Lookup(const QString& server, const QString& user
 
 bool PasswordKeyring::Store(const QString& server, const QString& user,
                             const QString& password) const {
-    auto* job = new QKeychain::WritePasswordJob(ServiceFor(server));
+    auto* job = new QKeychain::WritePasswordJob(service_ + server);
     job->setKey(user);
     job->setTextData(password);
     const JobResult result = Run(job, timeout_);
@@ -79,7 +84,7 @@ bool PasswordKeyring::Store(const QString& server, const QString& user,
 }
 
 bool PasswordKeyring::Forget(const QString& server, const QString& user) const {
-    auto* job = new QKeychain::DeletePasswordJob(ServiceFor(server));
+    auto* job = new QKeychain::DeletePasswordJob(service_ + server);
     job->setKey(user);
     const JobResult result = Run(job, timeout_);
     return result.finished &&

@@ -1,4 +1,5 @@
-// Mail passwords in the desktop's keyring (QtKeychain), found by server and user. Every call
+// Mail passwords (and OAuth refresh tokens) in the desktop's keyring (QtKeychain), found by
+// server and user. Every call
 // ends within its time limit: a keyring that is missing, locked or slow reads as unavailable.
 #pragma once
 
@@ -23,6 +24,9 @@ class PasswordKeyring {
     static constexpr std::chrono::milliseconds kDefaultTimeout{3000};
 
     explicit PasswordKeyring(std::chrono::milliseconds timeout = DefaultTimeout());
+    // The OAuth 2.0 refresh tokens, by the provider's token host and the user, apart from the
+    // passwords.
+    static PasswordKeyring ForRefreshTokens();
 
     // `server` is the mail server's host name, `user` the sign-in name.
     KeyringLookup Lookup(const QString& server, const QString& user) const;
@@ -37,6 +41,7 @@ class PasswordKeyring {
 
   private:
     std::chrono::milliseconds timeout_;
+    QString service_ = QStringLiteral("quendal mail ");
 };
 
 }  // namespace quendal

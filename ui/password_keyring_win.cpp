@@ -18,14 +18,21 @@ std::chrono::milliseconds& ConfiguredTimeout() {
     return timeout;
 }
 
-// One entry per server and user; a host name holds no space, so the pair stays unambiguous.
-std::wstring TargetFor(const QString& server, const QString& user) {
-    return (QStringLiteral("quendal mail ") + server + QLatin1Char(' ') + user).toStdWString();
+// One entry per kind, server and user; a host name holds no space, so the pair stays
+// unambiguous.
+std::wstring TargetFor(const QString& service, const QString& server, const QString& user) {
+    return (service + server + QLatin1Char(' ') + user).toStdWString();
 }
 
 }  // namespace
 
 PasswordKeyring::PasswordKeyring(std::chrono::milliseconds timeout) : timeout_(timeout) {}
+
+PasswordKeyring PasswordKeyring::ForRefreshTokens() {
+    PasswordKeyring keyring;
+    keyring.service_ = QStringLiteral("quendal oauth ");
+    return keyring;
+}
 
 std::chrono::milliseconds PasswordKeyring::DefaultTimeout() { return ConfiguredTimeout(); }
 void PasswordKeyring::SetDefaultTimeout(std::chrono::milliseconds timeout) {
@@ -33,7 +40,7 @@ void PasswordKeyring::SetDefaultTimeout(std::chrono::milliseconds timeout) {
 }
 
 KeyringLookup PasswordKeyring::Lookup(const QString& server, const QString& user) const {
-    const std::wstring target = TargetFor(server, user);
+    const std::wstring target = TargetFor(service_, server, user);
     PCREDENTIALW credential = nullptr;
     if (!CredReadW(target.c_str(), CRED_TYPE_GENERIC, 0, &credential)) {
         if (GetLastError() == ERROR_NOT_FOUND) return {KeyringAnswer::NotFound, {}};
@@ -48,7 +55,7 @@ KeyringLookup PasswordKeyring::Lookup(const QString& server, const QString& user
 
 bool PasswordKeyring::Store(const QString& server, const QString& user,
                             const QString& password) const {
-    std::wstring target = TargetFor(server, user);
+    std::wstring target = TargetFor(service_, server, user);
     std::wstring userName = user.toStdWString();
     QByteArray utf8 = password.toUtf8();
     CREDENTIALW credential{};
@@ -64,7 +71,7 @@ bool PasswordKeyring::Store(const QString& server, const QString& user,
 }
 
 bool PasswordKeyring::Forget(const QString& server, const QString& user) const {
-    const std::wstring target = TargetFor(server, user);
+    const std::wstring target = TargetFor(service_, server, user);
     return CredDeleteW(target.c_str(), CRED_TYPE_GENERIC, 0) || GetLastError() == ERROR_NOT_FOUND;
 }
 

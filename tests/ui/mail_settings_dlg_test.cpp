@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
+#include <vector>
 
 #include "mail/mail_server_setting.h"
 #include "menu_action.h"
@@ -207,14 +208,29 @@ TEST_F(MailSettingsTest, EnterSavesTheFields) {
 }
 
 TEST_F(MailSettingsTest, TabFollowsTheLayout) {
-    auto dialog = Open();
-    ASSERT_EQ(QApplication::focusWidget(), dialog->serverEdit);
-    const int order[] = {kMailSettingsPort,   kMailSettingsSecurity, kMailSettingsUser,
-                         kMailSettingsCaFile, kMailSettingsCaBrowse, kMailSettingsTest,
-                         kOkButton,           kCancelButton,         kMailSettingsServer};
-    for (int id : order) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        EXPECT_EQ(QApplication::focusWidget(), dialog->item(id)) << id;
+    // The sign-in fields a kind does not use are off, so Tab passes them by.
+    const struct {
+        const char* ini;
+        std::vector<int> signInFields;
+    } cases[] = {
+        {"", {}},
+        {"[Server Section]\r\nMailSignIn=oauth\r\nMailOAuthProvider=google\r\n",
+         {kMailSettingsClientId, kMailSettingsClientSecret}},
+        {"[Server Section]\r\nMailSignIn=oauth\r\nMailOAuthProvider=other\r\n",
+         {kMailSettingsClientId, kMailSettingsClientSecret, kMailSettingsAuthUrl,
+          kMailSettingsTokenUrl, kMailSettingsScope}},
+    };
+    for (const auto& c : cases) {
+        auto dialog = Open(c.ini);
+        ASSERT_EQ(QApplication::focusWidget(), dialog->serverEdit) << c.ini;
+        std::vector<int> order = {kMailSettingsPort,   kMailSettingsSecurity, kMailSettingsUser,
+                                  kMailSettingsCaFile, kMailSettingsCaBrowse, kMailSettingsSignIn};
+        order.insert(order.end(), c.signInFields.begin(), c.signInFields.end());
+        order.insert(order.end(), {kMailSettingsTest, kOkButton, kCancelButton, kMailSettingsServer});
+        for (int id : order) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            EXPECT_EQ(QApplication::focusWidget(), dialog->item(id)) << c.ini << " " << id;
+        }
     }
 }
 
@@ -260,6 +276,92 @@ TEST_F(MailSettingsTest, AWrongFieldIsNamedTheWindowStaysAndNothingIsWritten) {
                   c.security < 0 ? static_cast<QWidget*>(dialog->securityList) : edit);
         EXPECT_EQ(ReadMailServer(ini), "");
         EXPECT_EQ(ReadMailSettings(ini).security, c.security < 0 ? "ssl" : "");
+    }
+    prompts.ExpectAllAnswersUsed();
+}
+
+TEST_F(MailSettingsTest, AnOAuthSignInIsChosenShownAndStoredWithoutAnyToken) {
+    auto dialog = Open(
+        "[Server Section]\nMailServer=smtp.office365.com\nMailSecurity=starttls\n"
+        "MailUser=taro@example.com\n");
+    EXPECT_EQ(dialog->signInList->currentIndex(), 0);
+    EXPECT_FALSE(dialog->clientIdEdit->isEnabled());
+    dialog->signInList->setFocus();
+    QTest::keyClick(dialog->signInList, Qt::Key_Down);
+    QTest::keyClick(dialog->signInList, Qt::Key_Down);  // Microsoft
+    EXPECT_TRUE(dialog->clientIdEdit->isEnabled());
+    EXPECT_FALSE(dialog->scopeEdit->isEnabled()) << "a preset's addresses are its own";
+    EXPECT_EQ(dialog->scopeEdit->text(),
+              QStringLiteral("https://outlook.office.com/SMTP.Send offline_access"));
+    Retype(dialog->clientIdEdit, QStringLiteral("0a1b-client"));
+    EXPECT_EQ(dialog->clientSecretEdit->echoMode(), QLineEdit::Password);
+    QTest::mouseClick(dialog->item(kOkButton), Qt::LeftButton);
+    EXPECT_TRUE(dialog->stored);
+    EXPECT_EQ(ReadBytes(ini),
+              "[Server Section]\nMailServer=smtp.office365.com\nMailSecurity=starttls\n"
+              "MailUser=taro@example.com\nMailSignIn=oauth\nMailOAuthProvider=microsoft\n"
+              "MailOAuthClientId=0a1b-client\n");
+    const std::optional<OAuthProvider> provider = OAuthProviderFromSettings(ReadMailSettings(ini));
+    ASSERT_TRUE(provider);
+    EXPECT_EQ(provider->tokenUrl, "https://login.microsoftonline.com/common/oauth2/v2.0/token");
+
+    // Another provider's addresses and scope are the person's to give, and come back as given.
+    dialog = Open();
+    dialog->signInList->setFocus();
+    for (int i = 0; i < 3; ++i) QTest::keyClick(dialog->signInList, Qt::Key_Down);
+    EXPECT_TRUE(dialog->authUrlEdit->isEnabled());
+    EXPECT_TRUE(dialog->authUrlEdit->text().isEmpty());
+    Retype(dialog->authUrlEdit, QStringLiteral("https://login.example.jp/authorize"));
+    Retype(dialog->tokenUrlEdit, QStringLiteral("https://login.example.jp/token"));
+    Retype(dialog->scopeEdit, QStringLiteral("smtp"));
+    Retype(dialog->clientIdEdit, QStringLiteral("id"));
+    Retype(dialog->clientSecretEdit, QStringLiteral("issued"));
+    QTest::mouseClick(dialog->item(kOkButton), Qt::LeftButton);
+    EXPECT_TRUE(dialog->stored);
+    dialog = Open();
+    EXPECT_EQ(dialog->signInList->currentIndex(), 3);
+    EXPECT_EQ(dialog->tokenUrlEdit->text(), QStringLiteral("https://login.example.jp/token"));
+    EXPECT_EQ(dialog->clientSecretEdit->text(), QStringLiteral("issued"));
+    EXPECT_TRUE(prompts.messages.empty());
+}
+
+TEST_F(MailSettingsTest, AnOAuthSignInWithoutWhatItNeedsIsNamed) {
+    const struct {
+        const char* ini;
+        int field;
+        QString text;
+        QString says;
+    } cases[] = {
+        {"MailSignIn=oauth\nMailOAuthProvider=google\n", kMailSettingsClientId, QString(),
+         QStringLiteral("ｱﾌﾟﾘｹｰｼｮﾝのｸﾗｲｱﾝﾄIDを入力して")},
+        {"MailSignIn=oauth\nMailOAuthProvider=google\n", kMailSettingsClientId,
+         QStringLiteral("idé"), QStringLiteral("ｸﾗｲｱﾝﾄIDには半角")},
+        {"MailSignIn=oauth\nMailOAuthProvider=other\nMailOAuthClientId=i\nMailOAuthScope=s\n",
+         kMailSettingsTokenUrl, QStringLiteral("http://login.example.jp/token"),
+         QStringLiteral("https:// で始まる")},
+        {"MailSecurity=none\nMailSignIn=oauth\nMailOAuthProvider=google\n", kMailSettingsClientId,
+         QStringLiteral("id"), QStringLiteral("「STARTTLS」か")},
+        {"MailSignIn=oauth\nMailOAuthProvider=google\nMailOAuthClientId=i\n", kMailSettingsUser,
+         QString(), QStringLiteral("ｱｶｳﾝﾄのﾒｰﾙｱﾄﾞﾚｽ")},
+        {"MailSignIn=oauth\nMailOAuthProvider=yahoo\n", kMailSettingsClientId, QStringLiteral("id"),
+         QStringLiteral("ｻｲﾝｲﾝの方法を選んで")},
+    };
+    for (const auto& c : cases) {
+        fs::remove(ini);
+        prompts.messages.clear();
+        prompts.messageAnswers.push_back(MessageResult::Ok);
+        std::string text = std::string("[Server Section]\nMailServer=smtp.example.jp\n") + c.ini;
+        if (text.find("MailSecurity") == std::string::npos) text += "MailSecurity=tls\n";
+        if (c.field != kMailSettingsUser) text += "MailUser=taro@example.jp\n";
+        const std::string before = text;
+        auto dialog = Open(text);
+        dialog->itemAs<QLineEdit>(c.field)->setText(c.text);
+        QTest::mouseClick(dialog->item(kOkButton), Qt::LeftButton);
+        EXPECT_TRUE(dialog->isVisible()) << c.ini;
+        ASSERT_EQ(prompts.messages.size(), 1u) << c.ini;
+        EXPECT_TRUE(prompts.messages[0].text.contains(c.says))
+            << c.ini << ": " << prompts.messages[0].text.toStdString();
+        EXPECT_EQ(ReadBytes(ini), before);
     }
     prompts.ExpectAllAnswersUsed();
 }

@@ -64,6 +64,7 @@ class ScriptedPrompts : public DesktopPrompts {
     std::deque<std::optional<PasswordAnswer>> passwordAnswers;  // nothing: cancelled
     bool clipboardAccepts = true;
     bool urlOpens = true;
+    std::function<void(const QString& url)> onOpenUrl;  // the browser, where a test has one
 
     // What happened.
     std::vector<MessageCall> messages;
@@ -101,6 +102,7 @@ class ScriptedPrompts : public DesktopPrompts {
 
     bool OpenUrl(const QString& url) override {
         urls.push_back(url);
+        if (onOpenUrl) onOpenUrl(url);
         return urlOpens;
     }
 

@@ -1,0 +1,58 @@
+// The window that stands while the person signs in with OAuth 2.0 in the browser:
+// ブラウザでサインインしてください…, the address to open by hand should no browser open, and ｷｬﾝｾﾙ.
+// The sign-in itself (mail/oauth.h) runs on a worker thread, bounded by its time limit.
+#pragma once
+
+#include <QDialog>
+#include <chrono>
+#include <optional>
+
+#include "mail/oauth.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace quendal {
+
+class CSignInDlg : public QDialog {
+    Q_OBJECT
+
+  public:
+    CSignInDlg(QWidget* parent, const QString& account);
+
+    QLabel* textLabel = nullptr;
+    QLineEdit* addressEdit = nullptr;  // read-only; shown once the address is known
+    QPushButton* cancelButton = nullptr;
+
+    // The browser is opened through the desktop prompts; when none takes the address, the window
+    // says to open it by hand.
+    void OnAddress(const QString& address);
+    void OnCancel();
+    void Finish();
+    bool cancelled() const { return cancelled_; }
+
+    std::function<void()> cancel;
+
+    void reject() override;
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    bool finished_ = false;
+    bool cancelled_ = false;
+};
+
+// The whole sign-in behind the window: the grant, or nothing with `failure` set (Cancelled
+// after ｷｬﾝｾﾙ, SignInTimedOut at the limit, the provider's refusal).
+std::optional<OAuthGrant> SignInThroughBrowser(QWidget* owner, const OAuthProvider& provider,
+                                               const QString& account,
+                                               std::optional<MailException>& failure);
+
+// How long the person has to sign in; a test sets a short one.
+std::chrono::milliseconds SignInTimeLimit();
+void SetSignInTimeLimit(std::chrono::milliseconds limit);
+
+}  // namespace quendal
