@@ -477,6 +477,16 @@ TEST(MailHelpPage, TellsHowToSetUpAProviderTheWayTheProgramWorks) {
     EXPECT_EQ(settings.server, "smtp.example.jp");
     EXPECT_EQ(ParseMailSecurity(settings.security), MailSecurity::StartTls);
     EXPECT_EQ(settings.user, "taro@example.jp");
+
+    // The OAuth part names the scopes the presets ask for, and the keys the program reads.
+    for (OAuthPreset preset : {OAuthPreset::Google, OAuthPreset::Microsoft}) {
+        const std::string scope = PresetProvider(preset).scope;
+        EXPECT_TRUE(text.contains(QString::fromStdString(scope))) << scope;
+    }
+    for (const char* part : {"ブラウザでサインインしてください…", "MailSignIn=oauth",
+                             "MailOAuthClientId", "http://127.0.0.1", "アプリ パスワード"}) {
+        EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part;
+    }
 }
 
 }  // namespace
