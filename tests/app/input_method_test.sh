@@ -94,8 +94,8 @@ if [ "${1:-}" = "--inside" ]; then
     ibus engine anthy >/dev/null 2>&1 || true
     until_true 30 "ibus does not take anthy again" bash -c '[ "$(ibus engine)" = anthy ]'
     compose nihon
-    # OK (dialog units 186+25 of 243 across, 7+7 of 134 down), clicked, not reached by keys.
-    click_at "$settings" 211 243 14 134
+    # OK (dialog units 186+25 of 243 across, 7+7 of 242 down), clicked, not reached by keys.
+    click_at "$settings" 211 243 14 242
     until_true 60 "the mail settings were not kept" test -s "$work/config/quendal/quendal.ini"
     user=$( (iconv -f CP932 -t UTF-8 "$work/config/quendal/quendal.ini" 2>/dev/null || true) |
         sed -n 's/^MailUser=//p' | tr -d '\r')
