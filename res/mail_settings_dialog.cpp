@@ -40,10 +40,12 @@ constexpr DialogItem kItems[] = {
     {kCancelButton, ItemKind::PushButton, "ｷｬﾝｾﾙ", kTabStop, 186, 24, 50, 14},
     {kUnaddressedId, ItemKind::StaticText, "ﾕｰｻﾞｰ名が空のときはｻｲﾝｲﾝしません。", kGroup, 60, 206,
      176, 8},
-    {kUnaddressedId, ItemKind::StaticText,
-     "ﾊﾟｽﾜｰﾄﾞは送信のときにお聞きします。OAuthではﾌﾞﾗｳｻﾞでｻｲﾝｲﾝします。", kGroup, 60, 217, 176, 8},
+    {kUnaddressedId, ItemKind::StaticText, "ﾊﾟｽﾜｰﾄﾞは送信のときにお聞きします。", kGroup, 60, 217,
+     176, 8},
+    {kUnaddressedId, ItemKind::StaticText, "OAuthではﾌﾞﾗｳｻﾞでｻｲﾝｲﾝします。", kGroup, 60, 228, 176,
+     8},
     {kUnaddressedId, ItemKind::StaticText, "CA証明書は自分で立てたｻｰﾊﾞｰのときだけ指定します。",
-     kGroup, 60, 228, 176, 8},
+     kGroup, 60, 239, 176, 8},
 };
 
 }  // namespace
@@ -52,7 +54,7 @@ const DialogTemplate& MailSettingsDialogTemplate() {
     static const DialogTemplate dialog{kMailSettingsDialogId,
                                        "ﾒｰﾙ設定",
                                        243,
-                                       242,
+                                       253,
                                        9,
                                        DialogStyle::kCaption | DialogStyle::kSystemMenu,
                                        0,

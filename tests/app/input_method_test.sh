@@ -59,7 +59,8 @@ if [ "${1:-}" = "--inside" ]; then
     # Qt context may pass plain keys on out of their order under load.
     printf '{"formVersion": "01.02.27版", "kind": 1}' >"$work/typed.json"
     "$zrgtool" create "$work/typed.json" -o "$work/form/typed.zrg" >/dev/null
-    "$quendal" "$work/form/typed.zrg" >"$work/quendal.log" 2>&1 &
+    # The accessibility bridge tells click_control where the mail settings put their controls.
+    QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$quendal" "$work/form/typed.zrg" >"$work/quendal.log" 2>&1 &
     program=$!
     win=$(timeout 30 xdotool search --sync --onlyvisible --pid "$program" | head -1)
     [ -n "$win" ] || fail "no window came up"
@@ -84,18 +85,17 @@ if [ "${1:-}" = "--inside" ]; then
 
     # In the mail settings window Enter presses OK, so the Enter that commits a conversion in
     # its user field must reach the input method only; then OK: the ini file says what the
-    # field held. The field is clicked (dialog units 60+59 of 243 across, 62+7 of 134 down),
-    # not reached by Tabs: a Tab passes through the input method, which hands it back to the
-    # window later, so under load it moved the focus in the middle of the composition.
+    # field held. The field is clicked where AT-SPI says the window put it, not reached by
+    # Tabs: a Tab passes through the input method, which hands it back to the window later, so
+    # under load it moved the focus in the middle of the composition.
     menu "$program" "$win" t m
     until_true 60 "no mail settings window" other_active "$win"
-    settings=$(xdotool getactivewindow)
-    click_at "$settings" 119 243 69 134
+    click_control "$program" "ﾒｰﾙ設定" field ﾕｰｻﾞｰ名
     ibus engine anthy >/dev/null 2>&1 || true
     until_true 30 "ibus does not take anthy again" bash -c '[ "$(ibus engine)" = anthy ]'
     compose nihon
-    # OK (dialog units 186+25 of 243 across, 7+7 of 242 down), clicked, not reached by keys.
-    click_at "$settings" 211 243 14 242
+    # OK clicked where the window has it, not reached by keys.
+    click_control "$program" "ﾒｰﾙ設定" button OK
     until_true 60 "the mail settings were not kept" test -s "$work/config/quendal/quendal.ini"
     user=$( (iconv -f CP932 -t UTF-8 "$work/config/quendal/quendal.ini" 2>/dev/null || true) |
         sed -n 's/^MailUser=//p' | tr -d '\r')

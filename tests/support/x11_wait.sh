@@ -50,3 +50,14 @@ click_at() {
     eval "$(xdotool getwindowgeometry --shell "$1")"
     xdotool mousemove --window "$1" $((WIDTH * $2 / $3)) $((HEIGHT * $4 / $5)) click 1
 }
+
+# click_control PID TITLE button|field NAME: a click on that control of PID's window TITLE,
+# where AT-SPI says the window put it (so a window that grows does not move the click off it).
+# The program runs with QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1. Not routed through the input method,
+# as keys are.
+click_control() {
+    local at
+    at=$(/usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/atspi_control.py" "$@") ||
+        fail "no $3 $4 in the window $2"
+    xdotool mousemove $at click 1
+}

@@ -226,7 +226,8 @@ TEST_F(MailSettingsTest, TabFollowsTheLayout) {
         std::vector<int> order = {kMailSettingsPort,   kMailSettingsSecurity, kMailSettingsUser,
                                   kMailSettingsCaFile, kMailSettingsCaBrowse, kMailSettingsSignIn};
         order.insert(order.end(), c.signInFields.begin(), c.signInFields.end());
-        order.insert(order.end(), {kMailSettingsTest, kOkButton, kCancelButton, kMailSettingsServer});
+        order.insert(order.end(),
+                     {kMailSettingsTest, kOkButton, kCancelButton, kMailSettingsServer});
         for (int id : order) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             EXPECT_EQ(QApplication::focusWidget(), dialog->item(id)) << c.ini << " " << id;
