@@ -1,17 +1,9 @@
 #include "mail/loopback_redirect.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <vector>
 
+#include "mail/loopback_socket.h"
 #include "mail/oauth.h"
 
 namespace quendal {
@@ -43,15 +35,9 @@ std::string PercentDecoded(std::string_view text) {
     return out;
 }
 
-void SendAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (n <= 0) return;
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-}
+using loopback::Socket;
 
-void Answer(int fd, const char* status, const std::string& words) {
+void Answer(Socket fd, const char* status, const std::string& words) {
     const std::string body =
         "<!DOCTYPE html><html lang=\"ja\"><head><meta charset=\"utf-8\"><title>quendal</title>"
         "</head><body><p>" +
@@ -60,11 +46,11 @@ void Answer(int fd, const char* status, const std::string& words) {
                         "\r\nContent-Type: text/html; charset=utf-8\r\nCache-Control: no-store\r\n"
                         "Connection: close\r\nContent-Length: " +
                         std::to_string(body.size()) + "\r\n\r\n" + body;
-    SendAll(fd, reply);
+    loopback::SendAll(fd, reply);
 }
 
 struct Client {
-    int fd;
+    Socket fd;
     std::string request;
 };
 
@@ -90,26 +76,15 @@ std::optional<std::string> QueryValue(std::string_view target, std::string_view 
 }
 
 LoopbackRedirect::LoopbackRedirect() {
-    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;  // the system's choice
-    socklen_t length = sizeof address;
-    if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        listen(fd_, 8) != 0 ||
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        const std::string reason = std::string("loopback listener: ") + std::strerror(errno);
-        if (fd_ >= 0) close(fd_);
-        fd_ = -1;
-        throw MailException(MailFailure::ProviderFailed, "127.0.0.1", {}, reason);
+    std::string reason;
+    fd_ = loopback::Listen(port_, reason);
+    if (fd_ == loopback::kNoSocket) {
+        throw MailException(MailFailure::ProviderFailed, "127.0.0.1", {},
+                            "loopback listener: " + reason);
     }
-    port_ = ntohs(address.sin_port);
 }
 
-LoopbackRedirect::~LoopbackRedirect() {
-    if (fd_ >= 0) close(fd_);
-}
+LoopbackRedirect::~LoopbackRedirect() { loopback::Close(fd_); }
 
 std::string LoopbackRedirect::RedirectUri() const {
     return "http://127.0.0.1:" + std::to_string(port_) + "/";
@@ -122,10 +97,12 @@ std::string LoopbackRedirect::WaitForCode(const std::string& state,
     struct Closer {
         std::vector<Client>& clients;
         ~Closer() {
-            for (const Client& c : clients) close(c.fd);
+            for (const Client& c : clients) loopback::Close(c.fd);
         }
     } closer{clients};
     const int cancelFd = cancel != nullptr ? cancel->WaitHandle() : -1;
+    std::vector<Socket> sockets;
+    std::vector<bool> ready;
     for (;;) {
         if (cancel != nullptr && cancel->IsCancelled()) {
             throw MailException(MailFailure::Cancelled, provider);
@@ -133,31 +110,32 @@ std::string LoopbackRedirect::WaitForCode(const std::string& state,
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             until - std::chrono::steady_clock::now());
         if (left.count() <= 0) throw MailException(MailFailure::SignInTimedOut, provider);
-        std::vector<pollfd> fds = {{fd_, POLLIN, 0}, {cancelFd, POLLIN, 0}};
-        for (const Client& c : clients) fds.push_back({c.fd, POLLIN, 0});
+        sockets.assign(1, fd_);
+        for (const Client& c : clients) sockets.push_back(c.fd);
         int wait = static_cast<int>(std::min<long long>(left.count(), 1000));
+        // A cancel without a wait handle is asked often instead.
         if (cancel != nullptr && cancelFd < 0) wait = std::min(wait, 50);
-        if (poll(fds.data(), fds.size(), wait) < 0 && errno != EINTR) {
-            throw MailException(MailFailure::ProviderFailed, provider, {}, std::strerror(errno));
+        std::string reason;
+        if (!loopback::WaitReadable(sockets, cancelFd, wait, ready, reason)) {
+            throw MailException(MailFailure::ProviderFailed, provider, {}, reason);
         }
-        if (fds[0].revents & POLLIN) {
-            int fd = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-            if (fd >= 0 && clients.size() < kConnectionLimit) {
+        if (ready[0]) {
+            const Socket fd = loopback::Accept(fd_);
+            if (fd != loopback::kNoSocket && clients.size() < kConnectionLimit) {
                 clients.push_back({fd, {}});
-            } else if (fd >= 0) {
-                close(fd);
+            } else {
+                loopback::Close(fd);
             }
         }
-        for (size_t i = 2; i < fds.size(); ++i) {
-            if (fds[i].revents == 0) continue;
-            Client& client = clients[i - 2];
-            char buffer[4096];
-            ssize_t n = recv(client.fd, buffer, sizeof buffer, 0);
-            if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-            if (n > 0) client.request.append(buffer, static_cast<size_t>(n));
+        for (size_t i = 1; i < ready.size(); ++i) {
+            if (!ready[i]) continue;
+            Client& client = clients[i - 1];
+            const loopback::Received got = loopback::Receive(client.fd, client.request);
+            if (got == loopback::Received::Later) continue;
             const bool whole = client.request.find("\r\n\r\n") != std::string::npos ||
                                client.request.find("\n\n") != std::string::npos;
-            if (!whole && n > 0 && client.request.size() < kRequestLimit) continue;
+            if (!whole && got == loopback::Received::Data && client.request.size() < kRequestLimit)
+                continue;
             if (!whole) {
                 client.request.clear();  // closed half-way or too long: no request
             }
@@ -169,27 +147,27 @@ std::string LoopbackRedirect::WaitForCode(const std::string& state,
                 space == std::string::npos
                     ? std::string()
                     : line.substr(space + 1, line.find(' ', space + 1) - space - 1);
-            const int fd = client.fd;
-            client.fd = -1;
+            const Socket fd = client.fd;
+            client.fd = loopback::kNoSocket;
             std::optional<std::string> gotState = QueryValue(target, "state");
             if (method != "GET" || target.substr(0, 1) != "/" || target.substr(0, 2) == "//" ||
                 target.rfind("/?", 0) != 0 || !gotState) {
                 // Not the redirect: the browser's favicon, a probe.
                 if (whole) Answer(fd, "404 Not Found", "quendal");
-                close(fd);
+                loopback::Close(fd);
                 continue;
             }
             if (*gotState != state) {
                 Answer(fd, "400 Bad Request",
                        "このサインインは無効です。quendalでもう一度送信してください。");
-                close(fd);
+                loopback::Close(fd);
                 throw MailException(MailFailure::StateMismatch, provider);
             }
             if (std::optional<std::string> error = QueryValue(target, "error")) {
                 Answer(fd, "200 OK",
                        "サインインできませんでした。quendalに戻って、表示された内容を確認して"
                        "ください。");
-                close(fd);
+                loopback::Close(fd);
                 std::string detail = *error;
                 if (auto description = QueryValue(target, "error_description")) {
                     detail += ": " + *description;
@@ -199,16 +177,16 @@ std::string LoopbackRedirect::WaitForCode(const std::string& state,
             std::optional<std::string> code = QueryValue(target, "code");
             if (!code || code->empty()) {
                 Answer(fd, "400 Bad Request", "サインインの応答に認可コードがありません。");
-                close(fd);
+                loopback::Close(fd);
                 throw MailException(MailFailure::ProviderFailed, provider, {}, "no code");
             }
             Answer(fd, "200 OK",
                    "サインインしました。quendalに戻ってください。このページは閉じてかまいません。");
-            close(fd);
+            loopback::Close(fd);
             return *code;
         }
         clients.erase(std::remove_if(clients.begin(), clients.end(),
-                                     [](const Client& c) { return c.fd < 0; }),
+                                     [](const Client& c) { return c.fd == loopback::kNoSocket; }),
                       clients.end());
     }
 }

@@ -32,7 +32,7 @@ class LoopbackRedirect {
                             const MailCancel* cancel, const std::string& provider);
 
   private:
-    int fd_ = -1;
+    std::intptr_t fd_ = -1;  // loopback::Socket
     uint16_t port_ = 0;
 };
 

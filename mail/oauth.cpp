@@ -1,13 +1,10 @@
 #include "mail/oauth.h"
 
-#include <sys/random.h>
-
-#include <cerrno>
-#include <cstring>
 #include <nlohmann/json.hpp>
 #include <vector>
 
 #include "mail/loopback_redirect.h"
+#include "mail/secure_random.h"
 #include "mail/smtp_module_loader.h"
 
 namespace quendal {
@@ -217,16 +214,7 @@ bool OAuthGrant::Fresh(std::chrono::system_clock::time_point now) const {
 
 std::string RandomUrlToken(size_t bytes) {
     std::vector<unsigned char> random(bytes);
-    size_t got = 0;
-    while (got < bytes) {
-        ssize_t n = getrandom(random.data() + got, bytes - got, 0);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            throw MailException(MailFailure::ProviderFailed, {}, {},
-                                std::string("getrandom: ") + std::strerror(errno));
-        }
-        got += static_cast<size_t>(n);
-    }
+    FillSecureRandom(random.data(), random.size());
     return Base64Url(random.data(), random.size());
 }
 

@@ -3,7 +3,6 @@
 // so that start-up never pays for libcurl and OpenSSL. The watchdog (smtp_watchdog.h) bounds
 // the exchange; smtp_classify.h says what its end means.
 #include <curl/curl.h>
-#include <openssl/evp.h>
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +13,7 @@
 
 #include "mail/smtp_certificate_names.h"
 #include "mail/smtp_classify.h"
+#include "mail/smtp_digest.h"
 #include "mail/smtp_module_abi.h"
 #include "mail/smtp_transcript.h"
 #include "mail/smtp_trust.h"
@@ -320,10 +320,7 @@ extern "C" __attribute__((visibility("default"))) int quendal_https_post(
 
 extern "C" __attribute__((visibility("default"))) void quendal_sha256(const void* data, size_t size,
                                                                       unsigned char digest[32]) {
-    unsigned int length = 32;
-    if (EVP_Digest(data, size, digest, &length, EVP_sha256(), nullptr) != 1) {
-        std::memset(digest, 0, 32);
-    }
+    quendal::smtp::Sha256(data, size, digest);
 }
 
 extern "C" __attribute__((visibility("default"))) int quendal_smtp_run(

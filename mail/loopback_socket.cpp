@@ -1,0 +1,83 @@
+#include "mail/loopback_socket.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace quendal::loopback {
+
+Socket Listen(uint16_t& port, std::string& reason) {
+    // Without SO_REUSEADDR no other socket can bind the same address and port.
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;  // the system's choice
+    socklen_t length = sizeof address;
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(fd, 8) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        reason = std::strerror(errno);
+        if (fd >= 0) close(fd);
+        return kNoSocket;
+    }
+    port = ntohs(address.sin_port);
+    return fd;
+}
+
+Socket Accept(Socket listener) {
+    int fd = accept4(static_cast<int>(listener), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    return fd >= 0 ? fd : kNoSocket;
+}
+
+Received Receive(Socket socket, std::string& into) {
+    char buffer[4096];
+    ssize_t n = recv(static_cast<int>(socket), buffer, sizeof buffer, 0);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+        return Received::Later;
+    }
+    if (n <= 0) return Received::Closed;
+    into.append(buffer, static_cast<size_t>(n));
+    return Received::Data;
+}
+
+void SendAll(Socket socket, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = send(static_cast<int>(socket), bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // A browser that does not read its answer is not waited on long.
+            pollfd out{static_cast<int>(socket), POLLOUT, 0};
+            if (poll(&out, 1, 1000) > 0) continue;
+            return;
+        }
+        if (n <= 0) return;
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+}
+
+void Close(Socket socket) {
+    if (socket != kNoSocket) close(static_cast<int>(socket));
+}
+
+bool WaitReadable(const std::vector<Socket>& sockets, int cancelHandle, int ms,
+                  std::vector<bool>& ready, std::string& reason) {
+    std::vector<pollfd> fds;
+    for (Socket s : sockets) fds.push_back({static_cast<int>(s), POLLIN, 0});
+    fds.push_back({cancelHandle, POLLIN, 0});  // a negative descriptor is passed over
+    ready.assign(sockets.size(), false);
+    if (poll(fds.data(), fds.size(), ms) < 0) {
+        if (errno == EINTR) return true;
+        reason = std::strerror(errno);
+        return false;
+    }
+    for (size_t i = 0; i < sockets.size(); ++i) ready[i] = fds[i].revents != 0;
+    return true;
+}
+
+}  // namespace quendal::loopback
