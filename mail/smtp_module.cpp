@@ -261,8 +261,10 @@ int PostForm(const QuendalHttpsJob& job, QuendalHttpsOutcome& out) {
             }
             break;
         }
-        curl_waitfd cancelWait{job.cancelFd, CURL_WAIT_POLLIN, 0};
+        // Windows has no descriptor for the cancel (cancelFd is -1): it is asked every 50 ms.
         const bool hasFd = job.cancelFd >= 0;
+        curl_waitfd cancelWait{static_cast<curl_socket_t>(hasFd ? job.cancelFd : 0),
+                               CURL_WAIT_POLLIN, 0};
         curl_multi_poll(multi.handle, hasFd ? &cancelWait : nullptr, hasFd ? 1 : 0,
                         hasFd ? 1000 : 50, nullptr);
         if ((hasFd && cancelWait.revents != 0) ||

@@ -17,6 +17,7 @@ const char* const kSmtpModuleName = "quendal_smtp.dll";
 namespace {
 
 std::once_flag loaded;
+HMODULE module = nullptr;
 QuendalSmtpRun entry = nullptr;
 std::string problem;
 
@@ -32,21 +33,22 @@ std::string Why(DWORD code) {
 void Load() {
     for (const std::string& path : SmtpModuleCandidates()) {
         // The module's own imports come from its folder and the system's, nowhere else.
-        HMODULE module =
+        HMODULE candidate =
             LoadLibraryExW(WideOf(path).c_str(), nullptr,
                            LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
-        if (module == nullptr) {
+        if (candidate == nullptr) {
             problem += (problem.empty() ? "" : "; ") + path + ": " + Why(GetLastError());
             continue;
         }
         auto run = reinterpret_cast<QuendalSmtpRun>(
-            reinterpret_cast<void*>(GetProcAddress(module, "quendal_smtp_run")));
+            reinterpret_cast<void*>(GetProcAddress(candidate, "quendal_smtp_run")));
         if (run == nullptr) {
             problem += (problem.empty() ? "" : "; ") + path + ": no quendal_smtp_run";
-            FreeLibrary(module);
+            FreeLibrary(candidate);
             continue;
         }
-        entry = run;  // stays loaded for the process's life
+        module = candidate;  // stays loaded for the process's life
+        entry = run;
         problem.clear();
         return;
     }
@@ -67,6 +69,11 @@ QuendalSmtpRun LoadSmtpModule() {
     std::call_once(loaded, Load);
     if (entry == nullptr) throw SmtpModuleMissing(problem);
     return entry;
+}
+
+void* SmtpModuleSymbol(const char* name) {
+    LoadSmtpModule();
+    return reinterpret_cast<void*>(GetProcAddress(module, name));
 }
 
 }  // namespace quendal
