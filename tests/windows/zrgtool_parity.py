@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """zrgtool.exe under Wine against zrgtool on Linux: the same bytes out, the same exit statuses
 and messages (paths in Windows form), files whose names hold any character, and mail through
-the same aiosmtpd servers (plain, STARTTLS, TLS with sign-in and the test CA), and the password
-asked on the console without echo.
+the same aiosmtpd servers (plain, STARTTLS, TLS with sign-in and the test CA), the password
+asked on the console without echo, and the OAuth 2.0 sign-in through the scripted provider.
 
 usage: zrgtool_parity.py LINUX_ZRGTOOL WINDOWS_ZRGTOOL_EXE SOURCE_DIR
 Wine is /usr/lib/wine/wine64 with the caller's WINEPREFIX. Exit status 0 when every case holds.
@@ -65,7 +65,7 @@ def free_port():
         return s.getsockname()[1]
 
 
-def start_server(folder, mode, certs, user=None, password=None):
+def start_server(folder, mode, certs, user=None, password=None, bearers=None):
     port = free_port()
     args = ["/usr/bin/python3", os.path.join(source, "tests/support/tls_smtp_server.py"),
             "127.0.0.1", str(port), folder, mode]
@@ -73,6 +73,8 @@ def start_server(folder, mode, certs, user=None, password=None):
         args += [os.path.join(certs, "localhost.pem"), os.path.join(certs, "localhost.key")]
     if user:
         args += [user, password]
+    if bearers:
+        args.append(bearers)
     env = dict(os.environ, PYTHONPATH=os.path.join(source, "tests/support"))
     process = subprocess.Popen(args, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     for _ in range(200):
@@ -127,6 +129,91 @@ def ask_password_on_console(form, template, certs, top):
     check("send with the typed password delivers",
           os.waitstatus_to_exitcode(status) == 0 and os.path.exists(os.path.join(folder, "1.data")),
           repr(seen[-300:]))
+
+
+def wait_for_port(port, process, what):
+    for _ in range(200):
+        try:
+            socket.create_connection(("127.0.0.1", port), timeout=0.2).close()
+            return
+        except OSError:
+            time.sleep(0.05)
+    process.kill()
+    raise RuntimeError(what + " did not start")
+
+
+def sign_in_with_oauth(form, template, certs, top):
+    """zrgtool.exe send --oauth: the address on stderr, the stand-in browser through the
+    scripted provider and back to the loopback redirect, the mail sent with the token over
+    STARTTLS; a refused consent sends nothing. No token is ever printed."""
+    support = os.path.join(source, "tests/support")
+    ca = os.path.join(certs, "ca.pem")
+    for behaviour, want_status in (("grant", 0), ("deny", 69)):
+        folder = os.path.join(top, f"oauth-{behaviour}")
+        provider_folder = os.path.join(folder, "provider")
+        os.makedirs(provider_folder)
+        with open(os.path.join(provider_folder, "behaviour.json"), "w") as f:
+            json.dump({"authorize": behaviour}, f)
+        tokens = os.path.join(provider_folder, "access_tokens")
+        open(tokens, "w").close()
+        provider_port = free_port()
+        provider = subprocess.Popen(
+            ["/usr/bin/python3", os.path.join(support, "fake_oauth_provider.py"),
+             str(provider_port), provider_folder, os.path.join(certs, "localhost.pem"),
+             os.path.join(certs, "localhost.key"), "parity-client"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        server = None
+        try:
+            wait_for_port(provider_port, provider, "the OAuth provider")
+            server, port = start_server(folder, "starttls", certs, "taro@example.jp", tokens,
+                                        "oauthbearer,xoauth2")
+            # Schannel matches a certificate's names, not its IP addresses: localhost.
+            base = f"https://localhost:{provider_port}"
+            tool = subprocess.Popen(
+                [WINE, windows_tool, "send", windows_path(form), "--server", "localhost",
+                 "--port", str(port), "--security", "starttls", "--user", "taro@example.jp",
+                 "--ca-file", windows_path(ca), "--template", windows_path(template),
+                 "--oauth", "other", "--client-id", "parity-client", "--auth-url",
+                 base + "/authorize", "--token-url", base + "/token", "--scope", "mail",
+                 "--sign-in-timeout", "60", "--timeout", "30"],
+                cwd=top, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            err = b""
+            while True:
+                line = tool.stderr.readline()
+                if not line:
+                    break
+                err += line
+                if line.startswith(b"https://"):
+                    subprocess.run(["/usr/bin/python3", os.path.join(support, "stand_in_browser.py"),
+                                    line.decode().strip(), ca, "noisy"],
+                                   stdout=subprocess.DEVNULL, timeout=60)
+            out = tool.stdout.read()
+            status = tool.wait(timeout=60)
+        finally:
+            for process in (server, provider):
+                if process is not None:
+                    process.terminate()
+                    process.wait()
+        said = err.decode("utf-8", "replace")
+        sent = os.path.exists(os.path.join(folder, "1.data"))
+        check(f"send --oauth, {behaviour}: exit status {want_status}", status == want_status,
+              f"status {status}: {said}")
+        check(f"send --oauth, {behaviour}: " + ("delivered" if want_status == 0 else "nothing sent"),
+              sent == (want_status == 0), said)
+        if want_status == 0:
+            log = open(os.path.join(folder, "auth.log")).read() if os.path.exists(
+                os.path.join(folder, "auth.log")) else ""
+            check("send --oauth: signed in with OAUTHBEARER", "OAUTHBEARER taro@example.jp ok" in log,
+                  log)
+            issued = []
+            for name in ("access_tokens", "refresh_tokens"):
+                path = os.path.join(provider_folder, name)
+                if os.path.exists(path):
+                    issued += [t for t in open(path).read().split() if t]
+            check("send --oauth: tokens were issued and none printed",
+                  issued and not any(t.encode() in err + out for t in issued))
+        else:
+            check("send --oauth, deny: says the consent is missing", "許可" in said, said)
 
 
 def main():
@@ -220,6 +307,7 @@ def main():
                 check(f"send {mode}: the same mail bytes",
                       without_moment(mails["linux"]) == without_moment(mails["windows"]))
         ask_password_on_console(linux_form, template, certs, top)
+        sign_in_with_oauth(linux_form, template, certs, top)
     print(f"{len(failures)} of the parity checks failed" if failures else "every parity check held")
     return 1 if failures else 0
 
