@@ -94,7 +94,13 @@ if [ "${1:-}" = "--inside" ]; then
     ibus engine anthy >/dev/null 2>&1 || true
     until_true 30 "ibus does not take anthy again" bash -c '[ "$(ibus engine)" = anthy ]'
     compose nihon
-    # OK clicked where the window has it, not reached by keys.
+    # The input method may hand the conversion over late; OK only once the field shows it,
+    # clicked where the window has it, not reached by keys.
+    holds_kanji() {
+        field_text "$program" "ﾒｰﾙ設定" ﾕｰｻﾞｰ名 |
+            python3 -c 'import sys,unicodedata; t=sys.stdin.read().strip(); sys.exit(0 if t and all("CJK UNIFIED IDEOGRAPH" in unicodedata.name(c,"") for c in t) else 1)'
+    }
+    until_true 60 "the user field never showed the conversion" holds_kanji
     click_control "$program" "ﾒｰﾙ設定" button OK
     until_true 60 "the mail settings were not kept" test -s "$work/config/quendal/quendal.ini"
     user=$( (iconv -f CP932 -t UTF-8 "$work/config/quendal/quendal.ini" 2>/dev/null || true) |

@@ -52,12 +52,14 @@ click_at() {
 }
 
 # click_control PID TITLE button|field NAME: a click on that control of PID's window TITLE,
-# where AT-SPI says the window put it (so a window that grows does not move the click off it).
-# The program runs with QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1. Not routed through the input method,
-# as keys are.
+# where AT-SPI says the window put it (so a window that grows or moves does not take the click
+# off it); a field is clicked until it has the focus. field_text PID TITLE NAME prints what the
+# field holds. The program runs with QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1. A click is not routed
+# through the input method, as keys are.
 click_control() {
-    local at
-    at=$(/usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/atspi_control.py" "$@") ||
-        fail "no $3 $4 in the window $2"
-    xdotool mousemove $at click 1
+    /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/atspi_control.py" "$1" "$2" "$3" "$4" click ||
+        fail "no $3 $4 to click in the window $2"
+}
+field_text() {
+    /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/atspi_control.py" "$1" "$2" field "$3" text 5
 }
