@@ -94,7 +94,7 @@ int CFormApp::Run(int& argc, char** argv) {
                      Printable(instanceLock.error()).c_str());
 
     QApplication qt(argc, argv);
-    if (!exeBaseName.empty()) QApplication::setApplicationName(QString::fromLocal8Bit(exeBaseName));
+    if (!exeBaseName.empty()) QApplication::setApplicationName(QString::fromUtf8(exeBaseName));
     QApplication::setDesktopFileName(QStringLiteral("quendal"));
     QApplication::setWindowIcon(AppIcon());
     UseJapaneseUiFont();

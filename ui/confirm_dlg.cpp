@@ -1,7 +1,6 @@
 #include "ui/confirm_dlg.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -20,6 +19,7 @@
 #include "ui/desktop_prompts.h"
 #include "ui/error_box.h"
 #include "ui/mail_send.h"
+#include "ui/native_path.h"
 #include "ui/widget_text.h"
 
 namespace quendal {
@@ -83,17 +83,15 @@ void CConfirmDlg::OnSaveAsText() {
     request.defaultExtension = QStringLiteral("txt");
     request.folder = StartFolder(formPath);
     // The text is named after the form file it came from, else after the author.
-    const QString base =
-        formPath.empty()
-            ? FileNameFrom(FromCp932(authorName))
-            : QFileInfo(QFile::decodeName(QByteArray::fromStdString(formPath))).completeBaseName();
+    const QString base = formPath.empty() ? FileNameFrom(FromCp932(authorName))
+                                          : QFileInfo(FromNative(formPath)).completeBaseName();
     if (!base.isEmpty()) request.initialName = base + QStringLiteral(".txt");
     request.overwritePrompt = true;
     const QString path = CurrentPrompts().SaveFileName(this, request);
     if (path.isEmpty()) return;
 
     try {
-        SaveFile(QFile::encodeName(path).toStdString(), TextFileBytes(text));
+        SaveFile(NativePath(path), TextFileBytes(text));
     } catch (const FileError& error) {
         busy.reset();
         // The path is the system's, not necessarily CP932-safe, so the text stays Unicode.

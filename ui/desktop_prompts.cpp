@@ -14,6 +14,7 @@
 #include "mail/settings_file.h"
 #include "platform/state_folder.h"
 #include "ui/mail_server_dlg.h"
+#include "ui/native_path.h"
 #include "ui/password_dlg.h"
 #include "ui/widget_text.h"
 
@@ -166,14 +167,13 @@ ScopedPrompts::~ScopedPrompts() { Installed() = previous_; }
 
 QString StartFolder(const std::string& nativePath) {
     if (!nativePath.empty()) {
-        const QString folder =
-            QFileInfo(QFile::decodeName(QByteArray::fromStdString(nativePath))).absolutePath();
+        const QString folder = QFileInfo(FromNative(nativePath)).absolutePath();
         if (QFileInfo(folder).isDir()) return folder;
     }
     // The desktop's own documents folder, under whatever name the user's language gives it.
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (!documents.isEmpty() && QFileInfo(documents).isDir()) return documents;
-    return QFile::decodeName(QByteArray::fromStdString(HomeFolder()));
+    return FromNative(HomeFolder());
 }
 
 QString FileNameFrom(const QString& text) {

@@ -148,7 +148,7 @@ bool CFormDlg::SaveForm() {
     if (document_.state() == DocState::None) return false;
     if (document_.path().empty()) return SaveFormAs();
     if (!GatherForCommand()) return false;
-    const QString path = QFile::decodeName(QByteArray::fromStdString(document_.path()));
+    const QString path = FromNative(document_.path());
     // Another program saved the file since it was read or written here: its work is not
     // replaced unasked.
     if (document_.ChangedOnDisk() &&
@@ -177,8 +177,7 @@ bool CFormDlg::SaveFormAs() {
     request.defaultExtension = QStringLiteral("zrg");
     request.folder = StartFolder(document_.path());
     if (!document_.path().empty()) {
-        request.initialName =
-            QFileInfo(QFile::decodeName(QByteArray::fromStdString(document_.path()))).fileName();
+        request.initialName = QFileInfo(FromNative(document_.path())).fileName();
     } else if (const QString name = FileNameFrom(FromCp932(TextOf(document_.record().name)));
                !name.isEmpty()) {
         request.initialName = name + QStringLiteral(".zrg");

@@ -1,7 +1,6 @@
 #include "ui/mail_settings_dlg.h"
 
 #include <QComboBox>
-#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
@@ -12,6 +11,7 @@
 #include "ui/desktop_prompts.h"
 #include "ui/error_box.h"
 #include "ui/mail_send.h"
+#include "ui/native_path.h"
 #include "ui/widget_text.h"
 
 namespace quendal {
@@ -90,7 +90,7 @@ void CMailSettingsDlg::OnInitDialog() {
     portEdit->setText(port ? QString::number(port) : QString());
     SetWidgetTextCp932(userEdit, settings.user);
     // A path is the file system's bytes, not CP932 text.
-    caFileEdit->setText(QFile::decodeName(QByteArray::fromStdString(settings.caFile)));
+    caFileEdit->setText(FromNative(settings.caFile));
 
     clientIdEdit->setText(QString::fromStdString(settings.oauthClientId));
     clientSecretEdit->setText(QString::fromStdString(settings.oauthClientSecret));
@@ -176,7 +176,7 @@ std::optional<MailSettings> CMailSettingsDlg::FieldsToSettings() {
         Complain(caFileEdit, QStringLiteral("CA証明書のﾌｧｲﾙ「%1」が見つかりません。").arg(caFile));
         return std::nullopt;
     }
-    result.caFile = QFile::encodeName(caFile).toStdString();
+    result.caFile = NativePath(caFile);
 
     const int index = securityList->currentIndex();
     if (index < 0) {

@@ -2,7 +2,7 @@
 
 #include <QDateTime>
 #include <QDialogButtonBox>
-#include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -15,6 +15,7 @@
 #include "platform/file_error.h"
 #include "ui/desktop_prompts.h"
 #include "ui/error_box.h"
+#include "ui/native_path.h"
 #include "ui/widget_text.h"
 
 namespace quendal {
@@ -112,13 +113,12 @@ void CSentHistoryDlg::OnSaveMail() {
     request.filter = QStringLiteral("ﾒｰﾙ(*.eml)|*.eml|全てのﾌｧｲﾙ(*.*)|*.*|");
     request.defaultExtension = QStringLiteral("eml");
     request.folder = StartFolder({});
-    request.initialName =
-        QFile::decodeName(QByteArray::fromStdString(mail->mailPath)).section('/', -1);
+    request.initialName = QFileInfo(FromNative(mail->mailPath)).fileName();
     request.overwritePrompt = true;
     const QString path = CurrentPrompts().SaveFileName(this, request);
     if (path.isEmpty()) return;
     try {
-        SaveFile(QFile::encodeName(path).toStdString(), SentMailData(*mail));
+        SaveFile(NativePath(path), SentMailData(*mail));
     } catch (const FileError& e) {
         ShowErrorBox(this, QStringLiteral("「%1」に保存できませんでした。").arg(path), e);
     }
