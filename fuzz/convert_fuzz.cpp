@@ -1,13 +1,16 @@
 // Any bytes as a template, streamed the way zrgtool convert streams it: the text (whose plain
 // lines take the builder's fast path) must be the window's lines each followed by CR LF,
 // handed on in chunks of whole lines, with the tool's read and chunk sizes and with small ones
-// picked by the input (so that the pieces' and the chunks' edges fall anywhere).
+// picked by the input (so that the pieces' and the chunks' edges fall anywhere). Convert, in
+// both its forms, must then give that text, or refuse a template without a header in both
+// forms and hand on nothing of it.
 
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "form/convert.h"
 #include "form/form_template.h"
 #include "form/submission_text.h"
 #include "form/template_source.h"
@@ -35,6 +38,33 @@ void Check(const std::string& path, const FormRecord& record, const std::string&
     if (!done || text != expected) std::abort();
 }
 
+// The use case on the same template: both forms agree, and a refusal writes nothing.
+void CheckConvert(const std::string& path, const FormTemplate& t, const FormRecord& record,
+                  const std::string& expected, size_t blockBytes, size_t chunkBytes) {
+    SubmissionLines lines;
+    const ConvertResult whole = Convert(record, t.versionText, t, lines);
+    TemplateSource source;
+    source.Open(path, blockBytes);
+    std::string text;
+    const ConvertResult streamed = Convert(
+        record, source.VersionText(), &source,
+        [&](std::string_view chunk) {
+            text += chunk;
+            return true;
+        },
+        chunkBytes);
+    if (streamed.refusal == ConvertRefusal::kNone) {
+        if (whole.refusal != ConvertRefusal::kNone || text != expected) std::abort();
+        return;
+    }
+    // A file without lines is no template to the window, and no submission to zrgtool.
+    const ConvertRefusal wholeRefusal =
+        t.lines.empty() ? ConvertRefusal::kNoTemplate : ConvertRefusal::kNoHeader;
+    if (streamed.refusal != ConvertRefusal::kNoHeader || whole.refusal != wholeRefusal ||
+        !text.empty() || !lines.empty())
+        std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -53,5 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     Check(path, record, expected, kTemplateBlockBytes, kSubmissionChunkBytes);
     if (size != 0) Check(path, record, expected, 1 + data[0] % 251, 1 + data[size - 1] % 509);
+    CheckConvert(path, t, record, expected, kTemplateBlockBytes, kSubmissionChunkBytes);
+    if (size != 0)
+        CheckConvert(path, t, record, expected, 1 + data[0] % 251, 1 + data[size - 1] % 509);
     return 0;
 }
