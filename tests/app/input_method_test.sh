@@ -69,12 +69,26 @@ if [ "${1:-}" = "--inside" ]; then
     focus "$win"
 
     # Into 名前 (dialog units 15+45 of 431 across, 81+7 of 333 down, under the menu bar);
-    # "nihon", Space, Enter commits the kanji; then saved and read back by zrgtool.
-    eval "$(xdotool getwindowgeometry --shell "$win")"
-    xdotool mousemove --window "$win" $((WIDTH * 60 / 431)) \
-        $((HEIGHT - (HEIGHT - 20) * 245 / 333)) click 1
-    compose nihon
-    menu "$program" "$win" f s
+    # "nihon", Space, Enter commits the kanji; then saved and read back by zrgtool. On a busy
+    # machine the first composition of a new input context is now and then lost whole: ibus
+    # answers every key as taken, but neither preedit nor commit reaches the field, which stays
+    # empty (no handling of Enter empties it). Then the click and the composition again; a
+    # second one in the same window has always arrived.
+    name_filled() {
+        "$zrgtool" show "$work/form/typed.zrg" |
+            python3 -c 'import json,sys; sys.exit(0 if json.load(sys.stdin)["name"] else 1)'
+    }
+    for try in 1 2 3; do
+        eval "$(xdotool getwindowgeometry --shell "$win")"
+        xdotool mousemove --window "$win" $((WIDTH * 60 / 431)) \
+            $((HEIGHT - (HEIGHT - 20) * 245 / 333)) click 1
+        compose nihon
+        menu "$program" "$win" f s
+        end=$((SECONDS + 20))
+        until name_filled || [ $SECONDS -ge $end ]; do sleep 0.05; done
+        name_filled && break
+        echo "input_method_test.sh: try $try: the composition never reached the name" >&2
+    done
     kanji_saved() {
         "$zrgtool" show "$work/form/typed.zrg" |
             python3 -c 'import json,sys,unicodedata; t=json.load(sys.stdin)["name"]; sys.exit(0 if t and all("CJK UNIFIED IDEOGRAPH" in unicodedata.name(c,"") for c in t) else 1)'

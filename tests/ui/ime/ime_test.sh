@@ -124,9 +124,10 @@ printf '{"formVersion": "01.02.27版", "kind": 1, "name": "x"}' >"$work/ime.json
 start "$work/forms/ime.zrg"
 until_true 30 "the form was not opened" title_is "$window" "ime.zrg - Zovaro 作者登録申請ﾌｫｰﾑ作成ﾂｰﾙ"
 focus "$window"
-# The comment's box lies at the left under the two columns. On a loaded machine the keys of
-# a first composition are now and then lost whole before the engine sees them (the comment
-# stays empty, which no handling of Enter makes): then the click and the composition again.
+# The comment's box lies at the left under the two columns. On a loaded machine the first
+# composition of a new input context is now and then lost whole (the comment stays empty,
+# which no handling of Enter makes; tests/app/input_method_test.sh says what is seen): then
+# the click and the composition again.
 comment_filled() { [ -n "$(comment_of "$work/forms/ime.zrg")" ]; }
 for try in 1 2 3; do
     eval "$(xdotool getwindowgeometry --shell "$window")"
