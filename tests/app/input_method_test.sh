@@ -36,6 +36,8 @@ if [ "${1:-}" = "--inside" ]; then
     fail() {
         import -window root "${QUENDAL_IME_SHOT:-$work/fail.png}" 2>/dev/null || true
         echo "FAIL: $*"
+        # A program left running would hold ctest's pipe until the time limit.
+        [ -n "${program:-}" ] && kill "$program" 2>/dev/null
         exit 1
     }
     . "$here/../support/x11_wait.sh"
@@ -107,13 +109,21 @@ if [ "${1:-}" = "--inside" ]; then
     click_control "$program" "ﾒｰﾙ設定" field ﾕｰｻﾞｰ名
     ibus engine anthy >/dev/null 2>&1 || true
     until_true 30 "ibus does not take anthy again" bash -c '[ "$(ibus engine)" = anthy ]'
-    compose nihon
     # The input method may hand the conversion over late; OK only once the field shows it,
-    # clicked where the window has it, not reached by keys.
+    # clicked where the window has it, not reached by keys. The first composition in a new
+    # window can be lost whole as in 名前: typed again while the field stays empty.
     holds_kanji() {
         field_text "$program" "ﾒｰﾙ設定" ﾕｰｻﾞｰ名 |
             python3 -c 'import sys,unicodedata; t=sys.stdin.read().strip(); sys.exit(0 if t and all("CJK UNIFIED IDEOGRAPH" in unicodedata.name(c,"") for c in t) else 1)'
     }
+    user_filled() { [ -n "$(field_text "$program" "ﾒｰﾙ設定" ﾕｰｻﾞｰ名 2>/dev/null)" ]; }
+    for try in 1 2 3; do
+        compose nihon
+        end=$((SECONDS + 20))
+        until user_filled || [ $SECONDS -ge $end ]; do sleep 0.05; done
+        user_filled && break
+        echo "input_method_test.sh: try $try: the composition never reached the user field" >&2
+    done
     until_true 60 "the user field never showed the conversion" holds_kanji
     click_control "$program" "ﾒｰﾙ設定" button OK
     until_true 60 "the mail settings were not kept" test -s "$work/config/quendal/quendal.ini"

@@ -25,10 +25,16 @@ other_active() {
 }
 title_is() { [ "$(xdotool getwindowname "$1" 2>/dev/null)" = "$2" ]; }
 
-# focus WINDOW: asks for the focus and waits until WINDOW has it.
+# focus WINDOW: asks for the focus and waits until WINDOW has it, asking again every 2 s: a
+# loaded window manager now and then passes over a request (seen under stress-ng).
 focus() {
-    xdotool windowactivate "$1" 2>/dev/null || xdotool windowfocus "$1" 2>/dev/null || true
-    until_true 30 "window $1 never got the focus" active_is "$1"
+    local end=$((SECONDS + 30)) ask
+    until active_is "$1"; do
+        [ $SECONDS -lt $end ] || fail "window $1 never got the focus"
+        xdotool windowactivate "$1" 2>/dev/null || xdotool windowfocus "$1" 2>/dev/null || true
+        ask=$((SECONDS + 2))
+        until active_is "$1" || [ $SECONDS -ge $ask ]; do sleep 0.05; done
+    done
 }
 
 # menu PID WINDOW KEY ITEM: opens WINDOW's menu with Alt+KEY, waits for its popup, and picks

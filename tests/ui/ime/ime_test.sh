@@ -90,8 +90,9 @@ context_is_not() { [ "$(current_context)" != "$1" ]; }
 # Starts the program on FILE in the forms folder and waits for its window.
 start() {
     before_context=$(current_context)
-    (cd "$work/forms" && XDG_CONFIG_HOME=$work/config exec "$work/bin/quendal" "$@") \
-        >"$work/quendal.log" 2>&1 &
+    # The accessibility bridge lets field_text read what a field holds.
+    (cd "$work/forms" && XDG_CONFIG_HOME=$work/config QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 \
+        exec "$work/bin/quendal" "$@") >"$work/quendal.log" 2>&1 &
     app=$!
     window=$(timeout 30 xdotool search --sync --onlyvisible --pid "$app" | head -n1)
     [ -n "$window" ] || fail "no window came up"
@@ -151,10 +152,22 @@ menu "$app" "$window" t c # Zovaro変換: the confirmation window asks for the m
 until_true 60 "no mail server prompt (active: $(active_name))" \
     bash -c '[ "$(xdotool getactivewindow getwindowname 2>/dev/null)" = "ﾒｰﾙｻｰﾊﾞｰ入力" ]'
 prompt=$(xdotool getactivewindow)
-compose nihon
-# Seen at once or not at all: a wrong Enter would have closed the prompt or written the file.
-active_is "$prompt" || fail "Enter that committed the conversion closed the prompt"
-[ ! -e "$ini_file" ] || fail "Enter that committed the conversion pressed OK"
+# The prompt is the first field of this program's input context to take a composition, which
+# may be lost whole as in 1: typed again while the field, as AT-SPI reads it, stays empty.
+server_field() { field_text "$app" "ﾒｰﾙｻｰﾊﾞｰ入力" ﾒｰﾙｻｰﾊﾞｰ 2>/dev/null || true; }
+for try in 1 2 3; do
+    compose nihon
+    # Seen at once or not at all: a wrong Enter would have closed the prompt or written the
+    # file.
+    active_is "$prompt" || fail "Enter that committed the conversion closed the prompt"
+    [ ! -e "$ini_file" ] || fail "Enter that committed the conversion pressed OK"
+    end=$((SECONDS + 20))
+    until [ -n "$(server_field)" ] || [ $SECONDS -ge $end ]; do sleep 0.05; done
+    [ -n "$(server_field)" ] && break
+    echo "ime_test.sh: try $try: the composition never reached the mail server prompt" >&2
+done
+field_shows_nihon() { [ "$(server_field)" = 日本 ]; }
+until_true 30 "the prompt's field never showed 日本" field_shows_nihon
 # OK (dialog units 213+25 of 270 across, 3+7 of 85 down), clicked: the ini file then holds
 # what the field held, and only then.
 click_at "$prompt" 238 270 10 85
