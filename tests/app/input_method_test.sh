@@ -74,8 +74,7 @@ if [ "${1:-}" = "--inside" ]; then
     # "nihon", Space, Enter commits the kanji; then saved and read back by zrgtool. On a busy
     # machine the first composition of a new input context is now and then lost whole: ibus
     # answers every key as taken, but neither preedit nor commit reaches the field, which stays
-    # empty (no handling of Enter empties it). Then the click and the composition again; a
-    # second one in the same window has always arrived.
+    # empty (no handling of Enter empties it). Then the click and the composition again.
     name_filled() {
         "$zrgtool" show "$work/form/typed.zrg" |
             python3 -c 'import json,sys; sys.exit(0 if json.load(sys.stdin)["name"] else 1)'
