@@ -1,5 +1,6 @@
 #include "mail/smtp_classify.h"
 
+#include <optional>
 #include <string>
 
 namespace quendal::smtp {
@@ -18,6 +19,22 @@ bool HoldsNoCase(std::string_view text, std::string_view lowerPart) {
 }
 
 }  // namespace
+
+std::optional<QuendalSmtpFailure> ClassifyConnection(CURLcode code, std::string_view words) {
+    switch (code) {
+        case CURLE_COULDNT_RESOLVE_HOST:
+            return kQuendalSmtpServerName;
+        case CURLE_COULDNT_CONNECT:
+            return kQuendalSmtpConnect;
+        case CURLE_SSL_CACERT_BADFILE:
+            return kQuendalSmtpCaFile;
+        case CURLE_PEER_FAILED_VERIFICATION:
+            return Holds(words, "target host name") ? kQuendalSmtpCertificateHost
+                                                    : kQuendalSmtpCertificateUntrusted;
+        default:
+            return std::nullopt;
+    }
+}
 
 QuendalSmtpFailure ClassifyExchange(const QuendalSmtpJob& job, CURLcode code,
                                     std::string_view words, const Transcript& t,
@@ -38,24 +55,17 @@ QuendalSmtpFailure ClassifyExchange(const QuendalSmtpJob& job, CURLcode code,
         const bool refused = t.lastCode == 334 || (t.lastCode >= 500 && t.lastCode != 504);
         return refused ? kQuendalSmtpTokenRefused : kQuendalSmtpOAuthUnavailable;
     }
+    if (const std::optional<QuendalSmtpFailure> failure = ClassifyConnection(code, words))
+        return *failure;
     switch (code) {
         case CURLE_URL_MALFORMAT:
             return kQuendalSmtpBadSetting;
-        case CURLE_COULDNT_RESOLVE_HOST:
-            return kQuendalSmtpServerName;
-        case CURLE_COULDNT_CONNECT:
-            return kQuendalSmtpConnect;
         case CURLE_OPERATION_TIMEDOUT:
             return silentTlsPort ? kQuendalSmtpPlainOnTlsPort : kQuendalSmtpTimeout;
         case CURLE_ABORTED_BY_CALLBACK:
             return kQuendalSmtpCancelled;
         case CURLE_USE_SSL_FAILED:
             return kQuendalSmtpStartTlsNotOffered;
-        case CURLE_SSL_CACERT_BADFILE:
-            return kQuendalSmtpCaFile;
-        case CURLE_PEER_FAILED_VERIFICATION:
-            if (Holds(words, "target host name")) return kQuendalSmtpCertificateHost;
-            return kQuendalSmtpCertificateUntrusted;
         case CURLE_SSL_CONNECT_ERROR:
             if (job.security == kQuendalSmtpSecurityTls &&
                 (Holds(words, "wrong version number") || Holds(words, "packet length too long") ||

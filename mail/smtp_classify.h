@@ -4,6 +4,7 @@
 
 #include <curl/curl.h>
 
+#include <optional>
 #include <string_view>
 
 #include "mail/smtp_module_abi.h"
@@ -13,6 +14,10 @@
 namespace quendal::smtp {
 
 inline constexpr unsigned kTlsPort = 465;
+
+// What any transfer of the module can end in before its protocol has a say: the server's
+// name, the connection, the CA file, the certificate. None for every other result.
+std::optional<QuendalSmtpFailure> ClassifyConnection(CURLcode code, std::string_view words);
 
 // kQuendalSmtpDelivered for CURLE_OK: libcurl says OK only once the server took the mail (or
 // answered NOOP). `words` is libcurl's error buffer.

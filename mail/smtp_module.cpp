@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -282,24 +283,17 @@ int PostForm(const QuendalHttpsJob& job, QuendalHttpsOutcome& out) {
     out.bodyCut = sink.cut ? 1 : 0;
     CopyOut(out.detail, words);
     if (cancelled) return kQuendalSmtpCancelled;
+    if (const std::optional<QuendalSmtpFailure> failure =
+            quendal::smtp::ClassifyConnection(code, words))
+        return *failure;
     switch (code) {
         case CURLE_OK:
             return kQuendalSmtpDelivered;
         case CURLE_UNSUPPORTED_PROTOCOL:
         case CURLE_URL_MALFORMAT:
             return kQuendalSmtpBadSetting;
-        case CURLE_COULDNT_RESOLVE_HOST:
-            return kQuendalSmtpServerName;
-        case CURLE_COULDNT_CONNECT:
-            return kQuendalSmtpConnect;
         case CURLE_OPERATION_TIMEDOUT:
             return kQuendalSmtpTimeout;
-        case CURLE_SSL_CACERT_BADFILE:
-            return kQuendalSmtpCaFile;
-        case CURLE_PEER_FAILED_VERIFICATION:
-            return std::string_view(words).find("target host name") != std::string_view::npos
-                       ? kQuendalSmtpCertificateHost
-                       : kQuendalSmtpCertificateUntrusted;
         default:
             return kQuendalSmtpConnectionLost;
     }
