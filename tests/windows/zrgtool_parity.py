@@ -268,7 +268,9 @@ def main():
         # Mail: both tools send the same form to the same kind of server.
         certs = os.path.join(top, "certs")
         os.mkdir(certs)
-        subprocess.run(["sh", os.path.join(source, "tests/support/make_certs.sh"), certs], check=True)
+        # RSA: Wine refuses now and then an ECDSA signature that Windows takes (make_certs.sh).
+        subprocess.run(["sh", os.path.join(source, "tests/support/make_certs.sh"), certs],
+                       check=True, env=dict(os.environ, MAKE_CERTS_KEY="rsa"))
         password_file = os.path.join(top, "password")
         with open(password_file, "w") as f:
             f.write("s3cret\n")
