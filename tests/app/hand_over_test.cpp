@@ -25,6 +25,7 @@
 #include "form/form_template.h"
 #include "platform/instance_lock.h"
 #include "tests/support/as_user.h"
+#include "tests/support/spin_until.h"
 #include "tests/support/temp_folder.h"
 #include "tests/ui/scripted_prompts.h"
 #include "ui/form_dlg.h"
@@ -34,15 +35,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Runs the event loop until `done` holds or the time is up.
 bool SpinUntil(const std::function<bool()>& done, int ms = 30000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
+    return testing::SpinUntil(done, ms);
 }
 
 class HandOverTest : public ::testing::Test {

@@ -19,6 +19,7 @@
 #include "platform/autosave_file.h"
 #include "res/resource_ids.h"
 #include "scripted_prompts.h"
+#include "tests/support/spin_until.h"
 #include "tests/support/temp_folder.h"
 #include "tests/ui/valid_form.h"
 #include "ui/form_dlg.h"
@@ -30,13 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 
 bool SpinUntil(const std::function<bool()>& done, int ms = 10000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
+    return testing::SpinUntil(done, ms);
 }
 
 class FormAutosave : public ::testing::Test {
