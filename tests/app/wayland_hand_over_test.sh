@@ -96,7 +96,9 @@ walk(json.load(sys.stdin)); sys.exit(1)' "$1"
     pids+=($!)
     wait_for "the form window did not take the focus" focus_is quendal
     # The terminal refuses to start in a locale the machine lacks; C.UTF-8 is always there.
-    LC_ALL=C.UTF-8 foot >"$work/foot.log" 2>&1 &
+    # It runs a command of its own: the test's user may have no login shell (nologin), and
+    # without SHELL the terminal would run that one and close at once.
+    LC_ALL=C.UTF-8 foot sleep 600 >"$work/foot.log" 2>&1 &
     foot_pid=$!
     pids+=($foot_pid)
     terminal_up() {
