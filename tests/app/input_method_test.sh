@@ -41,6 +41,8 @@ if [ "${1:-}" = "--inside" ]; then
         exit 1
     }
     . "$here/../support/x11_wait.sh"
+    . "$here/../support/ibus_preedit.sh"
+    preedit_watch "$work/preedit.log"
     current_context() {
         gdbus call --address "$IBUS_ADDRESS" --dest org.freedesktop.IBus \
             --object-path /org/freedesktop/IBus --method org.freedesktop.DBus.Properties.Get \
@@ -48,13 +50,11 @@ if [ "${1:-}" = "--inside" ]; then
     }
     context_is_not() { [ "$(current_context)" != "$1" ]; }
     before_context=$(current_context)
-    # Romaji into the engine once the program's input context is the current one, converted
-    # with Space, committed with Enter; the engine takes the keys in their order.
+    # Romaji into the engine once the program's input context is the current one.
     compose() {
         until_true 30 "the program's input context never became the current one" \
             context_is_not "$before_context"
-        xdotool type --delay 60 "$1"
-        xdotool key --clearmodifiers space Return
+        commit_conversion "$1"
     }
     # A form file of the template's version with an empty name, opened at start and saved
     # with ﾌｧｲﾙ → 上書き保存: no text but the romaji is typed through the input method, whose
@@ -71,25 +71,12 @@ if [ "${1:-}" = "--inside" ]; then
     focus "$win"
 
     # Into 名前 (dialog units 15+45 of 431 across, 81+7 of 333 down, under the menu bar);
-    # "nihon", Space, Enter commits the kanji; then saved and read back by zrgtool. On a busy
-    # machine the first composition of a new input context is now and then lost whole: ibus
-    # answers every key as taken, but neither preedit nor commit reaches the field, which stays
-    # empty (no handling of Enter empties it). Then the click and the composition again.
-    name_filled() {
-        "$zrgtool" show "$work/form/typed.zrg" |
-            python3 -c 'import json,sys; sys.exit(0 if json.load(sys.stdin)["name"] else 1)'
-    }
-    for try in 1 2 3; do
-        eval "$(xdotool getwindowgeometry --shell "$win")"
-        xdotool mousemove --window "$win" $((WIDTH * 60 / 431)) \
-            $((HEIGHT - (HEIGHT - 20) * 245 / 333)) click 1
-        compose nihon
-        menu "$program" "$win" f s
-        end=$((SECONDS + 20))
-        until name_filled || [ $SECONDS -ge $end ]; do sleep 0.05; done
-        name_filled && break
-        echo "input_method_test.sh: try $try: the composition never reached the name" >&2
-    done
+    # "nihon", Space, Enter commits the kanji; then saved and read back by zrgtool.
+    eval "$(xdotool getwindowgeometry --shell "$win")"
+    xdotool mousemove --window "$win" $((WIDTH * 60 / 431)) \
+        $((HEIGHT - (HEIGHT - 20) * 245 / 333)) click 1
+    compose nihon
+    menu "$program" "$win" f s
     kanji_saved() {
         "$zrgtool" show "$work/form/typed.zrg" |
             python3 -c 'import json,sys,unicodedata; t=json.load(sys.stdin)["name"]; sys.exit(0 if t and all("CJK UNIFIED IDEOGRAPH" in unicodedata.name(c,"") for c in t) else 1)'
@@ -109,20 +96,12 @@ if [ "${1:-}" = "--inside" ]; then
     ibus engine anthy >/dev/null 2>&1 || true
     until_true 30 "ibus does not take anthy again" bash -c '[ "$(ibus engine)" = anthy ]'
     # The input method may hand the conversion over late; OK only once the field shows it,
-    # clicked where the window has it, not reached by keys. The first composition in a new
-    # window can be lost whole as in 名前: typed again while the field stays empty.
+    # clicked where the window has it, not reached by keys.
     holds_kanji() {
         field_text "$program" "ﾒｰﾙ設定" ﾕｰｻﾞｰ名 |
             python3 -c 'import sys,unicodedata; t=sys.stdin.read().strip(); sys.exit(0 if t and all("CJK UNIFIED IDEOGRAPH" in unicodedata.name(c,"") for c in t) else 1)'
     }
-    user_filled() { [ -n "$(field_text "$program" "ﾒｰﾙ設定" ﾕｰｻﾞｰ名 2>/dev/null)" ]; }
-    for try in 1 2 3; do
-        compose nihon
-        end=$((SECONDS + 20))
-        until user_filled || [ $SECONDS -ge $end ]; do sleep 0.05; done
-        user_filled && break
-        echo "input_method_test.sh: try $try: the composition never reached the user field" >&2
-    done
+    compose nihon
     until_true 60 "the user field never showed the conversion" holds_kanji
     click_control "$program" "ﾒｰﾙ設定" button OK
     until_true 60 "the mail settings were not kept" test -s "$work/config/quendal/quendal.ini"

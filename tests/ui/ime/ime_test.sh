@@ -78,6 +78,8 @@ fail() {
     exit 1
 }
 . "$(dirname "${BASH_SOURCE[0]}")/../../support/x11_wait.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/../../support/ibus_preedit.sh"
+preedit_watch "$work/preedit.log"
 
 # The input context that is current before the program starts: the program's own replaces it
 # once one of its text fields has the focus, and only then do keys reach the engine.
@@ -98,13 +100,11 @@ start() {
     [ -n "$window" ] || fail "no window came up"
     focus "$window"
 }
-# Romaji into the input method, converted with Space, committed with Enter, once the
-# program's input context is the current one. The engine takes the keys in their order.
+# Romaji into the input method once the program's input context is the current one.
 compose() {
     until_true 30 "the program's input context never became the current one" \
         context_is_not "$before_context"
-    xdotool type --delay 60 "$1"
-    xdotool key --clearmodifiers space Return
+    commit_conversion "$1"
 }
 active_name() { xdotool getactivewindow getwindowname 2>/dev/null || true; }
 comment_of() {
@@ -125,21 +125,13 @@ printf '{"formVersion": "01.02.27版", "kind": 1, "name": "x"}' >"$work/ime.json
 start "$work/forms/ime.zrg"
 until_true 30 "the form was not opened" title_is "$window" "ime.zrg - Zovaro 作者登録申請ﾌｫｰﾑ作成ﾂｰﾙ"
 focus "$window"
-# The comment's box lies at the left under the two columns. On a loaded machine the first
-# composition of a new input context is now and then lost whole (the comment stays empty,
-# which no handling of Enter makes; tests/app/input_method_test.sh says what is seen): then
-# the click and the composition again.
+# The comment's box lies at the left under the two columns.
+eval "$(xdotool getwindowgeometry --shell "$window")"
+xdotool mousemove --window "$window" 200 $((HEIGHT - 30)) click 1
+compose toukyou
+menu "$app" "$window" f s # 上書き保存
 comment_filled() { [ -n "$(comment_of "$work/forms/ime.zrg")" ]; }
-for try in 1 2 3; do
-    eval "$(xdotool getwindowgeometry --shell "$window")"
-    xdotool mousemove --window "$window" 200 $((HEIGHT - 30)) click 1
-    compose toukyou
-    menu "$app" "$window" f s # 上書き保存
-    end=$((SECONDS + 20))
-    until comment_filled || [ $SECONDS -ge $end ]; do sleep 0.05; done
-    comment_filled && break
-    echo "ime_test.sh: try $try: the composition never reached the comment" >&2
-done
+until_true 30 "the comment was not saved" comment_filled
 comment_is "$work/forms/ime.zrg" 東京 ||
     fail "the comment does not hold 東京 (it holds \"$(comment_of "$work/forms/ime.zrg")\")"
 stop "$app"
@@ -152,22 +144,13 @@ menu "$app" "$window" t c # Zovaro変換: the confirmation window asks for the m
 until_true 60 "no mail server prompt (active: $(active_name))" \
     bash -c '[ "$(xdotool getactivewindow getwindowname 2>/dev/null)" = "ﾒｰﾙｻｰﾊﾞｰ入力" ]'
 prompt=$(xdotool getactivewindow)
-# The prompt is the first field of this program's input context to take a composition, which
-# may be lost whole as in 1: typed again while the field, as AT-SPI reads it, stays empty.
 server_field() { field_text "$app" "ﾒｰﾙｻｰﾊﾞｰ入力" ﾒｰﾙｻｰﾊﾞｰ 2>/dev/null || true; }
-for try in 1 2 3; do
-    compose nihon
-    # Seen at once or not at all: a wrong Enter would have closed the prompt or written the
-    # file.
-    active_is "$prompt" || fail "Enter that committed the conversion closed the prompt"
-    [ ! -e "$ini_file" ] || fail "Enter that committed the conversion pressed OK"
-    end=$((SECONDS + 20))
-    until [ -n "$(server_field)" ] || [ $SECONDS -ge $end ]; do sleep 0.05; done
-    [ -n "$(server_field)" ] && break
-    echo "ime_test.sh: try $try: the composition never reached the mail server prompt" >&2
-done
+compose nihon
 field_shows_nihon() { [ "$(server_field)" = 日本 ]; }
 until_true 30 "the prompt's field never showed 日本" field_shows_nihon
+# A wrong Enter would have closed the prompt or written the file by now.
+active_is "$prompt" || fail "Enter that committed the conversion closed the prompt"
+[ ! -e "$ini_file" ] || fail "Enter that committed the conversion pressed OK"
 # OK (dialog units 213+25 of 270 across, 3+7 of 85 down), clicked: the ini file then holds
 # what the field held, and only then.
 click_at "$prompt" 238 270 10 85
