@@ -236,6 +236,41 @@ std::optional<MailAccount> OAuthAccount(QWidget* owner, const MailSettings& sett
     }
 }
 
+// One mail job under the settings' sign-in: with an OAuth access token where they name a
+// provider, else with the password, kept once the server took it.
+struct SignedInRun {
+    std::optional<MailAccount> account;  // nothing: the command ended before it started
+    std::optional<MailException> failure;
+    bool oauth = false;
+    bool kept = true;  // false: the keyring did not take the password or refresh token
+    QString notKept;
+};
+
+SignedInRun RunSignedIn(QWidget* owner, const MailSettings& settings, const QString& title,
+                        const QString& text,
+                        const std::function<void(const MailAccount&, const MailCancel&)>& work) {
+    SignedInRun run;
+    std::optional<OAuthProvider> provider;
+    if (!ProviderOf(owner, settings, provider)) return run;
+    if (provider) {
+        run.account = OAuthAccount(owner, settings);
+        if (!run.account) return run;
+        run.oauth = true;
+        run.notKept = kTokenNotKept;
+        run.failure = RunWithOAuth(owner, *run.account, *provider, title, text, work, run.kept);
+        return run;
+    }
+    std::optional<MailPassword> password;
+    run.account = AccountWithPassword(owner, settings, password);
+    if (!run.account) return run;
+    run.notKept = kPasswordNotKept;
+    const MailAccount& account = *run.account;
+    run.failure = RunMail(owner, title, text,
+                          [&account, &work](const MailCancel& cancel) { work(account, cancel); });
+    run.kept = SettlePassword(account, password, run.failure);
+    return run;
+}
+
 }  // namespace
 
 void ForgetSessionSignIns() { SessionGrants().clear(); }
@@ -244,84 +279,39 @@ SendOutcome SendSubmission(QWidget* owner, const MailRequest& base, const MailSe
                            const std::string& server, const KeepDelivery& keep) {
     MailSettings chosen = settings;
     chosen.server = server;
-    std::optional<OAuthProvider> provider;
-    if (!ProviderOf(owner, chosen, provider)) return SendOutcome::NotStarted;
-    if (provider) {
-        std::optional<MailAccount> account = OAuthAccount(owner, chosen);
-        if (!account) return SendOutcome::NotStarted;
-        bool kept = true;
-        MailRequest request = base;
-        MailReceipt receipt;
-        std::optional<MailException> failure = RunWithOAuth(
-            owner, *account, *provider, QStringLiteral("Zovaroへ送信"), QStringLiteral("送信中…"),
-            [&request, &receipt](const MailAccount& signedIn, const MailCancel& cancel) {
-                MailRequest attempt = request;
-                attempt.account = signedIn;
-                receipt = attempt.Send(&cancel);
-            },
-            kept);
-        const QString unkept = !failure && keep ? keep(receipt) : QString();
-        return Report(owner, failure, kSendTexts, kept, kTokenNotKept, unkept);
-    }
-    std::optional<MailPassword> password;
-    std::optional<MailAccount> account = AccountWithPassword(owner, chosen, password);
-    if (!account) return SendOutcome::NotStarted;
-    MailRequest request = base;
-    request.account = *account;
     MailReceipt receipt;
-    std::optional<MailException> failure =
-        RunMail(owner, QStringLiteral("Zovaroへ送信"), QStringLiteral("送信中…"),
-                [&](const MailCancel& cancel) { receipt = request.Send(&cancel); });
-    const bool kept = SettlePassword(*account, password, failure);
-    const QString unkept = !failure && keep ? keep(receipt) : QString();
-    return Report(owner, failure, kSendTexts, kept, kPasswordNotKept, unkept);
+    const SignedInRun run =
+        RunSignedIn(owner, chosen, QStringLiteral("Zovaroへ送信"), QStringLiteral("送信中…"),
+                    [&base, &receipt](const MailAccount& account, const MailCancel& cancel) {
+                        MailRequest attempt = base;
+                        attempt.account = account;
+                        receipt = attempt.Send(&cancel);
+                    });
+    if (!run.account) return SendOutcome::NotStarted;
+    const QString unkept = !run.failure && keep ? keep(receipt) : QString();
+    return Report(owner, run.failure, kSendTexts, run.kept, run.notKept, unkept);
 }
 
 SendOutcome RunConnectionTest(QWidget* owner, const MailSettings& settings) {
-    const ReportTexts failed = {QStringLiteral("接続ﾃｽﾄに失敗しました。"),
-                                QStringLiteral("接続ﾃｽﾄを中止しました。"),
-                                QStringLiteral("接続ﾃｽﾄ"),
-                                {},
-                                QStringLiteral("接続ﾃｽﾄ")};
-    std::optional<OAuthProvider> provider;
-    if (!ProviderOf(owner, settings, provider)) return SendOutcome::NotStarted;
-    if (provider) {
-        std::optional<MailAccount> account = OAuthAccount(owner, settings);
-        if (!account) return SendOutcome::NotStarted;
-        bool kept = true;
-        std::optional<MailException> failure = RunWithOAuth(
-            owner, *account, *provider, QStringLiteral("接続ﾃｽﾄ"),
-            QStringLiteral("接続しています…"),
-            [](const MailAccount& signedIn, const MailCancel& cancel) {
-                TestMailConnection(signedIn, kDefaultMailDeadline, &cancel);
-            },
-            kept);
-        ReportTexts texts = failed;
-        texts.done =
-            QStringLiteral("接続ﾃｽﾄに成功しました。\n「%1」に接続し、OAuth 2.0でｻｲﾝｲﾝできました。")
-                .arg(Where(*account));
-        return Report(owner, failure, texts, kept, kTokenNotKept);
+    const SignedInRun run =
+        RunSignedIn(owner, settings, QStringLiteral("接続ﾃｽﾄ"), QStringLiteral("接続しています…"),
+                    [](const MailAccount& account, const MailCancel& cancel) {
+                        TestMailConnection(account, kDefaultMailDeadline, &cancel);
+                    });
+    if (!run.account) return SendOutcome::NotStarted;
+    QString done = QStringLiteral("接続ﾃｽﾄに成功しました。\n「%1」に接続できました。");
+    if (run.oauth) {
+        done =
+            QStringLiteral("接続ﾃｽﾄに成功しました。\n「%1」に接続し、OAuth 2.0でｻｲﾝｲﾝできました。");
+    } else if (!run.account->user.empty()) {
+        done = QStringLiteral("接続ﾃｽﾄに成功しました。\n「%1」に接続し、ｻｲﾝｲﾝできました。");
     }
-    std::optional<MailPassword> password;
-    std::optional<MailAccount> account = AccountWithPassword(owner, settings, password);
-    if (!account) return SendOutcome::NotStarted;
-    std::optional<MailException> failure =
-        RunMail(owner, QStringLiteral("接続ﾃｽﾄ"), QStringLiteral("接続しています…"),
-                [&account](const MailCancel& cancel) {
-                    TestMailConnection(*account, kDefaultMailDeadline, &cancel);
-                });
-    const bool kept = SettlePassword(*account, password, failure);
-    const QString done =
-        account->user.empty()
-            ? QStringLiteral("接続ﾃｽﾄに成功しました。\n「%1」に接続できました。")
-                  .arg(Where(*account))
-            : QStringLiteral("接続ﾃｽﾄに成功しました。\n「%1」に接続し、ｻｲﾝｲﾝできました。")
-                  .arg(Where(*account));
+    done = done.arg(Where(*run.account));
     return Report(
-        owner, failure,
+        owner, run.failure,
         {QStringLiteral("接続ﾃｽﾄに失敗しました。"), QStringLiteral("接続ﾃｽﾄを中止しました。"),
          QStringLiteral("接続ﾃｽﾄ"), done, QStringLiteral("接続ﾃｽﾄ")},
-        kept, kPasswordNotKept);
+        run.kept, run.notKept);
 }
 
 }  // namespace quendal
