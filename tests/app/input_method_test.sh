@@ -41,21 +41,9 @@ if [ "${1:-}" = "--inside" ]; then
         exit 1
     }
     . "$here/../support/x11_wait.sh"
-    . "$here/../support/ibus_preedit.sh"
+    . "$here/../support/ibus_typing.sh"
     preedit_watch "$work/preedit.log"
-    current_context() {
-        gdbus call --address "$IBUS_ADDRESS" --dest org.freedesktop.IBus \
-            --object-path /org/freedesktop/IBus --method org.freedesktop.DBus.Properties.Get \
-            org.freedesktop.IBus CurrentInputContext 2>/dev/null
-    }
-    context_is_not() { [ "$(current_context)" != "$1" ]; }
     before_context=$(current_context)
-    # Romaji into the engine once the program's input context is the current one.
-    compose() {
-        until_true 30 "the program's input context never became the current one" \
-            context_is_not "$before_context"
-        commit_conversion "$1"
-    }
     # A form file of the template's version with an empty name, opened at start and saved
     # with ﾌｧｲﾙ → 上書き保存: no text but the romaji is typed through the input method, whose
     # Qt context may pass plain keys on out of their order under load.

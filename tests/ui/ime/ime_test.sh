@@ -78,17 +78,9 @@ fail() {
     exit 1
 }
 . "$(dirname "${BASH_SOURCE[0]}")/../../support/x11_wait.sh"
-. "$(dirname "${BASH_SOURCE[0]}")/../../support/ibus_preedit.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/../../support/ibus_typing.sh"
 preedit_watch "$work/preedit.log"
 
-# The input context that is current before the program starts: the program's own replaces it
-# once one of its text fields has the focus, and only then do keys reach the engine.
-current_context() {
-    gdbus call --address "$IBUS_ADDRESS" --dest org.freedesktop.IBus \
-        --object-path /org/freedesktop/IBus --method org.freedesktop.DBus.Properties.Get \
-        org.freedesktop.IBus CurrentInputContext 2>/dev/null
-}
-context_is_not() { [ "$(current_context)" != "$1" ]; }
 # Starts the program on FILE in the forms folder and waits for its window.
 start() {
     before_context=$(current_context)
@@ -99,12 +91,6 @@ start() {
     window=$(timeout 30 xdotool search --sync --onlyvisible --pid "$app" | head -n1)
     [ -n "$window" ] || fail "no window came up"
     focus "$window"
-}
-# Romaji into the input method once the program's input context is the current one.
-compose() {
-    until_true 30 "the program's input context never became the current one" \
-        context_is_not "$before_context"
-    commit_conversion "$1"
 }
 active_name() { xdotool getactivewindow getwindowname 2>/dev/null || true; }
 comment_of() {
