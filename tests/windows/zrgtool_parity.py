@@ -27,8 +27,17 @@ def windows_path(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
+# The Linux tool's home, in the run's own folder: a send's record and any kept state stay out of
+# the user's. (The Windows tool keeps its own in the Wine prefix.)
+linux_home = None
+
+
 def run_linux(args, cwd):
-    p = subprocess.run([linux_tool] + args, cwd=cwd, capture_output=True, stdin=subprocess.DEVNULL)
+    env = dict(os.environ, HOME=linux_home, XDG_DATA_HOME=os.path.join(linux_home, "share"),
+               XDG_STATE_HOME=os.path.join(linux_home, "state"),
+               XDG_CONFIG_HOME=os.path.join(linux_home, "config"))
+    p = subprocess.run([linux_tool] + args, cwd=cwd, capture_output=True, stdin=subprocess.DEVNULL,
+                       env=env)
     return p.returncode, p.stdout, p.stderr
 
 
@@ -217,7 +226,10 @@ def sign_in_with_oauth(form, template, certs, top):
 
 
 def main():
+    global linux_home
     with tempfile.TemporaryDirectory(prefix="quendal-parity-") as top:
+        linux_home = os.path.join(top, "linux-home")
+        os.mkdir(linux_home)
         sample = os.path.join(source, "res/sample-form.json")
         template = os.path.join(source, "res/form_au.def")
         # A name no ANSI code page holds whole: kanji, full-width ＃, an emoji, ß and a blank.
