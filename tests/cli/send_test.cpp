@@ -146,11 +146,15 @@ TEST_F(SendTest, PasswordAskedOnTheTerminalWithoutEcho) {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    std::vector<std::string> env = ToolEnvironment();
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
     int terminal = -1;
     pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-        execv(ZRGTOOL_PATH, argv.data());
+        execve(ZRGTOOL_PATH, argv.data(), envp.data());
         _exit(127);
     }
     std::string shown;

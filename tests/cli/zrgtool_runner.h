@@ -65,13 +65,7 @@ class ZrgtoolTest : public ::testing::Test {
         for (auto& a : all) argv.push_back(a.data());
         argv.push_back(nullptr);
 
-        // A data folder of the test's own: a template the developer keeps is not found.
-        std::vector<std::string> env{"XDG_DATA_HOME=" + root_ + "/data", "HOME=" + root_};
-        for (char** e = environ; *e; ++e) {
-            const std::string_view entry(*e);
-            if (entry.rfind("XDG_DATA_HOME=", 0) != 0 && entry.rfind("HOME=", 0) != 0)
-                env.emplace_back(entry);
-        }
+        std::vector<std::string> env = ToolEnvironment();
         std::vector<char*> envp;
         for (auto& e : env) envp.push_back(e.data());
         envp.push_back(nullptr);
@@ -101,6 +95,18 @@ class ZrgtoolTest : public ::testing::Test {
         if (stdoutPath.empty()) result.out = ReadBytes(outPath);
         result.err = ReadBytes(errPath);
         return result;
+    }
+
+    // The environment the tool runs in. A data folder of the test's own: a template the
+    // developer keeps is not found, and a send's record stays out of the developer's.
+    std::vector<std::string> ToolEnvironment() const {
+        std::vector<std::string> env{"XDG_DATA_HOME=" + root_ + "/data", "HOME=" + root_};
+        for (char** e = environ; *e; ++e) {
+            const std::string_view entry(*e);
+            if (entry.rfind("XDG_DATA_HOME=", 0) != 0 && entry.rfind("HOME=", 0) != 0)
+                env.emplace_back(entry);
+        }
+        return env;
     }
 
     TempFolder folder_;

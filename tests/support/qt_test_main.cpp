@@ -9,9 +9,11 @@
 int main(int argc, char** argv) {
     // Test discovery runs the binary without ctest's environment.
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    // A data folder of the run's own, so that a template the developer keeps is never found.
-    QTemporaryDir data;
+    // A data folder of the run's own, so that a template the developer keeps is never found;
+    // a configuration folder too, for what Qt's own file dialog remembers.
+    QTemporaryDir data, config;
     setenv("XDG_DATA_HOME", data.path().toLocal8Bit().constData(), 1);
+    setenv("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData(), 1);
     QApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
