@@ -34,6 +34,8 @@ class Program {
     // With `uid`, the program runs as that user and group (we are root).
     Program(const fs::path& exe, const fs::path& cwd, const fs::path& runtime, const fs::path& log,
             std::optional<uid_t> uid = std::nullopt) {
+        // The autosave folder beside the runtime folder, not in the developer's home.
+        const std::string state = (runtime.parent_path() / "state").string();
         pid_ = fork();
         if (pid_ < 0) std::abort();
         if (pid_ == 0) {
@@ -47,6 +49,7 @@ class Program {
             if (chdir(cwd.c_str()) != 0) _exit(120);
             setenv("QT_QPA_PLATFORM", "offscreen", 1);
             setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+            setenv("XDG_STATE_HOME", state.c_str(), 1);
             execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
             _exit(121);
         }
