@@ -49,16 +49,22 @@ class EximServer {
         std::filesystem::copy_file(certificate, folder_ / "server.pem");
         std::filesystem::copy_file(key, folder_ / "server.key");
         chmod((folder_ / "server.key").c_str(), 0644);
-        startTlsPort_ = FreeLoopbackPort();
-        tlsPort_ = FreeLoopbackPort();
-        WriteBytes(folder_ / "exim.conf", Configuration(dir));
-
-        if (!process_.Start({kProgram, "-C", folder_ / "exim.conf", "-bdf"}, {},
-                            folder_ / "log/stderr")) {
-            problem_ = "cannot start exim4";
-            return;
-        }
-        if (!process_.WaitUntilListening({startTlsPort_, tlsPort_})) {
+        // Exim binds its ports itself, so a port free when chosen may be taken by another test
+        // before exim binds it; exim then ends, and another pair is tried.
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            startTlsPort_ = FreeLoopbackPort();
+            tlsPort_ = FreeLoopbackPort();
+            WriteBytes(folder_ / "exim.conf", Configuration(dir));
+            if (!process_.Start({kProgram, "-C", folder_ / "exim.conf", "-bdf"}, {},
+                                folder_ / "log/stderr")) {
+                problem_ = "cannot start exim4";
+                return;
+            }
+            if (process_.WaitUntilListening({startTlsPort_, tlsPort_})) {
+                problem_.clear();
+                return;
+            }
+            process_.Stop();
             problem_ = "exim4 did not start: " + ReadBytes(folder_ / "log/paniclog") +
                        ReadBytes(folder_ / "log/mainlog");
         }

@@ -31,11 +31,11 @@ class FakeOAuthProvider {
   public:
     explicit FakeOAuthProvider(std::string clientId = "quendal-test", std::string clientSecret = {})
         : clientId_(std::move(clientId)), clientSecret_(std::move(clientSecret)) {
-        port_ = FreeLoopbackPort();
+        port_ = listening_.port();
         const TestCertificates& certs = TestCertificates::Get();
         std::vector<std::string> args = {"/usr/bin/python3",
                                          QUENDAL_SOURCE_DIR "/tests/support/fake_oauth_provider.py",
-                                         std::to_string(port_),
+                                         InheritedSocketArgument(),
                                          folder_.path(),
                                          certs.cert("localhost"),
                                          certs.key("localhost"),
@@ -44,7 +44,7 @@ class FakeOAuthProvider {
         std::ofstream(folder_ / "access_tokens");  // the SMTP server reads it from the start
         if (!process_.Start(args,
                             {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8", "PYTHONDONTWRITEBYTECODE=1"},
-                            folder_ / "provider.log") ||
+                            folder_ / "provider.log", &listening_) ||
             !process_.WaitUntilListening({port_})) {
             throw std::runtime_error("the fake OAuth provider did not start: " +
                                      ReadBytes(folder_ / "provider.log"));
@@ -81,6 +81,7 @@ class FakeOAuthProvider {
     std::string clientId_;
     std::string clientSecret_;
     TempFolder folder_;
+    ListeningSocket listening_;
     uint16_t port_ = 0;
     ServerProcess process_{SIGINT};
 };

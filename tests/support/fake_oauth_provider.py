@@ -1,6 +1,7 @@
 """A scripted OAuth 2.0 provider for the tests, over HTTPS on a loopback port.
 
 usage: fake_oauth_provider.py PORT FOLDER CERT KEY CLIENT_ID [CLIENT_SECRET]
+PORT is a number, or "fd:N" for a listening socket inherited as descriptor N (listening.py).
 
 GET /authorize checks what a provider checks (response_type, client id, a loopback redirect,
 a PKCE S256 challenge, the scope) and redirects to the program with a code and the state; POST
@@ -24,6 +25,8 @@ import sys
 import threading
 import time
 import urllib.parse
+
+from listening import listening_socket
 
 port, folder, cert, key, client_id = sys.argv[1:6]
 client_secret = sys.argv[6] if len(sys.argv) > 6 else None
@@ -165,7 +168,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
 
 def main():
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", int(port)), Handler)
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler,
+                                             bind_and_activate=False)
+    server.socket.close()
+    server.socket = listening_socket("127.0.0.1", port)
+    server.socket.setblocking(True)
+    server.server_address = server.socket.getsockname()
     server.daemon_threads = True
     context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
     context.load_cert_chain(cert, key)

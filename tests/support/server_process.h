@@ -1,5 +1,6 @@
-// A test server in a child process of its own: a free loopback port to give it, the start
-// with its standard error kept in a file, the wait until it listens, and the stop.
+// A test server in a child process of its own: a free loopback port to give it (or a socket
+// already listening on one), the start with its standard error kept in a file, the wait until
+// it listens, and the stop.
 #pragma once
 
 #include <arpa/inet.h>
@@ -43,6 +44,43 @@ inline uint16_t FreeLoopbackPort() {
     return ntohs(a.sin_port);
 }
 
+// A loopback socket listening on a port of the system's choosing, for a server to inherit: the
+// port stays taken from the moment it is chosen, so no other test's server or client can take
+// it before the server starts (a port merely free now may not be free a moment later).
+class ListeningSocket {
+  public:
+    ListeningSocket() {
+        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&a), len) != 0 ||
+            listen(fd_, 64) != 0 || getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+            if (fd_ >= 0) close(fd_);
+            throw std::runtime_error("no loopback socket to listen on");
+        }
+        port_ = ntohs(a.sin_port);
+    }
+    ~ListeningSocket() { close(fd_); }
+    ListeningSocket(const ListeningSocket&) = delete;
+    ListeningSocket& operator=(const ListeningSocket&) = delete;
+
+    int fd() const { return fd_; }
+    uint16_t port() const { return port_; }
+
+  private:
+    int fd_ = -1;
+    uint16_t port_ = 0;
+};
+
+// The descriptor a server started with `ServerProcess::Start(..., listening)` finds its
+// listening socket on, as its argument names it ("fd:3").
+inline constexpr int kInheritedSocketFd = 3;
+inline std::string InheritedSocketArgument() {
+    return "fd:" + std::to_string(kInheritedSocketFd);
+}
+
 // Whether something accepts connections on the loopback `port`.
 inline bool ListensOnLoopback(uint16_t port) {
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -64,9 +102,10 @@ class ServerProcess {
     ServerProcess& operator=(const ServerProcess&) = delete;
 
     // Starts args[0] (a full path) with `env` (the test's own environment when empty) and its
-    // standard error written to `stderrPath`. False when it could not be started.
+    // standard error written to `stderrPath`, and `listening` (when given) as descriptor
+    // kInheritedSocketFd. False when it could not be started.
     bool Start(std::vector<std::string> args, std::vector<std::string> env,
-               const std::string& stderrPath) {
+               const std::string& stderrPath, const ListeningSocket* listening = nullptr) {
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -77,6 +116,9 @@ class ServerProcess {
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 2, stderrPath.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        // dup2 clears close-on-exec on the copy, so only this descriptor is inherited.
+        if (listening)
+            posix_spawn_file_actions_adddup2(&actions, listening->fd(), kInheritedSocketFd);
         // A process group of its own: the connections a server forks are stopped with it, and
         // none writes into the test's folder once the folder is gone.
         posix_spawnattr_t attributes;

@@ -47,12 +47,12 @@ class SmtpSinkServer {
     using Options = SinkOptions;
 
     explicit SmtpSinkServer(const Options& options = {}) {
-        port_ = FreeLoopbackPort();
+        port_ = listening_.port();
         const std::string pythonPath =
             std::string("PYTHONPATH=") + QUENDAL_SOURCE_DIR "/tests/support";
         std::vector<std::string> args = {
             "/usr/bin/python3", QUENDAL_SOURCE_DIR "/tests/support/tls_smtp_server.py",
-            "127.0.0.1",        std::to_string(port_),
+            "127.0.0.1",        InheritedSocketArgument(),
             folder_.path(),     options.mode};
         if (std::string(options.mode) != "plain") {
             args.push_back(options.certificate);
@@ -66,7 +66,7 @@ class SmtpSinkServer {
         std::vector<std::string> env = {pythonPath, "PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8",
                                         "PYTHONDONTWRITEBYTECODE=1"};
         // The server's complaints about clients the tests make misbehave go to a file.
-        if (!process_.Start(args, env, folder_ / "server.log")) {
+        if (!process_.Start(args, env, folder_ / "server.log", &listening_)) {
             throw std::runtime_error("cannot start /usr/bin/python3 tls_smtp_server.py");
         }
         if (!process_.WaitUntilListening({port_})) {
@@ -109,6 +109,7 @@ class SmtpSinkServer {
 
   private:
     testing::TempFolder folder_;  // the sink writes each mail into it
+    ListeningSocket listening_;
     uint16_t port_ = 0;
     ServerProcess process_{SIGINT};  // stopped before the folder goes
 };

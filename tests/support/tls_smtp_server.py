@@ -1,6 +1,7 @@
 """aiosmtpd for the tests, with the routes a provider offers.
 
 usage: tls_smtp_server.py HOST PORT FOLDER MODE [CERT KEY] [USER PASSWORD [BEARERS]]
+PORT is a number, or "fd:N" for a listening socket inherited as descriptor N (listening.py).
 MODE: plain (no TLS at all), starttls (STARTTLS offered and required before MAIL),
 tls (TLS from the first byte). With USER and PASSWORD, sign-in (PLAIN, LOGIN) is required
 before MAIL. With BEARERS (xoauth2, oauthbearer or both, comma-separated) sign-in takes those
@@ -20,6 +21,7 @@ import sys
 from aiosmtpd.handlers import Sink as Discard
 from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
 
+from listening import listening_socket
 from smtp_sink import Sink
 
 
@@ -75,7 +77,7 @@ class BearerSink(Sink):
 
 
 def main():
-    host, port, folder, mode = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
+    host, port, folder, mode = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4]
     rest = sys.argv[5:]
     context = None
     if mode != "plain":
@@ -113,7 +115,7 @@ def main():
 
     loop = asyncio.new_event_loop()
     server = loop.run_until_complete(
-        loop.create_server(factory, host=host, port=port,
+        loop.create_server(factory, sock=listening_socket(host, port),
                            ssl=context if mode == "tls" else None))
     try:
         loop.run_forever()

@@ -68,16 +68,21 @@ def same(name, linux_args, windows_args, cwd, paths=()):
     return lrc, lout
 
 
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
+def listening():
+    """A loopback socket listening on a port of the system's choosing, for a server to inherit:
+    its port stays taken from the moment it is chosen, so nothing running beside the checks
+    takes it before the server starts."""
+    s = socket.socket()
+    s.bind(("127.0.0.1", 0))
+    s.listen(64)
+    return s
 
 
 def start_server(folder, mode, certs, user=None, password=None, bearers=None):
-    port = free_port()
+    sock = listening()
+    port = sock.getsockname()[1]
     args = ["/usr/bin/python3", os.path.join(source, "tests/support/tls_smtp_server.py"),
-            "127.0.0.1", str(port), folder, mode]
+            "127.0.0.1", f"fd:{sock.fileno()}", folder, mode]
     if mode != "plain":
         args += [os.path.join(certs, "localhost.pem"), os.path.join(certs, "localhost.key")]
     if user:
@@ -85,7 +90,9 @@ def start_server(folder, mode, certs, user=None, password=None, bearers=None):
     if bearers:
         args.append(bearers)
     env = dict(os.environ, PYTHONPATH=os.path.join(source, "tests/support"))
-    process = subprocess.Popen(args, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    process = subprocess.Popen(args, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                               pass_fds=(sock.fileno(),))
+    sock.close()
     for _ in range(200):
         try:
             socket.create_connection(("127.0.0.1", port), timeout=0.2).close()
@@ -165,12 +172,15 @@ def sign_in_with_oauth(form, template, certs, top):
             json.dump({"authorize": behaviour}, f)
         tokens = os.path.join(provider_folder, "access_tokens")
         open(tokens, "w").close()
-        provider_port = free_port()
+        provider_socket = listening()
+        provider_port = provider_socket.getsockname()[1]
         provider = subprocess.Popen(
             ["/usr/bin/python3", os.path.join(support, "fake_oauth_provider.py"),
-             str(provider_port), provider_folder, os.path.join(certs, "localhost.pem"),
+             f"fd:{provider_socket.fileno()}", provider_folder, os.path.join(certs, "localhost.pem"),
              os.path.join(certs, "localhost.key"), "parity-client"],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            pass_fds=(provider_socket.fileno(),))
+        provider_socket.close()
         server = None
         try:
             wait_for_port(provider_port, provider, "the OAuth provider")
