@@ -77,9 +77,7 @@ class ListeningSocket {
 // The descriptor a server started with `ServerProcess::Start(..., listening)` finds its
 // listening socket on, as its argument names it ("fd:3").
 inline constexpr int kInheritedSocketFd = 3;
-inline std::string InheritedSocketArgument() {
-    return "fd:" + std::to_string(kInheritedSocketFd);
-}
+inline std::string InheritedSocketArgument() { return "fd:" + std::to_string(kInheritedSocketFd); }
 
 // Whether something accepts connections on the loopback `port`.
 inline bool ListensOnLoopback(uint16_t port) {
