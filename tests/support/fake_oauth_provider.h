@@ -45,7 +45,7 @@ class FakeOAuthProvider {
         if (!process_.Start(args,
                             {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8", "PYTHONDONTWRITEBYTECODE=1"},
                             folder_ / "provider.log", &listening_) ||
-            !process_.WaitUntilListening({port_})) {
+            !process_.WaitUntilReady()) {
             throw std::runtime_error("the fake OAuth provider did not start: " +
                                      ReadBytes(folder_ / "provider.log"));
         }

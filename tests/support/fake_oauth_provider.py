@@ -1,7 +1,8 @@
 """A scripted OAuth 2.0 provider for the tests, over HTTPS on a loopback port.
 
 usage: fake_oauth_provider.py PORT FOLDER CERT KEY CLIENT_ID [CLIENT_SECRET]
-PORT is a number, or "fd:N" for a listening socket inherited as descriptor N (listening.py).
+PORT is a number, or "fd:N" for a listening socket inherited as descriptor N (listening.py);
+"ready" goes to standard output once it serves.
 
 GET /authorize checks what a provider checks (response_type, client id, a loopback redirect,
 a PKCE S256 challenge, the scope) and redirects to the program with a code and the state; POST
@@ -26,7 +27,7 @@ import threading
 import time
 import urllib.parse
 
-from listening import listening_socket
+from listening import listening_socket, say_ready
 
 port, folder, cert, key, client_id = sys.argv[1:6]
 client_secret = sys.argv[6] if len(sys.argv) > 6 else None
@@ -178,6 +179,7 @@ def main():
     context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
     context.load_cert_chain(cert, key)
     server.socket = context.wrap_socket(server.socket, server_side=True)
+    say_ready()
     try:
         server.serve_forever()
     except KeyboardInterrupt:

@@ -14,3 +14,9 @@ def listening_socket(host, port):
     sock.bind((host, int(port)))
     sock.listen(64)
     return sock
+
+
+def say_ready():
+    """An inherited socket takes connections before the server is up: the test waits for this
+    line on the server's standard output instead."""
+    print("ready", flush=True)

@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -27,22 +28,6 @@
 extern char** environ;
 
 namespace quendal::testing {
-
-// A loopback port nobody listens on at the moment.
-inline uint16_t FreeLoopbackPort() {
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&a), len) != 0 ||
-        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
-        if (fd >= 0) close(fd);
-        throw std::runtime_error("no free port");
-    }
-    close(fd);
-    return ntohs(a.sin_port);
-}
 
 // A loopback socket listening on a port of the system's choosing, for a server to inherit: the
 // port stays taken from the moment it is chosen, so no other test's server or client can take
@@ -74,8 +59,13 @@ class ListeningSocket {
     uint16_t port_ = 0;
 };
 
+// A loopback port nobody listens on at the moment, for a server that binds its port itself.
+inline uint16_t FreeLoopbackPort() { return ListeningSocket().port(); }
+
 // The descriptor a server started with `ServerProcess::Start(..., listening)` finds its
-// listening socket on, as its argument names it ("fd:3").
+// listening socket on, as its argument names it ("fd:3"). Such a server writes "ready" on its
+// standard output once it serves (listening.py): the socket takes connections from the start,
+// so only the server can say it is up.
 inline constexpr int kInheritedSocketFd = 3;
 inline std::string InheritedSocketArgument() { return "fd:" + std::to_string(kInheritedSocketFd); }
 
@@ -101,7 +91,8 @@ class ServerProcess {
 
     // Starts args[0] (a full path) with `env` (the test's own environment when empty) and its
     // standard error written to `stderrPath`, and `listening` (when given) as descriptor
-    // kInheritedSocketFd. False when it could not be started.
+    // kInheritedSocketFd, its standard output then read by WaitUntilReady. False when it could
+    // not be started.
     bool Start(std::vector<std::string> args, std::vector<std::string> env,
                const std::string& stderrPath, const ListeningSocket* listening = nullptr) {
         std::vector<char*> argv;
@@ -114,9 +105,13 @@ class ServerProcess {
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 2, stderrPath.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        // dup2 clears close-on-exec on the copy, so only this descriptor is inherited.
-        if (listening)
+        int said[2] = {-1, -1};
+        if (listening) {
+            if (pipe2(said, O_CLOEXEC) != 0) return false;
+            // dup2 clears close-on-exec on the copies, so only these descriptors are inherited.
             posix_spawn_file_actions_adddup2(&actions, listening->fd(), kInheritedSocketFd);
+            posix_spawn_file_actions_adddup2(&actions, said[1], 1);
+        }
         // A process group of its own: the connections a server forks are stopped with it, and
         // none writes into the test's folder once the folder is gone.
         posix_spawnattr_t attributes;
@@ -128,7 +123,30 @@ class ServerProcess {
         posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
         if (spawned != 0) pid_ = -1;
+        if (listening) {
+            close(said[1]);
+            said_ = said[0];
+        }
         return spawned == 0;
+    }
+
+    // True once a server given a listening socket has said "ready"; false when it ended
+    // first or 20 s went by.
+    bool WaitUntilReady() {
+        std::string words;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (pid_ > 0 && said_ >= 0 && words.find("ready\n") == std::string::npos) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                until - std::chrono::steady_clock::now());
+            pollfd waiting{said_, POLLIN, 0};
+            if (left.count() <= 0 || poll(&waiting, 1, static_cast<int>(left.count())) <= 0)
+                return false;
+            char chunk[64];
+            const ssize_t n = read(said_, chunk, sizeof chunk);
+            if (n <= 0) return false;  // it ended without saying so
+            words.append(chunk, static_cast<size_t>(n));
+        }
+        return words.find("ready\n") != std::string::npos;
     }
 
     // True once every one of `ports` takes connections; false when the server ended first or
@@ -150,6 +168,8 @@ class ServerProcess {
     }
 
     void Stop() {
+        if (said_ >= 0) close(said_);
+        said_ = -1;
         if (pid_ <= 0) return;
         kill(pid_, stopSignal_);
         int status = 0;
@@ -192,6 +212,7 @@ class ServerProcess {
 
     int stopSignal_;
     pid_t pid_ = -1;
+    int said_ = -1;  // the standard output of a server given a listening socket
 };
 
 }  // namespace quendal::testing

@@ -69,7 +69,7 @@ class SmtpSinkServer {
         if (!process_.Start(args, env, folder_ / "server.log", &listening_)) {
             throw std::runtime_error("cannot start /usr/bin/python3 tls_smtp_server.py");
         }
-        if (!process_.WaitUntilListening({port_})) {
+        if (!process_.WaitUntilReady()) {
             throw std::runtime_error("the SMTP test server did not start listening: " +
                                      ReadBytes(folder_ / "server.log"));
         }

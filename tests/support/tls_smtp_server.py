@@ -1,7 +1,8 @@
 """aiosmtpd for the tests, with the routes a provider offers.
 
 usage: tls_smtp_server.py HOST PORT FOLDER MODE [CERT KEY] [USER PASSWORD [BEARERS]]
-PORT is a number, or "fd:N" for a listening socket inherited as descriptor N (listening.py).
+PORT is a number, or "fd:N" for a listening socket inherited as descriptor N (listening.py);
+"ready" goes to standard output once it serves.
 MODE: plain (no TLS at all), starttls (STARTTLS offered and required before MAIL),
 tls (TLS from the first byte). With USER and PASSWORD, sign-in (PLAIN, LOGIN) is required
 before MAIL. With BEARERS (xoauth2, oauthbearer or both, comma-separated) sign-in takes those
@@ -21,7 +22,7 @@ import sys
 from aiosmtpd.handlers import Sink as Discard
 from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
 
-from listening import listening_socket
+from listening import listening_socket, say_ready
 from smtp_sink import Sink
 
 
@@ -117,6 +118,7 @@ def main():
     server = loop.run_until_complete(
         loop.create_server(factory, sock=listening_socket(host, port),
                            ssl=context if mode == "tls" else None))
+    say_ready()
     try:
         loop.run_forever()
     except KeyboardInterrupt:

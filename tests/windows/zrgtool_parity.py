@@ -68,21 +68,32 @@ def same(name, linux_args, windows_args, cwd, paths=()):
     return lrc, lout
 
 
-def listening():
-    """A loopback socket listening on a port of the system's choosing, for a server to inherit:
-    its port stays taken from the moment it is chosen, so nothing running beside the checks
-    takes it before the server starts."""
-    s = socket.socket()
-    s.bind(("127.0.0.1", 0))
-    s.listen(64)
-    return s
+# Where a server's PORT argument goes in `serve`.
+INHERITED = object()
+
+
+def serve(what, args, env=None):
+    """Starts a test server on a loopback socket it inherits, and waits for its "ready": the
+    port stays taken from the moment it is chosen, so nothing running beside the checks takes
+    it before the server starts (listening.py)."""
+    sock = socket.socket()
+    sock.bind(("127.0.0.1", 0))
+    sock.listen(64)
+    args = [f"fd:{sock.fileno()}" if a is INHERITED else a for a in args]
+    process = subprocess.Popen(args, env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                               pass_fds=(sock.fileno(),))
+    port = sock.getsockname()[1]
+    sock.close()
+    said, _, _ = select.select([process.stdout], [], [], 30)
+    if not said or process.stdout.readline() != b"ready\n":
+        process.kill()
+        raise RuntimeError(what + " did not start")
+    return process, port
 
 
 def start_server(folder, mode, certs, user=None, password=None, bearers=None):
-    sock = listening()
-    port = sock.getsockname()[1]
     args = ["/usr/bin/python3", os.path.join(source, "tests/support/tls_smtp_server.py"),
-            "127.0.0.1", f"fd:{sock.fileno()}", folder, mode]
+            "127.0.0.1", INHERITED, folder, mode]
     if mode != "plain":
         args += [os.path.join(certs, "localhost.pem"), os.path.join(certs, "localhost.key")]
     if user:
@@ -90,17 +101,7 @@ def start_server(folder, mode, certs, user=None, password=None, bearers=None):
     if bearers:
         args.append(bearers)
     env = dict(os.environ, PYTHONPATH=os.path.join(source, "tests/support"))
-    process = subprocess.Popen(args, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                               pass_fds=(sock.fileno(),))
-    sock.close()
-    for _ in range(200):
-        try:
-            socket.create_connection(("127.0.0.1", port), timeout=0.2).close()
-            return process, port
-        except OSError:
-            time.sleep(0.05)
-    process.kill()
-    raise RuntimeError("the SMTP server did not start")
+    return serve("the SMTP server", args, env)
 
 
 def without_moment(data):
@@ -147,17 +148,6 @@ def ask_password_on_console(form, template, certs, top):
           repr(seen[-300:]))
 
 
-def wait_for_port(port, process, what):
-    for _ in range(200):
-        try:
-            socket.create_connection(("127.0.0.1", port), timeout=0.2).close()
-            return
-        except OSError:
-            time.sleep(0.05)
-    process.kill()
-    raise RuntimeError(what + " did not start")
-
-
 def sign_in_with_oauth(form, template, certs, top):
     """zrgtool.exe send --oauth: the address on stderr, the stand-in browser through the
     scripted provider and back to the loopback redirect, the mail sent with the token over
@@ -172,18 +162,13 @@ def sign_in_with_oauth(form, template, certs, top):
             json.dump({"authorize": behaviour}, f)
         tokens = os.path.join(provider_folder, "access_tokens")
         open(tokens, "w").close()
-        provider_socket = listening()
-        provider_port = provider_socket.getsockname()[1]
-        provider = subprocess.Popen(
-            ["/usr/bin/python3", os.path.join(support, "fake_oauth_provider.py"),
-             f"fd:{provider_socket.fileno()}", provider_folder, os.path.join(certs, "localhost.pem"),
-             os.path.join(certs, "localhost.key"), "parity-client"],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-            pass_fds=(provider_socket.fileno(),))
-        provider_socket.close()
+        provider, provider_port = serve(
+            "the OAuth provider",
+            ["/usr/bin/python3", os.path.join(support, "fake_oauth_provider.py"), INHERITED,
+             provider_folder, os.path.join(certs, "localhost.pem"),
+             os.path.join(certs, "localhost.key"), "parity-client"])
         server = None
         try:
-            wait_for_port(provider_port, provider, "the OAuth provider")
             server, port = start_server(folder, "starttls", certs, "taro@example.jp", tokens,
                                         "oauthbearer,xoauth2")
             # Schannel matches a certificate's names, not its IP addresses: localhost.
