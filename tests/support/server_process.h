@@ -101,13 +101,13 @@ class ServerProcess {
         std::vector<char*> envp;
         for (auto& e : env) envp.push_back(e.data());
         envp.push_back(nullptr);
+        int said[2] = {-1, -1};
+        if (listening && pipe2(said, O_CLOEXEC) != 0) return false;
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 2, stderrPath.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int said[2] = {-1, -1};
         if (listening) {
-            if (pipe2(said, O_CLOEXEC) != 0) return false;
             // dup2 clears close-on-exec on the copies, so only these descriptors are inherited.
             posix_spawn_file_actions_adddup2(&actions, listening->fd(), kInheritedSocketFd);
             posix_spawn_file_actions_adddup2(&actions, said[1], 1);
