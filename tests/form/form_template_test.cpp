@@ -8,6 +8,7 @@
 
 #include "form/template_source.h"
 #include "test_text.h"
+#include "tests/support/sparse_file.h"
 #include "tests/support/temp_folder.h"
 
 namespace quendal {
@@ -167,7 +168,7 @@ TEST_F(TemplateFile, ATemplateHeldWholeIsAtMostTheLimit) {
         SCOPED_TRACE(c.what);
         FormTemplate t = LoadBytes("[Old 2020.01.01]\n[x]\n");
         const std::string path = Write(head, "big.def");
-        fs::resize_file(path, c.size);
+        testing::SetFileSize(path, c.size);
         if (c.taken) {
             ASSERT_NO_THROW(t.LoadFrom(path));
             EXPECT_EQ(t.versionText, "2024.01.01");

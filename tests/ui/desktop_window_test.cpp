@@ -26,6 +26,7 @@
 #include "platform/cp932.h"
 #include "res/resource_ids.h"
 #include "scripted_prompts.h"
+#include "tests/support/sparse_file.h"
 #include "tests/support/temp_folder.h"
 #include "tests/ui/valid_form.h"
 #include "ui/app_resources.h"
@@ -197,7 +198,7 @@ TEST_F(DesktopWindowTest, ATemplateOverSixteenMebibytesIsRefusedWithABox) {
     const auto oversize = [](const fs::path& path) {
         fs::create_directories(path.parent_path());
         testing::WriteBytes(path, Cp932FromUtf8("[Form 2025.05.05]\r\n[お名前]\r\n"));
-        fs::resize_file(path, kHeldTemplateLimit + 1);
+        testing::SetFileSize(path, kHeldTemplateLimit + 1);
     };
     const QString tooLarge = U("は16MBを超えているため、読み込めません。");
     // Found at the start: said so (not "not found"), and the window has no template.
