@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "mail/mail_request.h"
+#include "tests/support/server_process.h"
 
 namespace {
 
@@ -56,26 +57,8 @@ quendal::MailRequest Request(const std::string& server) {
 constexpr std::string_view kDataTail =
     "Subject: subject \r\n\r\nline one\r\n..dot line\r\n\r\n.\r\n";
 
-struct Listener {
-    int fd = -1;
-    uint16_t port = 0;
-
-    Listener() {
-        fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&a), len) != 0 || listen(fd, 4) != 0 ||
-            getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
-            Fail("no loopback listener");
-        }
-        port = ntohs(a.sin_port);
-    }
-};
-
-const Listener& TheListener() {
-    static const Listener listener;
+const quendal::testing::ListeningSocket& TheListener() {
+    static const quendal::testing::ListeningSocket listener;
     return listener;
 }
 
@@ -117,9 +100,9 @@ struct ServerRun {
     }
 
     void Serve(const std::vector<std::string_view>& segments) {
-        pollfd p{TheListener().fd, POLLIN, 0};
+        pollfd p{TheListener().fd(), POLLIN, 0};
         if (poll(&p, 1, 2000) <= 0) return;
-        int client = accept4(TheListener().fd, nullptr, nullptr, SOCK_CLOEXEC);
+        int client = accept4(TheListener().fd(), nullptr, nullptr, SOCK_CLOEXEC);
         if (client < 0) return;
         connected = true;
         int one = 1;
@@ -192,7 +175,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     segments.push_back(rest);
 
-    const std::string server = "127.0.0.1:" + std::to_string(TheListener().port);
+    const std::string server = "127.0.0.1:" + std::to_string(TheListener().port());
     const int freeFdBefore = LowestFreeFd();
     ServerRun run;
     std::thread serverThread([&] { run.Serve(segments); });
