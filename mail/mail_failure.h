@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "mail/mail_account.h"
-#include "mail/smtp_module_abi.h"
+#include "smtp_module/smtp_module_abi.h"
 
 namespace quendal {
 

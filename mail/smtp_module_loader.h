@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "mail/smtp_module_abi.h"
+#include "smtp_module/smtp_module_abi.h"
 
 namespace quendal {
 

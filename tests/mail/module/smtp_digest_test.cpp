@@ -1,4 +1,4 @@
-#include "mail/smtp_digest.h"
+#include "smtp_module/smtp_digest.h"
 
 #include <gtest/gtest.h>
 

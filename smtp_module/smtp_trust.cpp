@@ -1,4 +1,4 @@
-#include "mail/smtp_trust.h"
+#include "smtp_module/smtp_trust.h"
 
 #include <openssl/ssl.h>
 #include <openssl/x509.h>

@@ -1,4 +1,4 @@
-#include "mail/smtp_transcript.h"
+#include "smtp_module/smtp_transcript.h"
 
 namespace quendal::smtp {
 

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "mail/smtp_module_abi.h"
+#include "smtp_module/smtp_module_abi.h"
 
 namespace quendal::smtp {
 

@@ -12,13 +12,13 @@
 #include <string>
 #include <string_view>
 
-#include "mail/smtp_certificate_names.h"
-#include "mail/smtp_classify.h"
-#include "mail/smtp_digest.h"
-#include "mail/smtp_module_abi.h"
-#include "mail/smtp_transcript.h"
-#include "mail/smtp_trust.h"
-#include "mail/smtp_watchdog.h"
+#include "smtp_module/smtp_certificate_names.h"
+#include "smtp_module/smtp_classify.h"
+#include "smtp_module/smtp_digest.h"
+#include "smtp_module/smtp_module_abi.h"
+#include "smtp_module/smtp_transcript.h"
+#include "smtp_module/smtp_trust.h"
+#include "smtp_module/smtp_watchdog.h"
 
 namespace {
 

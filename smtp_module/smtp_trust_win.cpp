@@ -1,4 +1,4 @@
-#include "mail/smtp_trust.h"
+#include "smtp_module/smtp_trust.h"
 
 namespace quendal::smtp {
 

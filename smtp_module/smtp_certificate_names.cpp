@@ -1,4 +1,4 @@
-#include "mail/smtp_certificate_names.h"
+#include "smtp_module/smtp_certificate_names.h"
 
 #include <string_view>
 

@@ -7,9 +7,9 @@
 #include <optional>
 #include <string_view>
 
-#include "mail/smtp_module_abi.h"
-#include "mail/smtp_transcript.h"
-#include "mail/smtp_watchdog.h"
+#include "smtp_module/smtp_module_abi.h"
+#include "smtp_module/smtp_transcript.h"
+#include "smtp_module/smtp_watchdog.h"
 
 namespace quendal::smtp {
 

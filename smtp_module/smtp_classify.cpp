@@ -1,4 +1,4 @@
-#include "mail/smtp_classify.h"
+#include "smtp_module/smtp_classify.h"
 
 #include <optional>
 #include <string>

@@ -5,7 +5,7 @@
 #include <climits>
 #include <cstring>
 
-#include "mail/smtp_digest.h"
+#include "smtp_module/smtp_digest.h"
 
 namespace quendal::smtp {
 

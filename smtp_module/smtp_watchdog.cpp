@@ -1,4 +1,4 @@
-#include "mail/smtp_watchdog.h"
+#include "smtp_module/smtp_watchdog.h"
 
 #include <poll.h>
 #include <sys/socket.h>

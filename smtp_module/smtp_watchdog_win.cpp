@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "mail/smtp_watchdog.h"
+#include "smtp_module/smtp_watchdog.h"
 
 namespace quendal::smtp {
 
