@@ -1,0 +1,23 @@
+# The per-system layout: a service's header <service>.h, its rules in <service>.cpp where it has
+# rules of its own, and its system calls in <service>_posix.cpp and <service>_win.cpp, of which
+# the build takes the target's. Appends to `out` what each named service builds from.
+function(quendal_system_sources out)
+    set(sources ${${out}})
+    if(WIN32)
+        set(system win)
+    else()
+        set(system posix)
+    endif()
+    foreach(service IN LISTS ARGN)
+        if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${service}.cpp)
+            list(APPEND sources ${service}.cpp)
+        endif()
+        foreach(header ${service}.h ${service}_system.h)
+            if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${header})
+                list(APPEND sources ${header})
+            endif()
+        endforeach()
+        list(APPEND sources ${service}_${system}.cpp)
+    endforeach()
+    set(${out} ${sources} PARENT_SCOPE)
+endfunction()
