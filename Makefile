@@ -24,7 +24,8 @@ demo: build
 	@scripts/demo $(BUILD)
 
 # The .deb of the normal build, left in build/default/.
-package: build
+package: configure
+	@cmake --build --preset default --target package_contents -j $(JOBS)
 	@cd $(BUILD) && cpack -G DEB
 
 # The Windows edition, cross-built (the first run builds Qt and the libraries into a cache),

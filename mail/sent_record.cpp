@@ -10,6 +10,7 @@
 
 #include "mail/mail_message.h"
 #include "platform/atomic_file.h"
+#include "platform/cp932.h"
 #include "platform/descriptor.h"
 #include "platform/file_error.h"
 #include "platform/user_folders.h"
@@ -28,6 +29,27 @@ std::string OneLine(std::string value) {
     std::replace_if(
         value.begin(), value.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
     return value;
+}
+
+// Marks facts written as UTF-8 throughout; older ones kept the name in CP932.
+constexpr const char* kUtf8Line = "text=utf-8";
+
+// The name back to the form's CP932; a character CP932 cannot hold (a byte that was no
+// character when it was written) reads as '?'.
+std::string NameFromUtf8(std::string_view utf8) {
+    std::string cp932;
+    while (!utf8.empty()) {
+        Cp932Failure failure;
+        if (std::optional<std::string> whole = EncodeCp932(utf8, &failure)) {
+            cp932 += *whole;
+            break;
+        }
+        cp932 += *EncodeCp932(utf8.substr(0, failure.offset));
+        cp932 += '?';
+        const size_t skipped = failure.utf8.empty() ? 1 : failure.utf8.size();
+        utf8.remove_prefix(std::min(utf8.size(), failure.offset + skipped));
+    }
+    return cp932;
 }
 
 // A name that sorts by time, in UTC so that a change of zone never reorders it.
@@ -79,8 +101,10 @@ std::optional<SentMail> ReadFacts(const std::string& factsPath) {
         factsPath.substr(0, factsPath.size() - std::strlen(kFactsExtension)) + kMailExtension;
     mail.mailPath = mailPath;
     bool dated = false;
+    bool utf8 = false;
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);) {
+        if (line == kUtf8Line) utf8 = true;
         const size_t equals = line.find('=');
         if (equals == std::string::npos) continue;
         const std::string key = line.substr(0, equals), value = line.substr(equals + 1);
@@ -104,6 +128,7 @@ std::optional<SentMail> ReadFacts(const std::string& factsPath) {
             mail.name = value;
         }
     }
+    if (utf8) mail.name = NameFromUtf8(mail.name);
     if (!dated || !IsRegularFile(mailPath)) return std::nullopt;
     return mail;
 }
@@ -128,7 +153,7 @@ SentMail KeepSentMail(const std::string& folder, const MailReceipt& receipt,
     mail.name = OneLine(name);
     // The mail first: facts without their mail are never listed.
     SaveFile(mail.mailPath, receipt.data);
-    std::string facts;
+    std::string facts = std::string(kUtf8Line) + "\n";
     facts += "sent=" + std::to_string(static_cast<long long>(mail.sentAt)) + "\n";
     // Orders two mails sent within one second.
     facts += "kept=" + std::to_string(std::chrono::system_clock::now().time_since_epoch().count()) +
@@ -138,7 +163,7 @@ SentMail KeepSentMail(const std::string& folder, const MailReceipt& receipt,
     facts += "to=" + mail.recipient + "\n";
     facts += "reply=" + mail.reply + "\n";
     facts += std::string("kind=") + (changeForm ? "change" : "new") + "\n";
-    facts += "name=" + mail.name + "\n";
+    facts += "name=" + DecodeCp932(mail.name) + "\n";
     SaveFile(base + kFactsExtension, facts);
     return mail;
 }

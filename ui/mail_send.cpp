@@ -25,10 +25,12 @@ QString HostOf(const MailServerName& server) {
 
 }  // namespace
 
-std::optional<MailPassword> ObtainPassword(QWidget* owner, const QString& host,
+std::optional<MailPassword> ObtainPassword(QWidget* owner, const QString& host, uint16_t port,
                                            const QString& user) {
     MailPassword result;
-    const KeyringLookup stored = PasswordKeyring().Lookup(host, user);
+    // Kept by host alone before; such an entry moves to the port's on this use.
+    const KeyringLookup stored =
+        PasswordKeyring().LookupOrMove(MailPasswordServer(host, port), host, user);
     if (stored.answer == KeyringAnswer::Found) {
         result.password = stored.password;
         result.fromKeyring = true;
@@ -69,7 +71,8 @@ std::optional<MailAccount> AccountWithPassword(QWidget* owner, const MailSetting
     try {
         MailAccount account = AccountFromSettings(settings);
         if (!account.user.empty()) {
-            password = ObtainPassword(owner, HostOf(account.server), FromCp932(account.user));
+            password = ObtainPassword(owner, HostOf(account.server), account.port(),
+                                      FromCp932(account.user));
             if (!password) return std::nullopt;
             account.password = password->password.toStdString();
         }
@@ -85,12 +88,12 @@ std::optional<MailAccount> AccountWithPassword(QWidget* owner, const MailSetting
 bool SettlePassword(const MailAccount& account, const std::optional<MailPassword>& password,
                     const std::optional<MailException>& failure) {
     if (!password) return true;
-    const QString host = HostOf(account.server);
+    const QString server = MailPasswordServer(HostOf(account.server), account.port());
     const QString user = FromCp932(account.user);
     if (failure && failure->kind() == MailFailure::SignInFailed && password->fromKeyring) {
-        PasswordKeyring().Forget(host, user);
+        PasswordKeyring().Forget(server, user);
     } else if (!failure && password->save) {
-        return PasswordKeyring().Store(host, user, password->password);
+        return PasswordKeyring().Store(server, user, password->password);
     }
     return true;
 }

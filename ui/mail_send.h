@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -22,9 +23,9 @@ struct MailPassword {
     bool save = false;         // the person asked to keep it, once it has worked
 };
 
-// The stored password for this server and user, else the person's answer (offered to be kept
-// only when the keyring answers). Nothing when the person cancelled.
-std::optional<MailPassword> ObtainPassword(QWidget* owner, const QString& host,
+// The stored password for this server (host and port) and user, else the person's answer
+// (offered to be kept only when the keyring answers). Nothing when the person cancelled.
+std::optional<MailPassword> ObtainPassword(QWidget* owner, const QString& host, uint16_t port,
                                            const QString& user);
 
 enum class SendOutcome { Sent, Cancelled, Failed, NotStarted };

@@ -1,10 +1,11 @@
 // Mail passwords (and OAuth refresh tokens) in the desktop's keyring (QtKeychain), found by
-// server and user. Every call
-// ends within its time limit: a keyring that is missing, locked or slow reads as unavailable.
+// server and user. Every call ends within its time limit: a keyring that is missing, locked or
+// slow reads as unavailable.
 #pragma once
 
 #include <QString>
 #include <chrono>
+#include <cstdint>
 
 namespace quendal {
 
@@ -28,8 +29,13 @@ class PasswordKeyring {
     // passwords.
     static PasswordKeyring ForRefreshTokens();
 
-    // `server` is the mail server's host name, `user` the sign-in name.
+    // `server` names the entry (a mail password's is MailPasswordServer), `user` the sign-in
+    // name.
     KeyringLookup Lookup(const QString& server, const QString& user) const;
+    // As Lookup; an entry found only under `formerServer`, the name an older quendal kept it
+    // under, is moved to `server` (left where it was when the keyring does not take it).
+    KeyringLookup LookupOrMove(const QString& server, const QString& formerServer,
+                               const QString& user) const;
     // True when the keyring took the password in time.
     bool Store(const QString& server, const QString& user, const QString& password) const;
     // True when no password is stored for them any more.
@@ -43,5 +49,9 @@ class PasswordKeyring {
     std::chrono::milliseconds timeout_;
     QString service_ = QStringLiteral("quendal mail ");
 };
+
+// The entry name of a mail password: "host:port", an IPv6 address in brackets, so that two
+// servers on one host keep a password each.
+QString MailPasswordServer(const QString& host, uint16_t port);
 
 }  // namespace quendal

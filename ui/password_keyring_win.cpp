@@ -7,27 +7,6 @@
 #include "ui/password_keyring.h"
 
 namespace quendal {
-namespace {
-
-std::chrono::milliseconds& ConfiguredTimeout() {
-    static std::chrono::milliseconds timeout = PasswordKeyring::kDefaultTimeout;
-    return timeout;
-}
-
-}  // namespace
-
-PasswordKeyring::PasswordKeyring(std::chrono::milliseconds timeout) : timeout_(timeout) {}
-
-PasswordKeyring PasswordKeyring::ForRefreshTokens() {
-    PasswordKeyring keyring;
-    keyring.service_ = QStringLiteral("quendal oauth ");
-    return keyring;
-}
-
-std::chrono::milliseconds PasswordKeyring::DefaultTimeout() { return ConfiguredTimeout(); }
-void PasswordKeyring::SetDefaultTimeout(std::chrono::milliseconds timeout) {
-    ConfiguredTimeout() = timeout;
-}
 
 KeyringLookup PasswordKeyring::Lookup(const QString& server, const QString& user) const {
     SecretLookup found =

@@ -72,6 +72,25 @@ TEST_F(SentRecord, ListsOnlyWholeRecords) {
     EXPECT_EQ(mails[0].mailPath, kept.mailPath);
 }
 
+// The facts file reads as UTF-8 text; one written before, with the name in the form's CP932,
+// still reads with the same name.
+TEST_F(SentRecord, TheFactsAreUtf8AndOlderCp932NamesStillRead) {
+    const std::string cp932Name = "\x8c\xa9\x96\x7b";  // 見本
+    const SentMail kept =
+        KeepSentMail(folder, Receipt(1766000000, "A"), "e@example.net", false, cp932Name);
+    const std::string factsPath = kept.mailPath.substr(0, kept.mailPath.size() - 4) + ".sent";
+    const std::string facts = testing::ReadBytes(factsPath);
+    EXPECT_NE(facts.find("\nname=\xe8\xa6\x8b\xe6\x9c\xac\n"), std::string::npos) << facts;
+
+    testing::WriteBytes(folder + "/20200101-000000Z-1.eml", "x");
+    testing::WriteBytes(folder + "/20200101-000000Z-1.sent",
+                        "sent=1577836800\nto=e@example.net\nname=" + cp932Name + "\n");
+    const std::vector<SentMail> mails = ListSentMails(folder);
+    ASSERT_EQ(mails.size(), 2u);
+    EXPECT_EQ(mails[0].name, cp932Name);
+    EXPECT_EQ(mails[1].name, cp932Name) << "the older record";
+}
+
 TEST_F(SentRecord, FindsTheSameTextDeliveredToTheSameAddress) {
     KeepSentMail(folder, Receipt(1766000000, "A\r\nB\r\n"), "entry@example.net", false, "");
     const struct {

@@ -70,10 +70,10 @@ TEST(KeyringUnlocked, KeepsFindsAndForgetsAPasswordByServerAndUser) {
 
 TEST(KeyringUnlocked, AStoredPasswordIsUsedWithoutAsking) {
     ScriptedPrompts prompts;
-    ASSERT_TRUE(PasswordKeyring().Store(QStringLiteral("stored.example.jp"), QStringLiteral("taro"),
-                                        QStringLiteral("kept")));
+    ASSERT_TRUE(PasswordKeyring().Store(QStringLiteral("stored.example.jp:587"),
+                                        QStringLiteral("taro"), QStringLiteral("kept")));
     const std::optional<MailPassword> password =
-        ObtainPassword(nullptr, QStringLiteral("stored.example.jp"), QStringLiteral("taro"));
+        ObtainPassword(nullptr, QStringLiteral("stored.example.jp"), 587, QStringLiteral("taro"));
     ASSERT_TRUE(password);
     EXPECT_EQ(password->password, QStringLiteral("kept"));
     EXPECT_TRUE(password->fromKeyring);
@@ -93,7 +93,7 @@ TEST(KeyringUnlocked, WithNothingStoredThePromptOffersToKeepIt) {
         QTest::mouseClick(prompt->item(kOkButton), Qt::LeftButton);
     });
     const std::optional<MailPassword> password =
-        ObtainPassword(nullptr, QStringLiteral("new.example.jp"), QStringLiteral("taro"));
+        ObtainPassword(nullptr, QStringLiteral("new.example.jp"), 587, QStringLiteral("taro"));
     EXPECT_TRUE(shown->shown);
     EXPECT_TRUE(shown->boxVisible);
     ASSERT_TRUE(password);
@@ -101,9 +101,41 @@ TEST(KeyringUnlocked, WithNothingStoredThePromptOffersToKeepIt) {
     EXPECT_TRUE(password->save);
     EXPECT_FALSE(password->fromKeyring);
     // Nothing is kept before the password has worked.
-    EXPECT_EQ(
-        PasswordKeyring().Lookup(QStringLiteral("new.example.jp"), QStringLiteral("taro")).answer,
-        KeyringAnswer::NotFound);
+    EXPECT_EQ(PasswordKeyring()
+                  .Lookup(QStringLiteral("new.example.jp:587"), QStringLiteral("taro"))
+                  .answer,
+              KeyringAnswer::NotFound);
+}
+
+// Two servers on one host keep a password each; an entry kept by host alone, as before, is
+// found for any port of that host and from then on kept under the port it served.
+TEST(KeyringUnlocked, APasswordIsKeptPerPortAndAnEntryByHostAloneMovesOnItsUse) {
+    ScriptedPrompts prompts;
+    const PasswordKeyring keyring;
+    const QString host = QStringLiteral("ports.example.jp");
+    ASSERT_TRUE(keyring.Store(MailPasswordServer(host, 465), QStringLiteral("taro"),
+                              QStringLiteral("tls")));
+    ASSERT_TRUE(keyring.Store(host, QStringLiteral("taro"), QStringLiteral("by host")));
+
+    const struct {
+        uint16_t port;
+        const char* password;
+    } cases[] = {{465, "tls"}, {587, "by host"}};
+    for (const auto& c : cases) {
+        const std::optional<MailPassword> password =
+            ObtainPassword(nullptr, host, c.port, QStringLiteral("taro"));
+        ASSERT_TRUE(password) << c.port;
+        EXPECT_EQ(password->password, QString::fromUtf8(c.password)) << c.port;
+        EXPECT_TRUE(password->fromKeyring);
+    }
+    EXPECT_TRUE(prompts.passwordPrompts.empty());
+    EXPECT_EQ(keyring.Lookup(MailPasswordServer(host, 587), QStringLiteral("taro")).password,
+              QStringLiteral("by host"));
+    EXPECT_EQ(keyring.Lookup(host, QStringLiteral("taro")).answer, KeyringAnswer::NotFound)
+        << "the entry moved, not copied";
+    EXPECT_EQ(MailPasswordServer(QStringLiteral("fd00::1"), 25), QStringLiteral("[fd00::1]:25"));
+    keyring.Forget(MailPasswordServer(host, 465), QStringLiteral("taro"));
+    keyring.Forget(MailPasswordServer(host, 587), QStringLiteral("taro"));
 }
 
 // The whole road through the confirmation window, to a server that wants sign-in.
@@ -137,7 +169,8 @@ class KeyringSend : public ::testing::Test {
         return prompts.messages.empty() ? QString() : prompts.messages.back().text;
     }
     KeyringLookup Stored() const {
-        return PasswordKeyring().Lookup(QStringLiteral("localhost"), QStringLiteral("taro"));
+        return PasswordKeyring().Lookup(
+            MailPasswordServer(QStringLiteral("localhost"), sink.port()), QStringLiteral("taro"));
     }
 
     testing::TempFolder folder;
@@ -148,7 +181,8 @@ class KeyringSend : public ::testing::Test {
 };
 
 TEST_F(KeyringSend, APasswordThatWorkedIsKeptWhenAskedAndTheNextSendAsksNothing) {
-    ASSERT_TRUE(PasswordKeyring().Forget(QStringLiteral("localhost"), QStringLiteral("taro")));
+    ASSERT_TRUE(PasswordKeyring().Forget(
+        MailPasswordServer(QStringLiteral("localhost"), sink.port()), QStringLiteral("taro")));
     prompts.passwordAnswers.push_back(PasswordAnswer{QStringLiteral("correct horse"), true});
     EXPECT_EQ(Send(), QStringLiteral("送信が完了しました。"));
     ASSERT_EQ(prompts.passwordPrompts.size(), 1u);
@@ -161,14 +195,16 @@ TEST_F(KeyringSend, APasswordThatWorkedIsKeptWhenAskedAndTheNextSendAsksNothing)
 }
 
 TEST_F(KeyringSend, AWrongPasswordIsNotKeptAndAStoredOneTheServerRefusesIsForgotten) {
-    ASSERT_TRUE(PasswordKeyring().Forget(QStringLiteral("localhost"), QStringLiteral("taro")));
+    ASSERT_TRUE(PasswordKeyring().Forget(
+        MailPasswordServer(QStringLiteral("localhost"), sink.port()), QStringLiteral("taro")));
     prompts.passwordAnswers.push_back(PasswordAnswer{QStringLiteral("wrong"), true});
     EXPECT_TRUE(Send().contains(QStringLiteral("パスワードが違います")));
     EXPECT_EQ(Stored().answer, KeyringAnswer::NotFound);
 
     // A password changed at the provider since it was kept.
-    ASSERT_TRUE(PasswordKeyring().Store(QStringLiteral("localhost"), QStringLiteral("taro"),
-                                        QStringLiteral("old")));
+    ASSERT_TRUE(
+        PasswordKeyring().Store(MailPasswordServer(QStringLiteral("localhost"), sink.port()),
+                                QStringLiteral("taro"), QStringLiteral("old")));
     EXPECT_TRUE(Send().contains(QStringLiteral("パスワードが違います")));
     EXPECT_EQ(prompts.passwordPrompts.size(), 1u) << "the kept one was tried without asking";
     EXPECT_EQ(Stored().answer, KeyringAnswer::NotFound);
@@ -193,7 +229,7 @@ TEST(KeyringAbsent, NothingIsFoundOrKeptAndThePromptOffersNoBox) {
         QTest::mouseClick(prompt->item(kOkButton), Qt::LeftButton);
     });
     const std::optional<MailPassword> password =
-        ObtainPassword(nullptr, QStringLiteral("smtp.example.jp"), QStringLiteral("taro"));
+        ObtainPassword(nullptr, QStringLiteral("smtp.example.jp"), 587, QStringLiteral("taro"));
     EXPECT_TRUE(shown->shown);
     EXPECT_FALSE(shown->boxVisible);
     ASSERT_TRUE(password);
@@ -213,7 +249,7 @@ TEST(KeyringStalled, TheLimitEndsEveryCallAndThePersonIsAsked) {
     ScriptedPrompts prompts;
     prompts.passwordAnswers.push_back(PasswordAnswer{QStringLiteral("typed"), false});
     const std::optional<MailPassword> password =
-        ObtainPassword(nullptr, QStringLiteral("smtp.example.jp"), QStringLiteral("taro"));
+        ObtainPassword(nullptr, QStringLiteral("smtp.example.jp"), 587, QStringLiteral("taro"));
     ASSERT_EQ(prompts.passwordPrompts.size(), 1u);
     EXPECT_FALSE(prompts.passwordPrompts[0].offerSave);
     EXPECT_EQ(prompts.passwordPrompts[0].server, QStringLiteral("smtp.example.jp"));
