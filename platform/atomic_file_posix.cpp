@@ -1,5 +1,5 @@
-#include "platform/atomic_file.h"
-
+// The save's system calls on POSIX: links followed by hand, owner, mode and extended
+// attributes kept on the new file, flock for what a running save holds.
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -10,15 +10,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "platform/atomic_file.h"
+#include "platform/atomic_file_system.h"
 #include "platform/file_error.h"
-#include "platform/state_folder.h"
 
 namespace quendal {
+namespace file_system {
 namespace {
 
 [[noreturn]] void Fail(const std::string& path, int err,
@@ -36,62 +38,6 @@ std::string FolderOf(const std::string& path) {
 std::string NameOf(const std::string& path) {
     auto slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-void (*beforeRenameHook)(const std::string&) = nullptr;
-int (*syncForTesting)(int) = nullptr;
-
-int Sync(int fd) { return syncForTesting ? syncForTesting(fd) : fsync(fd); }
-
-// ".<name>.quendal-<pid>-XXXXXX": the process id lets a later save tell a live save's file
-// from a killed one's; the name is cut so that the whole stays within NAME_MAX.
-std::string TempPrefix(const std::string& name) { return "." + name.substr(0, 200) + ".quendal-"; }
-
-bool ProcessAlive(long pid) { return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM; }
-
-// The process id of a leftover's name, or -1 when the name is not one we make.
-long LeftoverPid(std::string_view entry, std::string_view prefix) {
-    if (entry.size() <= prefix.size() || entry.substr(0, prefix.size()) != prefix) return -1;
-    std::string_view rest = entry.substr(prefix.size());
-    size_t dash = rest.find('-');
-    if (dash == 0 || dash == std::string_view::npos || dash > 9 || rest.size() != dash + 7)
-        return -1;
-    long pid = 0;
-    for (char c : rest.substr(0, dash)) {
-        if (c < '0' || c > '9') return -1;
-        pid = pid * 10 + (c - '0');
-    }
-    for (char c : rest.substr(dash + 1)) {
-        bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-        if (!alnum) return -1;
-    }
-    return pid > 0 ? pid : -1;
-}
-
-// Removes the temporaries that saves of `name` were killed with. Only a file that is
-// certainly a leftover of ours goes: our name pattern, a regular file of ours with one link,
-// its process gone, and nobody holding its lock (a save locks its temporary while it writes).
-void RemoveLeftovers(const std::string& folder, const std::string& name) {
-    const std::string prefix = TempPrefix(name);
-    DIR* dir = opendir(folder.c_str());
-    if (!dir) return;
-    while (dirent* entry = readdir(dir)) {
-        long pid = LeftoverPid(entry->d_name, prefix);
-        if (pid < 0 || ProcessAlive(pid)) continue;
-        const std::string path = folder + "/" + entry->d_name;
-        int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) continue;
-        struct stat st {};
-        struct stat named {};
-        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
-            st.st_nlink == 1 && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-            lstat(path.c_str(), &named) == 0 && named.st_ino == st.st_ino &&
-            named.st_dev == st.st_dev) {
-            unlink(path.c_str());
-        }
-        close(fd);
-    }
-    closedir(dir);
 }
 
 mode_t CurrentUmask() {
@@ -169,15 +115,6 @@ std::string FollowLinks(const std::string& path, FileError::Action action) {
     return resolved.empty() ? "/" : resolved;
 }
 
-void SyncFolder(const std::string& folder) {
-    // A failure here no longer endangers a file: the names are already in place.
-    int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        Sync(dirFd);
-        close(dirFd);
-    }
-}
-
 // The names of the extended attributes of `fd` (none where the file system has none); false
 // when they cannot be listed.
 bool ListAttributes(int fd, std::vector<std::string>& names) {
@@ -228,282 +165,209 @@ bool CopyAttributes(int from, int to) {
     return true;
 }
 
-// The copies of the old contents that in-place saves keep in the state folder:
-// "unfinished-<key of the path>-<key of the file>-<pid>-XXXXXX-<name>", locked while their save
-// runs. The file's key (device and inode, which a write in place keeps) finds the copy under
-// another hard link's name too; the path's, after a move to another disk.
-std::string Key(std::string_view bytes) {
-    uint64_t hash = 14695981039346656037ull;  // FNV-1a: short and stable
-    for (unsigned char c : bytes) hash = (hash ^ c) * 1099511628211ull;
-    char key[17];
-    std::snprintf(key, sizeof key, "%016llx", static_cast<unsigned long long>(hash));
-    return key;
-}
-
-constexpr std::string_view kCopyPrefix = "unfinished-";
-constexpr size_t kKeyLength = 16;
-
-std::string FileKey(const std::string& target) {
-    struct stat st {};
-    if (stat(target.c_str(), &st) != 0) return std::string(kKeyLength, '-');
-    return Key(std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino));
-}
-
-std::string CopyPrefix(const std::string& target) {
-    return std::string(kCopyPrefix) + Key(target) + "-" + FileKey(target) + "-";
-}
-
-// The copies of `target` that no running save holds, newest first.
-std::vector<std::string> DeadCopies(const std::string& target) {
-    std::vector<std::pair<timespec, std::string>> found;
-    const std::string folder = UserStateFolder();
-    const std::string pathKey = Key(target);
-    const std::string fileKey = FileKey(target);
-    if (DIR* dir = folder.empty() ? nullptr : opendir(folder.c_str())) {
-        while (dirent* entry = readdir(dir)) {
-            const std::string_view name = entry->d_name;
-            if (name.size() < kCopyPrefix.size() + 2 * kKeyLength + 2 ||
-                name.substr(0, kCopyPrefix.size()) != kCopyPrefix)
-                continue;
-            const std::string_view keys = name.substr(kCopyPrefix.size());
-            if (keys.substr(0, kKeyLength) != pathKey &&
-                keys.substr(kKeyLength + 1, kKeyLength) != fileKey)
-                continue;
-            const std::string copy = folder + "/" + entry->d_name;
-            int fd = open(copy.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-            if (fd < 0) continue;
-            struct stat st {};
-            if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
-                flock(fd, LOCK_SH | LOCK_NB) == 0)
-                found.emplace_back(st.st_mtim, copy);
-            close(fd);
-        }
-        closedir(dir);
-    }
-    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
-        return a.first.tv_sec != b.first.tv_sec ? a.first.tv_sec > b.first.tv_sec
-                                                : a.first.tv_nsec > b.first.tv_nsec;
-    });
-    std::vector<std::string> copies;
-    for (auto& f : found) copies.push_back(std::move(f.second));
-    return copies;
-}
-
-// A save of `target` has ended whole: what killed saves kept of it is of no more use.
-void RemoveDeadCopies(const std::string& target) {
-    const std::vector<std::string> copies = DeadCopies(target);
-    for (const std::string& copy : copies) unlink(copy.c_str());
-    if (!copies.empty()) SyncFolder(UserStateFolder());
-}
-
-struct KeptCopy {
-    std::string path;
-    int fd = -1;  // holds the lock that tells a running save's copy from a killed one's
-};
-
-// Copies the old contents of `target` to the state folder and syncs them there, so that a
-// save killed while it writes in place leaves them somewhere. Throws when it cannot.
-KeptCopy KeepOldContents(const std::string& path, const std::string& target) {
-    auto fail = [&path](const std::string& why) {
-        throw FileError(FileError::Action::Write, path,
-                        std::string("the old contents could not be kept first: ") + why);
-    };
-    int in = open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (in < 0) fail(std::strerror(errno));
-    std::string old;
-    const bool read = ReadAll(in, old);
-    const int readErr = errno;
-    close(in);
-    if (!read) fail(std::strerror(readErr));
-    const std::string folder = MakeUserStateFolder();
-    if (folder.empty()) fail("no state folder of ours at " + UserStateFolder());
-    const std::string suffix = "-" + NameOf(target).substr(0, 100);
-    std::string pattern =
-        folder + "/" + CopyPrefix(target) + std::to_string(getpid()) + "-XXXXXX" + suffix;
-    KeptCopy copy;
-    copy.fd = mkostemps(pattern.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
-    if (copy.fd < 0) fail(folder + ": " + std::strerror(errno));
-    copy.path = pattern;
-    (void)flock(copy.fd, LOCK_EX | LOCK_NB);
-    if (!WriteAll(copy.fd, old) || Sync(copy.fd) != 0) {
-        const int err = errno;
-        close(copy.fd);
-        unlink(copy.path.c_str());
-        fail(copy.path + ": " + std::strerror(err));
-    }
-    SyncFolder(folder);
-    return copy;
-}
-
-void WriteInPlace(const std::string& path, const std::string& target, int fd,
-                  std::string_view bytes) {
-    KeptCopy copy;
-    try {
-        copy = KeepOldContents(path, target);
-    } catch (...) {
-        close(fd);
-        throw;
-    }
-    bool written = ftruncate(fd, 0) == 0 && WriteAll(fd, bytes) && Sync(fd) == 0;
-    int err = errno;
-    if (close(fd) != 0 && written) {
-        written = false;
-        err = errno;
-    }
-    if (!written) {
-        // The copy stays, unlocked: the next Open of the file offers it.
-        close(copy.fd);
-        Fail(path, err);
-    }
-    unlink(copy.path.c_str());
-    close(copy.fd);
-    RemoveDeadCopies(target);
-}
-
-struct Existing {
-    uid_t uid;
-    gid_t gid;
-    mode_t mode;
-};
-
-// Writes a new file beside `target` and renames it over. False, with nothing left behind,
-// when the folder takes no new file or an existing file's owner cannot be kept: the caller
-// then writes in place. Throws on every other failure.
-bool WriteBeside(const std::string& path, const std::string& target, std::string_view bytes,
-                 const Existing* existing, int existingFd) {
-    const std::string folder = FolderOf(target);
-    RemoveLeftovers(folder, NameOf(target));
-    std::string pattern =
-        folder + "/" + TempPrefix(NameOf(target)) + std::to_string(getpid()) + "-XXXXXX";
-    int fd = mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0) {
-        if (existing) return false;
-        Fail(path, errno);
-    }
-    const std::string temp = pattern;
-    // Held until the rename: a save of the same file elsewhere leaves this one alone.
-    (void)flock(fd, LOCK_EX | LOCK_NB);
-    auto abandon = [&](int err) {
-        close(fd);
-        unlink(temp.c_str());
-        Fail(path, err);
-    };
-
-    mode_t mode = 0666 & ~CurrentUmask();
-    if (existing) {
-        struct stat st {};
-        if (fstat(fd, &st) != 0) abandon(errno);
-        if ((st.st_uid != existing->uid || st.st_gid != existing->gid) &&
-            fchown(fd, existing->uid, existing->gid) != 0) {
-            close(fd);
-            unlink(temp.c_str());
-            return false;
-        }
-        mode = existing->mode;
-    }
-    // After the owner: a change of owner clears the set-id bits.
-    if (fchmod(fd, mode) != 0) abandon(errno);
-    // After the mode, which would rewrite an ACL's mask. What cannot be copied would be lost
-    // or would widen access: the caller writes in place instead.
-    if (existing && !CopyAttributes(existingFd, fd)) {
-        close(fd);
-        unlink(temp.c_str());
-        return false;
-    }
-    if (!WriteAll(fd, bytes)) abandon(errno);
-    if (Sync(fd) != 0) abandon(errno);
-    if (beforeRenameHook) beforeRenameHook(temp);
-    if (rename(temp.c_str(), target.c_str()) != 0) abandon(errno);
-    close(fd);           // synced before the rename: a late close error changes nothing on disk
-    SyncFolder(folder);  // the rename itself made durable
-    RemoveDeadCopies(target);
-    return true;
-}
-
 }  // namespace
 
-void SaveFile(const std::string& path, std::string_view bytes) {
-    if (path.empty()) Fail(path, ENOENT);
-    const std::string target = FollowLinks(path, FileError::Action::Write);
+std::string ErrnoReason(int err) { return std::strerror(err); }
 
+int CloseFile(int fd) { return close(fd); }
+
+int SyncFile(int fd) { return fsync(fd); }
+
+void SyncFolder(const std::string& folder) {
+    // A failure here no longer endangers a file: the names are already in place.
+    int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        Sync(dirFd);
+        close(dirFd);
+    }
+}
+
+long WriteSome(int fd, const char* data, size_t size) { return write(fd, data, size); }
+
+long ReadSome(int fd, char* data, size_t size) { return read(fd, data, size); }
+
+bool RemoveFile(const std::string& path) { return unlink(path.c_str()) == 0; }
+
+// The name is cut so that a temporary's whole name stays within NAME_MAX.
+const size_t kTempNameUnits = 200;
+
+std::string Shortened(const std::string& name, size_t units) { return name.substr(0, units); }
+
+UniqueFile CreateUniqueFile(const std::string& folder, const std::string& prefix,
+                            const std::string& suffix) {
+    UniqueFile made;
+    std::string pattern = folder + "/" + prefix + "XXXXXX" + suffix;
+    made.fd = mkostemps(pattern.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
+    if (made.fd < 0) {
+        made.reason = std::strerror(errno);
+        made.refused = true;
+        return made;
+    }
+    made.path = pattern;
+    (void)flock(made.fd, LOCK_EX | LOCK_NB);
+    return made;
+}
+
+bool IsUniquePart(std::string_view part) {
+    return part.size() == 6 && std::all_of(part.begin(), part.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+           });
+}
+
+uint64_t CurrentProcessId() { return static_cast<uint64_t>(getpid()); }
+
+bool ProcessAlive(uint64_t pid) {
+    if (pid > static_cast<uint64_t>(INT_MAX)) return true;  // no process of ours
+    return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+// A save locks its temporary while it writes; the lock and a look under the name again tell
+// that nobody has it and that the name still is that file.
+void RemoveIfLeftover(const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return;
     struct stat st {};
-    if (lstat(target.c_str(), &st) != 0) {
+    struct stat named {};
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && st.st_nlink == 1 &&
+        flock(fd, LOCK_EX | LOCK_NB) == 0 && lstat(path.c_str(), &named) == 0 &&
+        named.st_ino == st.st_ino && named.st_dev == st.st_dev) {
+        unlink(path.c_str());
+    }
+    close(fd);
+}
+
+std::string ResolveTarget(const std::string& path, FileError::Action action) {
+    return FollowLinks(path, action);
+}
+
+std::string FileIdentity(const std::string& target) {
+    struct stat st {};
+    if (stat(target.c_str(), &st) != 0) return {};
+    return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+}
+
+bool FolderMayHoldCopies(const std::string&) { return true; }
+
+std::optional<std::pair<int64_t, int64_t>> DeadCopyWritten(const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::optional<std::pair<int64_t, int64_t>> written;
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+        flock(fd, LOCK_SH | LOCK_NB) == 0)
+        written.emplace(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+    close(fd);
+    return written;
+}
+
+bool ReadForKeeping(const std::string& target, std::string& bytes, std::string& reason) {
+    int in = open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (in < 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    const bool read = ReadAll(in, bytes);
+    const int readErr = errno;
+    close(in);
+    if (!read) reason = std::strerror(readErr);
+    return read;
+}
+
+// Unlinked while still locked: no scan meanwhile takes it for a killed save's.
+void DropKeptCopy(int fd, const std::string& path) {
+    unlink(path.c_str());
+    close(fd);
+}
+
+bool Truncate(int fd) { return ftruncate(fd, 0) == 0; }
+
+SaveTarget OpenForSave(const std::string& path) {
+    if (path.empty()) Fail(path, ENOENT);
+    SaveTarget target;
+    target.path = FollowLinks(path, FileError::Action::Write);
+    struct stat st {};
+    if (lstat(target.path.c_str(), &st) != 0) {
         if (errno != ENOENT) Fail(path, errno);
-        WriteBeside(path, target, bytes, nullptr, -1);
-        return;
+        return target;
     }
     if (S_ISDIR(st.st_mode)) Fail(path, EISDIR);
     if (!S_ISREG(st.st_mode)) throw FileError(FileError::Action::Write, path, kNotARegularFile);
     // Opening for writing asks the system whether we may write it, and gives its reason
     // when not; nothing is changed by it.
-    int fd = open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) Fail(path, errno);
+    target.file =
+        OwnedFile(open(target.path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (target.file.get() < 0) Fail(path, errno);
     struct stat opened {};
-    if (fstat(fd, &opened) != 0 || opened.st_ino != st.st_ino || opened.st_dev != st.st_dev) {
-        close(fd);
+    if (fstat(target.file.get(), &opened) != 0 || opened.st_ino != st.st_ino ||
+        opened.st_dev != st.st_dev)
         Fail(path, EAGAIN);  // replaced while we looked
-    }
-    const Existing existing{st.st_uid, st.st_gid, static_cast<mode_t>(st.st_mode & 07777)};
-    if (st.st_nlink == 1) {
-        try {
-            if (WriteBeside(path, target, bytes, &existing, fd)) {
-                close(fd);
-                return;
-            }
-        } catch (...) {
-            close(fd);
-            throw;
-        }
-    }
-    WriteInPlace(path, target, fd, bytes);
+    target.exists = true;
+    target.oneLink = st.st_nlink == 1;
+    target.owner = st.st_uid;
+    target.group = st.st_gid;
+    target.mode = st.st_mode & 07777;
+    return target;
 }
+
+// False, with nothing left behind, when the folder takes no new file or an existing file's
+// owner or attributes cannot be kept.
+bool SaveBeside(const std::string& path, SaveTarget& target, std::string_view bytes) {
+    const std::string folder = FolderOf(target.path);
+    const std::string name = NameOf(target.path);
+    RemoveLeftovers(folder, name);
+    UniqueFile made =
+        CreateUniqueFile(folder, TempPrefix(name) + std::to_string(getpid()) + "-", "");
+    if (made.fd < 0) {
+        if (target.exists) return false;
+        throw FileError(FileError::Action::Write, path, made.reason);
+    }
+    const int fd = made.fd;
+    const std::string& temp = made.path;
+    auto abandon = [&](int err) {
+        close(fd);
+        unlink(temp.c_str());
+        Fail(path, err);
+    };
+    auto giveUp = [&] {
+        close(fd);
+        unlink(temp.c_str());
+        return false;
+    };
+
+    mode_t mode = 0666 & ~CurrentUmask();
+    if (target.exists) {
+        struct stat st {};
+        if (fstat(fd, &st) != 0) abandon(errno);
+        if ((st.st_uid != target.owner || st.st_gid != target.group) &&
+            fchown(fd, target.owner, target.group) != 0)
+            return giveUp();
+        mode = target.mode;
+    }
+    // After the owner: a change of owner clears the set-id bits.
+    if (fchmod(fd, mode) != 0) abandon(errno);
+    // After the mode, which would rewrite an ACL's mask. What cannot be copied would be lost
+    // or would widen access: the caller writes in place instead.
+    if (target.exists && !CopyAttributes(target.file.get(), fd)) return giveUp();
+    if (!WriteAll(fd, bytes)) abandon(errno);
+    if (Sync(fd) != 0) abandon(errno);
+    RunBeforeRenameHook(temp);
+    if (rename(temp.c_str(), target.path.c_str()) != 0) abandon(errno);
+    close(fd);           // synced before the rename: a late close error changes nothing on disk
+    SyncFolder(folder);  // the rename itself made durable
+    RemoveDeadCopies(target.path);
+    return true;
+}
+
+OwnedFile OpenInPlace(const std::string&, SaveTarget& target) { return std::move(target.file); }
+
+}  // namespace file_system
+
+using namespace file_system;
 
 std::optional<FileStamp> StampOf(const std::string& path) {
     struct stat st {};
     if (path.empty() || stat(path.c_str(), &st) != 0) return std::nullopt;
     return FileStamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
-}
-
-std::string FindUnfinishedWrite(const std::string& path) {
-    if (path.empty()) return {};
-    try {
-        const std::vector<std::string> copies =
-            DeadCopies(FollowLinks(path, FileError::Action::Read));
-        return copies.empty() ? std::string() : copies.front();
-    } catch (const FileError&) {
-        return {};
-    }
-}
-
-void DiscardUnfinishedWrites(const std::string& path) {
-    if (path.empty()) return;
-    try {
-        RemoveDeadCopies(FollowLinks(path, FileError::Action::Read));
-    } catch (const FileError&) {
-    }
-}
-
-void SetBeforeRenameHookForTesting(void (*hook)(const std::string&)) { beforeRenameHook = hook; }
-
-void SetSyncForTesting(int (*sync)(int fd)) { syncForTesting = sync; }
-
-bool WriteAll(int fd, std::string_view bytes) {
-    const char* p = bytes.data();
-    size_t left = bytes.size();
-    while (left > 0) {
-        ssize_t n = write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (n == 0) {
-            errno = EIO;
-            return false;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    return true;
 }
 
 int OpenRegularFile(const std::string& path) {
@@ -531,34 +395,6 @@ int OpenRegularFile(const std::string& path) {
         throw FileError(FileError::Action::Read, path, kNotARegularFile);
     }
     return fd;
-}
-
-bool IsSpecialFileReason(std::string_view reason) {
-    return reason == kNotARegularFile || reason == std::strerror(EISDIR);
-}
-
-std::string ReadWholeFile(const std::string& path, size_t limit) {
-    int fd = OpenRegularFile(path);
-    std::string out;
-    bool ok = ReadAll(fd, out, limit);
-    int err = errno;
-    close(fd);
-    if (!ok) Fail(path, err, FileError::Action::Read);
-    return out;
-}
-
-bool ReadAll(int fd, std::string& out, size_t limit) {
-    char buffer[65536];
-    while (out.size() < limit) {
-        ssize_t n = read(fd, buffer, std::min(sizeof buffer, limit - out.size()));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (n == 0) break;
-        out.append(buffer, static_cast<size_t>(n));
-    }
-    return true;
 }
 
 }  // namespace quendal

@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <utility>
 
 namespace quendal {
 namespace {
@@ -98,25 +97,6 @@ bool PeerIsSameUser(int fd) {
     socklen_t size = sizeof peer;
     return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && size == sizeof peer &&
            peer.uid == geteuid();
-}
-
-InstanceLock::~InstanceLock() { Release(); }
-
-InstanceLock::InstanceLock(InstanceLock&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
-      state_(std::exchange(other.state_, State::Unavailable)),
-      error_(std::move(other.error_)),
-      folder_(std::move(other.folder_)) {}
-
-InstanceLock& InstanceLock::operator=(InstanceLock&& other) noexcept {
-    if (this != &other) {
-        Release();
-        fd_ = std::exchange(other.fd_, -1);
-        state_ = std::exchange(other.state_, State::Unavailable);
-        error_ = std::move(other.error_);
-        folder_ = std::move(other.folder_);
-    }
-    return *this;
 }
 
 void InstanceLock::Release() {

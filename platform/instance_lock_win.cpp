@@ -4,7 +4,6 @@
 // take nothing. The hand-over's pipe is checked once connected: the other end's user.
 #include "platform/instance_lock.h"
 
-#include <utility>
 #include <vector>
 
 #include "platform/windows_text.h"
@@ -72,25 +71,6 @@ bool PeerIsSameUser(int fd) {
     return !peer.empty() && !self.empty() &&
            EqualSid(reinterpret_cast<const TOKEN_USER*>(peer.data())->User.Sid,
                     reinterpret_cast<const TOKEN_USER*>(self.data())->User.Sid);
-}
-
-InstanceLock::~InstanceLock() { Release(); }
-
-InstanceLock::InstanceLock(InstanceLock&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
-      state_(std::exchange(other.state_, State::Unavailable)),
-      error_(std::move(other.error_)),
-      folder_(std::move(other.folder_)) {}
-
-InstanceLock& InstanceLock::operator=(InstanceLock&& other) noexcept {
-    if (this != &other) {
-        Release();
-        fd_ = std::exchange(other.fd_, -1);
-        state_ = std::exchange(other.state_, State::Unavailable);
-        error_ = std::move(other.error_);
-        folder_ = std::move(other.folder_);
-    }
-    return *this;
 }
 
 void InstanceLock::Release() {
