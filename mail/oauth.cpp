@@ -1,5 +1,7 @@
 #include "mail/oauth.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <vector>
 
@@ -12,6 +14,9 @@ namespace {
 
 // A token answer is a few kilobytes; more is no answer of a token address.
 constexpr size_t kAnswerLimit = 65536;
+// Access tokens live an hour or so; a longer lifetime is taken as this, so that no answer can
+// push the expiry past what a time point holds.
+constexpr long long kLongestLifetime = 366LL * 24 * 3600;
 
 std::string Lower(std::string_view text) {
     std::string lower(text);
@@ -90,42 +95,6 @@ int AskCancel(const void* context) {
     return static_cast<const MailCancel*>(context)->IsCancelled() ? 1 : 0;
 }
 
-// The provider's answer to a token request: the grant, or the failure its error names.
-OAuthGrant ReadTokenAnswer(int status, std::string_view body, const std::string& provider) {
-    nlohmann::json answer = nlohmann::json::parse(body, nullptr, false);
-    if (!answer.is_object()) {
-        throw MailException(MailFailure::ProviderFailed, provider, {},
-                            "HTTP " + std::to_string(status));
-    }
-    auto text = [&answer](const char* key) {
-        auto it = answer.find(key);
-        return it != answer.end() && it->is_string() ? it->get<std::string>() : std::string();
-    };
-    if (status != 200 || answer.contains("error")) {
-        const std::string error = text("error");
-        std::string detail = error.empty() ? "HTTP " + std::to_string(status) : error;
-        if (const std::string description = text("error_description"); !description.empty()) {
-            detail += ": " + description;
-        }
-        throw MailException(OAuthErrorKind(error), provider, {}, detail);
-    }
-    OAuthGrant grant;
-    grant.accessToken = text("access_token");
-    grant.refreshToken = text("refresh_token");
-    if (grant.accessToken.empty() || Lower(text("token_type")) != "bearer") {
-        throw MailException(MailFailure::ProviderFailed, provider, {}, "no bearer access token");
-    }
-    long long seconds = 0;
-    if (auto it = answer.find("expires_in"); it != answer.end()) {
-        if (it->is_number()) seconds = it->get<long long>();
-        if (it->is_string()) seconds = std::atoll(it->get<std::string>().c_str());
-    }
-    // Without a lifetime the token is tried once and refreshed when refused.
-    grant.expiresAt =
-        std::chrono::system_clock::now() + std::chrono::seconds(seconds > 0 ? seconds : 120);
-    return grant;
-}
-
 OAuthGrant PostForTokens(const OAuthProvider& provider, const std::string& form,
                          std::chrono::milliseconds deadline, const MailCancel* cancel) {
     const std::string host = HostOfUrl(provider.tokenUrl);
@@ -162,10 +131,67 @@ OAuthGrant PostForTokens(const OAuthProvider& provider, const std::string& form,
     if (outcome.bodyCut) {
         throw MailException(MailFailure::ProviderFailed, host, {}, "answer too long");
     }
-    return ReadTokenAnswer(outcome.status, std::string_view(body.data(), outcome.bodySize), host);
+    return ReadTokenAnswer(outcome.status, std::string_view(body.data(), outcome.bodySize), host,
+                           std::chrono::system_clock::now());
+}
+
+// The whole seconds an answer's expires_in gives, at most kLongestLifetime; 0 when it gives
+// none above 0 (missing, negative, a fraction of one, not a number). A string is read as its
+// leading digits.
+long long LifetimeSeconds(const nlohmann::json& answer) {
+    auto it = answer.find("expires_in");
+    if (it == answer.end()) return 0;
+    if (it->is_number_unsigned()) {
+        const auto value = it->get<unsigned long long>();
+        return value > static_cast<unsigned long long>(kLongestLifetime)
+                   ? kLongestLifetime
+                   : static_cast<long long>(value);
+    }
+    if (it->is_number()) {
+        const auto value = it->get<double>();
+        if (!(value >= 1)) return 0;
+        return value >= kLongestLifetime ? kLongestLifetime : static_cast<long long>(value);
+    }
+    if (it->is_string()) {
+        // strtoll stops at the range's end where atoll would overflow.
+        const long long value = std::strtoll(it->get<std::string>().c_str(), nullptr, 10);
+        return value < 0 ? 0 : std::min(value, kLongestLifetime);
+    }
+    return 0;
 }
 
 }  // namespace
+
+OAuthGrant ReadTokenAnswer(int status, std::string_view body, const std::string& provider,
+                           std::chrono::system_clock::time_point now) {
+    nlohmann::json answer = nlohmann::json::parse(body, nullptr, false);
+    if (!answer.is_object()) {
+        throw MailException(MailFailure::ProviderFailed, provider, {},
+                            "HTTP " + std::to_string(status));
+    }
+    auto text = [&answer](const char* key) {
+        auto it = answer.find(key);
+        return it != answer.end() && it->is_string() ? it->get<std::string>() : std::string();
+    };
+    if (status != 200 || answer.contains("error")) {
+        const std::string error = text("error");
+        std::string detail = error.empty() ? "HTTP " + std::to_string(status) : error;
+        if (const std::string description = text("error_description"); !description.empty()) {
+            detail += ": " + description;
+        }
+        throw MailException(OAuthErrorKind(error), provider, {}, detail);
+    }
+    OAuthGrant grant;
+    grant.accessToken = text("access_token");
+    grant.refreshToken = text("refresh_token");
+    if (grant.accessToken.empty() || Lower(text("token_type")) != "bearer") {
+        throw MailException(MailFailure::ProviderFailed, provider, {}, "no bearer access token");
+    }
+    // Without a lifetime the token is tried once and refreshed when refused.
+    const long long seconds = LifetimeSeconds(answer);
+    grant.expiresAt = now + std::chrono::seconds(seconds > 0 ? seconds : 120);
+    return grant;
+}
 
 std::optional<OAuthPreset> ParseOAuthPreset(std::string_view text) {
     const std::string lower = Lower(text);

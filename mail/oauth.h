@@ -73,6 +73,12 @@ struct OAuthBounds {
     std::chrono::milliseconds exchange = kDefaultMailDeadline;   // each HTTPS exchange
 };
 
+// The provider's answer to a token request, read at `now`: the grant (a bearer token, its
+// lifetime from expires_in, clamped), or the MailException its error names (server() is
+// `provider`).
+OAuthGrant ReadTokenAnswer(int status, std::string_view body, const std::string& provider,
+                           std::chrono::system_clock::time_point now);
+
 // The code for tokens. The verifier and redirect address are the ones of the authorization.
 OAuthGrant ExchangeCode(const OAuthProvider& provider, const std::string& code,
                         const std::string& verifier, const std::string& redirectUri,

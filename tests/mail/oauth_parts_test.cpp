@@ -55,6 +55,86 @@ TEST(AuthorizationAddress, CarriesTheFlowsFieldsEncodedAndWantsHttps) {
         << "no client id";
 }
 
+// A moment well inside any clock's range.
+const std::chrono::system_clock::time_point kNow =
+    std::chrono::system_clock::time_point{} + std::chrono::hours(24 * 365 * 50);
+
+TEST(TokenAnswer, TheLifetimeIsClampedWhateverExpiresInHolds) {
+    const auto longest = std::chrono::hours(24 * 366);
+    const struct {
+        const char* expiresIn;  // the JSON value; nullptr: no expires_in
+        std::chrono::seconds lifetime;
+    } cases[] = {
+        {"3600", 3600s},
+        {"\"3600\"", 3600s},
+        {"3599.9", 3599s},
+        {"1", 1s},
+        {nullptr, 120s},  // tried once and refreshed when refused
+        {"0", 120s},
+        {"0.5", 120s},
+        {"-5", 120s},
+        {"-1e300", 120s},
+        {"\"-40\"", 120s},
+        {"\"soon\"", 120s},
+        {"null", 120s},
+        {"true", 120s},
+        {"[3600]", 120s},
+        {"1e300", longest},
+        {"9223372036854775807", longest},
+        {"18446744073709551615", longest},
+        {"\"99999999999999999999999\"", longest},
+        {"31708800.5", longest},
+    };
+    for (const auto& c : cases) {
+        std::string body = R"({"access_token": "at", "token_type": "Bearer")";
+        if (c.expiresIn != nullptr) body += std::string(R"(, "expires_in": )") + c.expiresIn;
+        body += "}";
+        const OAuthGrant grant = ReadTokenAnswer(200, body, "login.example.jp", kNow);
+        EXPECT_EQ(grant.expiresAt - kNow, c.lifetime) << body;
+    }
+}
+
+TEST(TokenAnswer, OnlyABearerTokenIsTaken) {
+    const struct {
+        const char* body;
+        bool taken;
+    } cases[] = {
+        {R"({"access_token": "at", "token_type": "Bearer", "refresh_token": "rt"})", true},
+        {R"({"access_token": "at", "token_type": "bearer"})", true},
+        {R"({"access_token": "at", "token_type": "mac"})", false},
+        {R"({"access_token": "at", "token_type": "N_A"})", false},
+        {R"({"access_token": "at"})", false},
+        {R"({"token_type": "Bearer"})", false},
+        {R"({"access_token": "", "token_type": "Bearer"})", false},
+    };
+    for (const auto& c : cases) {
+        if (c.taken) {
+            EXPECT_EQ(ReadTokenAnswer(200, c.body, "login.example.jp", kNow).accessToken, "at")
+                << c.body;
+        } else {
+            EXPECT_EQ(KindOf([&] { ReadTokenAnswer(200, c.body, "login.example.jp", kNow); }),
+                      MailFailure::ProviderFailed)
+                << c.body;
+        }
+    }
+}
+
+TEST(OAuthGrant, IsFreshOnlyWithAMinuteToSpare) {
+    const struct {
+        const char* token;
+        std::chrono::seconds left;
+        bool fresh;
+    } cases[] = {
+        {"at", 3600s, true}, {"at", 61s, true},  {"at", 60s, false}, {"at", 30s, false},
+        {"at", 0s, false},   {"at", -5s, false}, {"", 3600s, false},
+    };
+    for (const auto& c : cases) {
+        const OAuthGrant grant{c.token, "rt", kNow + c.left};
+        EXPECT_EQ(grant.Fresh(kNow), c.fresh) << c.left.count() << " s, token " << c.token;
+    }
+    EXPECT_FALSE((OAuthGrant{"at", "rt", {}}.Fresh(kNow))) << "no lifetime known";
+}
+
 TEST(QueryValue, ReadsOneFieldPercentDecoded) {
     struct Case {
         const char* target;

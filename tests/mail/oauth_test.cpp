@@ -9,6 +9,7 @@
 #include "form/submission_mail.h"
 #include "mail/loopback_redirect.h"
 #include "mail/oauth.h"
+#include "mail/smtp_module_loader.h"
 #include "tests/mail/submission_request.h"
 #include "tests/support/fake_oauth_provider.h"
 #include "tests/support/smtp_sink_server.h"
@@ -157,6 +158,15 @@ TEST_F(OAuthFlow, ATokenTheServerStillRefusesAfterARefreshIsReported) {
     EXPECT_EQ(KindOf([&] { SendWith(sink, grant); }), MailFailure::TokenRefused);
     EXPECT_EQ(sink.SignIns().size(), 2u);
     EXPECT_TRUE(sink.Mails().empty());
+
+    // A token refreshed for its age and refused at once is reported, not refreshed again.
+    const size_t requests = provider.Requests().size();
+    grant.expiresAt = {};
+    EXPECT_EQ(KindOf([&] { SendWith(sink, grant); }), MailFailure::TokenRefused);
+    EXPECT_EQ(sink.SignIns().size(), 3u);
+    const std::vector<std::string> all = provider.Requests();
+    EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<long>(requests), all.end()),
+              std::vector<std::string>{"token refresh_token ok"});
 }
 
 TEST_F(OAuthFlow, TheProvidersRefusalsAreTheirOwnKinds) {
@@ -272,6 +282,33 @@ TEST(OAuthRoute, ATokenNeverGoesOnAPlainRouteNorToAPlainTokenAddress) {
     provider.clientId = "id";
     OAuthGrant grant{"", "rt", {}};
     EXPECT_EQ(KindOf([&] { RefreshGrant(provider, grant, 1s, nullptr); }), MailFailure::BadSetting);
+}
+
+TEST(OAuthRoute, TheModuleItselfSendsNoTokenOnAPlainRoute) {
+    // A plain server that offers XOAUTH2 in the clear, reached past the mail layer's own check.
+    FakeOAuthProvider provider;
+    testing::SinkOptions options = testing::BearerSinkOptions(provider, "xoauth2");
+    options.mode = "plain";
+    SmtpSinkServer offering(options);
+    const std::string host = "127.0.0.1";
+    QuendalSmtpJob job{};
+    job.abi = kQuendalSmtpAbi;
+    job.mode = kQuendalSmtpTest;
+    job.security = kQuendalSmtpSecurityNone;
+    job.host = host.c_str();
+    job.port = offering.port();
+    job.ehloName = "localhost";
+    job.user = "taro@example.jp";
+    job.password = "";
+    job.bearer = "at-secret";
+    job.caFile = "";
+    job.from = job.to = job.data = "";
+    job.deadlineMs = 20000;
+    job.connectTimeoutMs = 20000;
+    job.cancelFd = -1;
+    QuendalSmtpOutcome outcome{};
+    EXPECT_EQ(LoadSmtpModule()(&job, &outcome), kQuendalSmtpBadSetting);
+    EXPECT_TRUE(offering.SignIns().empty());
 }
 
 TEST(OAuthRoute, AServerThatTakesOnlyPasswordsIsToldApartFromARefusedToken) {
