@@ -9,79 +9,6 @@ const char* const kOAuthIncomplete = "OAuth 2.0 needs a client id, addresses and
 
 namespace {
 
-const char* EnglishName(MailFailure kind) {
-    switch (kind) {
-        case MailFailure::BadRequest:
-            return "invalid address or subject";
-        case MailFailure::BadSetting:
-            return "invalid mail server setting";
-        case MailFailure::ModuleMissing:
-            return "SMTP module not found";
-        case MailFailure::ServerName:
-            return "server name error";
-        case MailFailure::Connect:
-            return "connect() error";
-        case MailFailure::Timeout:
-            return "timeout";
-        case MailFailure::Cancelled:
-            return "cancelled";
-        case MailFailure::TlsOnPlainPort:
-            return "TLS spoken to a port without TLS";
-        case MailFailure::PlainOnTlsPort:
-            return "no TLS spoken to a TLS port";
-        case MailFailure::StartTlsNotOffered:
-            return "STARTTLS not offered";
-        case MailFailure::CertificateUntrusted:
-            return "certificate not trusted";
-        case MailFailure::CertificateHost:
-            return "certificate for another host";
-        case MailFailure::CaFile:
-            return "CA file unreadable";
-        case MailFailure::SignInFailed:
-            return "sign-in refused";
-        case MailFailure::SignInRequired:
-            return "sign-in required";
-        case MailFailure::SignInUnavailable:
-            return "no password sign-in offered";
-        case MailFailure::Refused:
-            return "server refused";
-        case MailFailure::TlsRequired:
-            return "STARTTLS required";
-        case MailFailure::TokenRefused:
-            return "access token refused";
-        case MailFailure::OAuthUnavailable:
-            return "no OAuth sign-in offered";
-        case MailFailure::SignInTimedOut:
-            return "browser sign-in timed out";
-        case MailFailure::ConsentMissing:
-            return "access not granted";
-        case MailFailure::ScopeRefused:
-            return "scope refused";
-        case MailFailure::ClientRefused:
-            return "client id refused";
-        case MailFailure::GrantRefused:
-            return "refresh token refused";
-        case MailFailure::ProviderFailed:
-            return "authorization server error";
-        case MailFailure::ProviderUnreachable:
-            return "authorization server unreachable";
-        case MailFailure::StateMismatch:
-            return "sign-in state mismatch";
-        case MailFailure::ConnectionLost:
-            break;
-    }
-    return "connection closed";
-}
-
-std::string Summary(MailFailure kind, const std::string& server, const std::string& reply,
-                    const std::string& detail) {
-    std::string text = EnglishName(kind);
-    if (!server.empty()) text += " (" + server + ")";
-    if (!reply.empty()) text += ": " + reply;
-    if (!detail.empty()) text += " [" + detail + "]";
-    return text;
-}
-
 void AppendCodePoint(std::string& out, char32_t c) {
     if (c < 0x80) {
         out.push_back(static_cast<char>(c));
@@ -121,6 +48,163 @@ std::string TimeoutAdvice(const MailException& failure) {
     if (OnTlsPort(failure)) return "ポート465は、接続の保護を「SSL/TLS」にして使います。";
     return "このポートはSSL/TLS専用なのかもしれません。ポート465を使うときは、接続の保護を"
            "「SSL/TLS」にしてください。";
+}
+
+// What a failure's text begins with.
+enum class Lead { Nothing, Server, Provider };
+// What follows its words: the server's reply, else the detail; the reply only; nothing.
+enum class Tail { ReplyOrDetail, Reply, Nothing };
+
+std::string BadRequestWords(const MailException& failure) {
+    return failure.detail() == "subject"
+               ? "件名に改行が含まれているため送信できません。"
+               : "メールアドレスに使えない文字が含まれています。半角の英数字と記号で、"
+                 "空白を入れずに書いてください。";
+}
+
+std::string BadSettingWords(const MailException& failure) {
+    if (failure.detail() == kOAuthNeedsTls) {
+        return "OAuth 2.0でのサインインは暗号化した接続でだけ使えます。ﾒｰﾙ設定で接続の"
+               "保護を「STARTTLS」(ポート587)か「SSL/TLS」(ポート465)にしてください。";
+    }
+    if (failure.detail() == kOAuthIncomplete) {
+        return "OAuth 2.0でサインインするには、ﾒｰﾙ設定でクライアントIDを入力してください。"
+               "「その他」では認可URL、トークンURL、スコープも要ります。";
+    }
+    std::string text = "ﾒｰﾙｻｰﾊﾞｰの設定「" + failure.server() +
+                       "」が正しくありません。「ホスト名」か「ホスト名:ポート番号」の形で設定して"
+                       "ください。";
+    if (!failure.detail().empty()) text += "\n(" + failure.detail() + ")";
+    return text;
+}
+
+std::string TlsOnPlainPortAdvice(const MailException& failure) {
+    return OnTlsPort(failure) ? "接続の保護を「STARTTLS」にしてポート587を試してください。"
+                              : "接続の保護を「STARTTLS」にしてポート587を試すか、ポート465を試して"
+                                "ください。";
+}
+
+// Port 465 that speaks plain SMTP is no TLS port to switch to.
+std::string StartTlsAdvice(const MailException& failure) {
+    return OnTlsPort(failure) ? "プロバイダーの案内で、接続の保護とポート番号を確認してください。"
+                              : "接続の保護を「SSL/TLS」にしてポート465を試してください。";
+}
+
+// Servers often offer sign-in only once the connection is protected.
+std::string SignInUnavailableAdvice(const MailException& failure) {
+    return failure.attempt() && failure.attempt()->security != MailSecurity::None
+               ? "プロバイダーの案内で、サインインの設定を確認してください。"
+               : "接続の保護を「STARTTLS」か「SSL/TLS」にすると使える場合があります。";
+}
+
+std::string CertificateHostWords(const MailException& failure) {
+    return failure.detail() + "」のものです。ﾒｰﾙｻｰﾊﾞｰ名を証明書のホスト名に合わせてください。";
+}
+
+struct FailureWords {
+    MailFailure kind;
+    const char* english;  // what() says, for logs
+    Lead lead;
+    const char* words;                                    // after the lead
+    std::string (*more)(const MailException&) = nullptr;  // words that depend on the failure
+    Tail tail = Tail::ReplyOrDetail;
+};
+
+const FailureWords kFailureWords[] = {
+    {MailFailure::BadRequest, "invalid address or subject", Lead::Nothing, "", BadRequestWords,
+     Tail::Reply},
+    {MailFailure::BadSetting, "invalid mail server setting", Lead::Nothing, "", BadSettingWords,
+     Tail::Nothing},
+    {MailFailure::ModuleMissing, "SMTP module not found", Lead::Nothing,
+     "メール送信モジュール(libquendal_smtp.so)を読み込めませんでした。"
+     "インストールを確認してください。"},
+    {MailFailure::ServerName, "server name error", Lead::Server,
+     "が見つかりません。サーバー名を確認してください。"},
+    {MailFailure::Connect, "connect() error", Lead::Server,
+     "に接続できませんでした。サーバー名とポート番号を確認してください。"},
+    {MailFailure::Timeout, "timeout", Lead::Server, "から時間内に応答がありませんでした。",
+     TimeoutAdvice},
+    {MailFailure::Cancelled, "cancelled", Lead::Nothing,
+     "送信を取り消しました。メールは送信されていません。", nullptr, Tail::Nothing},
+    {MailFailure::TlsOnPlainPort, "TLS spoken to a port without TLS", Lead::Server,
+     "はこのポートでSSL/TLSを使いません。", TlsOnPlainPortAdvice},
+    {MailFailure::PlainOnTlsPort, "no TLS spoken to a TLS port", Lead::Server,
+     "のこのポートはSSL/TLS専用です。接続の保護を「SSL/TLS」にしてください"
+     "(ポート465)。STARTTLSならポート587を試してください。"},
+    {MailFailure::StartTlsNotOffered, "STARTTLS not offered", Lead::Server,
+     "はSTARTTLSに対応していないため、送信をやめました(暗号化しないまま送ることは"
+     "しません)。",
+     StartTlsAdvice},
+    {MailFailure::CertificateUntrusted, "certificate not trusted", Lead::Server,
+     "の証明書が信頼できないため、接続をやめました。"},
+    {MailFailure::CertificateHost, "certificate for another host", Lead::Server,
+     "の証明書は別のホスト「", CertificateHostWords, Tail::Nothing},
+    {MailFailure::CaFile, "CA file unreadable", Lead::Nothing,
+     "CA証明書ファイルを読み込めませんでした。ﾒｰﾙ設定のCA証明書ファイルを確認して"
+     "ください。"},
+    {MailFailure::SignInFailed, "sign-in refused", Lead::Server,
+     "にサインインできませんでした。ユーザー名またはパスワードが違います。"},
+    {MailFailure::SignInRequired, "sign-in required", Lead::Server,
+     "はサインイン(SMTP認証)を求めています。ﾒｰﾙ設定でユーザー名を設定してくださ"
+     "い。"},
+    {MailFailure::SignInUnavailable, "no password sign-in offered", Lead::Server,
+     "はパスワードでのサインインに対応していません。", SignInUnavailableAdvice},
+    {MailFailure::Refused, "server refused", Lead::Server, "が送信を拒否しました。"},
+    {MailFailure::ConnectionLost, "connection closed", Lead::Server,
+     "との接続が途中で切れたか、応答が正しくありませんでした。"},
+    {MailFailure::TlsRequired, "STARTTLS required", Lead::Server,
+     "は暗号化した接続でしか受け付けません。接続の保護を「STARTTLS」(ポート587)"
+     "か「SSL/TLS」(ポート465)にしてください。"},
+    {MailFailure::TokenRefused, "access token refused", Lead::Server,
+     "がアクセストークンを受け付けませんでした。ﾒｰﾙ設定のユーザー名がサインインした"
+     "アカウントのメールアドレスか、スコープにメール送信が含まれているかを確認して"
+     "ください。"},
+    {MailFailure::OAuthUnavailable, "no OAuth sign-in offered", Lead::Server,
+     "はOAuth 2.0でのサインイン(XOAUTH2、OAUTHBEARER)に対応していません。ﾒｰﾙ設定"
+     "でサインインの方法を「パスワード」にしてください。"},
+    {MailFailure::SignInTimedOut, "browser sign-in timed out", Lead::Nothing,
+     "ブラウザでのサインインが時間内に終わりませんでした。もう一度送信して、"
+     "開いたページでサインインしてください。",
+     nullptr, Tail::Nothing},
+    {MailFailure::ConsentMissing, "access not granted", Lead::Provider,
+     "でメール送信が許可されませんでした。もう一度送信して、ブラウザでアクセスを"
+     "許可してください。組織のアカウントでは、管理者の許可が要る場合があります。"},
+    {MailFailure::ScopeRefused, "scope refused", Lead::Provider,
+     "がスコープを受け付けませんでした。ﾒｰﾙ設定のスコープを確認してください"
+     "(Google: https://mail.google.com/、Microsoft: "
+     "https://outlook.office.com/SMTP.Send offline_access)。"},
+    {MailFailure::ClientRefused, "client id refused", Lead::Provider,
+     "がクライアントIDを受け付けませんでした。ﾒｰﾙ設定のクライアントIDとクライアント"
+     "シークレットが、登録したアプリケーションのものかを確認してください。"},
+    {MailFailure::GrantRefused, "refresh token refused", Lead::Provider,
+     "がサインインを受け付けなくなりました。もう一度送信して、ブラウザでサインイン"
+     "し直してください。"},
+    {MailFailure::ProviderFailed, "authorization server error", Lead::Provider,
+     "がエラーを返しました。しばらくしてからもう一度試してください。"},
+    {MailFailure::ProviderUnreachable, "authorization server unreachable", Lead::Provider,
+     "にHTTPSで接続できませんでした。ネットワークと、ﾒｰﾙ設定のトークンのURLを確認"
+     "してください。"},
+    {MailFailure::StateMismatch, "sign-in state mismatch", Lead::Nothing,
+     "ブラウザから別のサインインの応答が届いたため、サインインをやめました。"
+     "もう一度送信してください。",
+     nullptr, Tail::Nothing},
+};
+
+// The entry of a kind; a value from a newer module without one reads as a lost connection.
+const FailureWords& WordsOf(MailFailure kind) {
+    for (const FailureWords& entry : kFailureWords) {
+        if (entry.kind == kind) return entry;
+    }
+    return WordsOf(MailFailure::ConnectionLost);
+}
+
+std::string Summary(MailFailure kind, const std::string& server, const std::string& reply,
+                    const std::string& detail) {
+    std::string text = WordsOf(kind).english;
+    if (!server.empty()) text += " (" + server + ")";
+    if (!reply.empty()) text += ": " + reply;
+    if (!detail.empty()) text += " [" + detail + "]";
+    return text;
 }
 
 }  // namespace
@@ -185,156 +269,16 @@ std::string CleanServerText(std::string_view bytes, size_t limit) {
 }
 
 std::string MailFailureText(const MailException& failure) {
-    const std::string server = "ﾒｰﾙｻｰﾊﾞｰ「" + failure.server() + "」";
-    const std::string provider = "認可サーバー「" + failure.server() + "」";
+    const FailureWords& entry = WordsOf(failure.kind());
     std::string text;
-    switch (failure.kind()) {
-        case MailFailure::BadRequest:
-            text = failure.detail() == "subject"
-                       ? "件名に改行が含まれているため送信できません。"
-                       : "メールアドレスに使えない文字が含まれています。半角の英数字と記号で、"
-                         "空白を入れずに書いてください。";
-            break;
-        case MailFailure::BadSetting:
-            if (failure.detail() == kOAuthNeedsTls) {
-                return "OAuth 2.0でのサインインは暗号化した接続でだけ使えます。ﾒｰﾙ設定で接続の"
-                       "保護を「STARTTLS」(ポート587)か「SSL/TLS」(ポート465)にしてください。";
-            }
-            if (failure.detail() == kOAuthIncomplete) {
-                return "OAuth 2.0でサインインするには、ﾒｰﾙ設定でクライアントIDを入力してください。"
-                       "「その他」では認可URL、トークンURL、スコープも要ります。";
-            }
-            text = "ﾒｰﾙｻｰﾊﾞｰの設定「" + failure.server() +
-                   "」が正しくありません。「ホスト名」か「ホスト名:ポート番号」の形で設定して"
-                   "ください。";
-            if (!failure.detail().empty()) text += "\n(" + failure.detail() + ")";
-            return text;
-        case MailFailure::ModuleMissing:
-            text =
-                "メール送信モジュール(libquendal_smtp.so)を読み込めませんでした。"
-                "インストールを確認してください。";
-            break;
-        case MailFailure::ServerName:
-            text = server + "が見つかりません。サーバー名を確認してください。";
-            break;
-        case MailFailure::Connect:
-            text = server + "に接続できませんでした。サーバー名とポート番号を確認してください。";
-            break;
-        case MailFailure::Timeout:
-            text = server + "から時間内に応答がありませんでした。" + TimeoutAdvice(failure);
-            break;
-        case MailFailure::Cancelled:
-            return "送信を取り消しました。メールは送信されていません。";
-        case MailFailure::TlsOnPlainPort:
-            text = server + "はこのポートでSSL/TLSを使いません。";
-            text += OnTlsPort(failure)
-                        ? "接続の保護を「STARTTLS」にしてポート587を試してください。"
-                        : "接続の保護を「STARTTLS」にしてポート587を試すか、ポート465を試して"
-                          "ください。";
-            break;
-        case MailFailure::PlainOnTlsPort:
-            text = server +
-                   "のこのポートはSSL/TLS専用です。接続の保護を「SSL/TLS」にしてください"
-                   "(ポート465)。STARTTLSならポート587を試してください。";
-            break;
-        case MailFailure::StartTlsNotOffered:
-            text = server +
-                   "はSTARTTLSに対応していないため、送信をやめました(暗号化しないまま送ることは"
-                   "しません)。";
-            // Port 465 that speaks plain SMTP is no TLS port to switch to.
-            text += OnTlsPort(failure)
-                        ? "プロバイダーの案内で、接続の保護とポート番号を確認してください。"
-                        : "接続の保護を「SSL/TLS」にしてポート465を試してください。";
-            break;
-        case MailFailure::CertificateUntrusted:
-            text = server + "の証明書が信頼できないため、接続をやめました。";
-            break;
-        case MailFailure::CertificateHost:
-            text = server + "の証明書は別のホスト「" + failure.detail() +
-                   "」のものです。ﾒｰﾙｻｰﾊﾞｰ名を証明書のホスト名に合わせてください。";
-            return text;
-        case MailFailure::CaFile:
-            text =
-                "CA証明書ファイルを読み込めませんでした。ﾒｰﾙ設定のCA証明書ファイルを確認して"
-                "ください。";
-            break;
-        case MailFailure::SignInFailed:
-            text = server + "にサインインできませんでした。ユーザー名またはパスワードが違います。";
-            break;
-        case MailFailure::SignInRequired:
-            text = server +
-                   "はサインイン(SMTP認証)を求めています。ﾒｰﾙ設定でユーザー名を設定してくださ"
-                   "い。";
-            break;
-        case MailFailure::SignInUnavailable:
-            text = server + "はパスワードでのサインインに対応していません。";
-            // Servers often offer sign-in only once the connection is protected.
-            text += failure.attempt() && failure.attempt()->security != MailSecurity::None
-                        ? "プロバイダーの案内で、サインインの設定を確認してください。"
-                        : "接続の保護を「STARTTLS」か「SSL/TLS」にすると使える場合があります。";
-            break;
-        case MailFailure::Refused:
-            text = server + "が送信を拒否しました。";
-            break;
-        case MailFailure::ConnectionLost:
-            text = server + "との接続が途中で切れたか、応答が正しくありませんでした。";
-            break;
-        case MailFailure::TokenRefused:
-            text = server +
-                   "がアクセストークンを受け付けませんでした。ﾒｰﾙ設定のユーザー名がサインインした"
-                   "アカウントのメールアドレスか、スコープにメール送信が含まれているかを確認して"
-                   "ください。";
-            break;
-        case MailFailure::OAuthUnavailable:
-            text = server +
-                   "はOAuth 2.0でのサインイン(XOAUTH2、OAUTHBEARER)に対応していません。ﾒｰﾙ設定"
-                   "でサインインの方法を「パスワード」にしてください。";
-            break;
-        case MailFailure::SignInTimedOut:
-            return "ブラウザでのサインインが時間内に終わりませんでした。もう一度送信して、"
-                   "開いたページでサインインしてください。";
-        case MailFailure::ConsentMissing:
-            text = provider +
-                   "でメール送信が許可されませんでした。もう一度送信して、ブラウザでアクセスを"
-                   "許可してください。組織のアカウントでは、管理者の許可が要る場合があります。";
-            break;
-        case MailFailure::ScopeRefused:
-            text = provider +
-                   "がスコープを受け付けませんでした。ﾒｰﾙ設定のスコープを確認してください"
-                   "(Google: https://mail.google.com/、Microsoft: "
-                   "https://outlook.office.com/SMTP.Send offline_access)。";
-            break;
-        case MailFailure::ClientRefused:
-            text = provider +
-                   "がクライアントIDを受け付けませんでした。ﾒｰﾙ設定のクライアントIDとクライアント"
-                   "シークレットが、登録したアプリケーションのものかを確認してください。";
-            break;
-        case MailFailure::GrantRefused:
-            text = provider +
-                   "がサインインを受け付けなくなりました。もう一度送信して、ブラウザでサインイン"
-                   "し直してください。";
-            break;
-        case MailFailure::ProviderFailed:
-            text = provider + "がエラーを返しました。しばらくしてからもう一度試してください。";
-            break;
-        case MailFailure::ProviderUnreachable:
-            text = provider +
-                   "にHTTPSで接続できませんでした。ネットワークと、ﾒｰﾙ設定のトークンのURLを確認"
-                   "してください。";
-            break;
-        case MailFailure::StateMismatch:
-            return "ブラウザから別のサインインの応答が届いたため、サインインをやめました。"
-                   "もう一度送信してください。";
-        case MailFailure::TlsRequired:
-            text = server +
-                   "は暗号化した接続でしか受け付けません。接続の保護を「STARTTLS」(ポート587)"
-                   "か「SSL/TLS」(ポート465)にしてください。";
-            break;
-    }
+    if (entry.lead == Lead::Server) text = "ﾒｰﾙｻｰﾊﾞｰ「" + failure.server() + "」";
+    if (entry.lead == Lead::Provider) text = "認可サーバー「" + failure.server() + "」";
+    text += entry.words;
+    if (entry.more != nullptr) text += entry.more(failure);
     // The server's own words say more than the SMTP library's summary of them.
-    if (!failure.reply().empty()) {
+    if (entry.tail != Tail::Nothing && !failure.reply().empty()) {
         text += "\nサーバーの応答: " + failure.reply();
-    } else if (!failure.detail().empty() && failure.kind() != MailFailure::BadRequest) {
+    } else if (entry.tail == Tail::ReplyOrDetail && !failure.detail().empty()) {
         text += "\n(" + failure.detail() + ")";
     }
     return text;

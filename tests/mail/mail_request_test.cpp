@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <regex>
+#include <set>
 #include <string>
 
 #include "form/mail_subject.h"
@@ -158,6 +159,20 @@ TEST(MailFailureText, NamesTheServerAndShowsOnlyCleanText) {
             EXPECT_NE(text.find("smtp.example.jp:587"), std::string::npos) << text;
         }
     }
+}
+
+TEST(MailFailureText, EveryKindHasWordsOfItsOwn) {
+    std::set<std::string> english;
+    std::set<std::string> japanese;
+    int kinds = 0;
+    for (int k = static_cast<int>(MailFailure::BadRequest);
+         k <= static_cast<int>(MailFailure::StateMismatch); ++k, ++kinds) {
+        const MailException e(static_cast<MailFailure>(k), "smtp.example.jp:587");
+        english.insert(e.what());
+        japanese.insert(MailFailureText(e));
+    }
+    EXPECT_EQ(english.size(), static_cast<size_t>(kinds));
+    EXPECT_EQ(japanese.size(), static_cast<size_t>(kinds));
 }
 
 TEST(MailFailureText, SaysWhatToChange) {
