@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 #include <QStringList>
 #include <QUrl>
+#include <deque>
 
 #include "mail/settings_file.h"
 #include "platform/state_folder.h"
@@ -24,6 +25,16 @@ namespace {
 DesktopPrompts*& Installed() {
     static DesktopPrompts* prompts = nullptr;
     return prompts;
+}
+
+struct DialogAnswer {
+    const QMetaObject* kind;
+    std::function<void(QDialog&)> act;
+};
+
+std::deque<DialogAnswer>& Answers() {
+    static std::deque<DialogAnswer> answers;
+    return answers;
 }
 
 QMessageBox::Icon QtIcon(MessageIcon icon) {
@@ -57,7 +68,7 @@ QFileDialog* MakeFileDialog(QWidget* owner, const FileDialogRequest& request) {
 
 QString RunFileDialog(QFileDialog* dialog) {
     QString chosen;
-    if (dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
+    if (RunDialog(*dialog) == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
         chosen = dialog->selectedFiles().first();
     delete dialog;
     return chosen;
@@ -105,7 +116,7 @@ MessageResult DesktopDialogs::ShowMessageBox(QWidget* owner, const QString& text
     }
     if (!box.defaultButton()) box.setDefaultButton(ok ? ok : yes);
     if (cancel) box.setEscapeButton(cancel);
-    box.exec();
+    RunDialog(box);
     QAbstractButton* pressed = box.clickedButton();
     if (pressed && pressed == ok) return MessageResult::Ok;
     if (pressed && pressed == yes) return MessageResult::Yes;
@@ -140,7 +151,7 @@ bool DesktopDialogs::OpenUrl(const QString& url) { return QDesktopServices::open
 
 bool DesktopDialogs::PromptMailServer(const SettingsFile& settings, std::string& entered) {
     CMailServerDlg dialog(settings);
-    const bool confirmed = dialog.exec() == QDialog::Accepted;
+    const bool confirmed = RunDialog(dialog) == QDialog::Accepted;
     entered = dialog.mailServer;
     return confirmed;
 }
@@ -148,11 +159,32 @@ bool DesktopDialogs::PromptMailServer(const SettingsFile& settings, std::string&
 bool DesktopDialogs::PromptPassword(QWidget* owner, const PasswordRequest& request,
                                     PasswordAnswer& answer) {
     CPasswordDlg dialog(request.server, request.user, request.offerSave, owner);
-    if (dialog.exec() != QDialog::Accepted) return false;
+    if (RunDialog(dialog) != QDialog::Accepted) return false;
     answer.password = dialog.password;
     answer.save = dialog.save;
     return true;
 }
+
+int RunDialog(QDialog& dialog) {
+    std::deque<DialogAnswer>& answers = Answers();
+    if (!answers.empty() && dialog.metaObject()->inherits(answers.front().kind)) {
+        const DialogAnswer answer = std::move(answers.front());
+        answers.pop_front();
+        dialog.setWindowModality(Qt::ApplicationModal);
+        dialog.show();
+        answer.act(dialog);
+        if (!dialog.isVisible()) return dialog.result();
+    }
+    return dialog.exec();
+}
+
+void AnswerNextDialog(const QMetaObject& kind, std::function<void(QDialog&)> answer) {
+    Answers().push_back({&kind, std::move(answer)});
+}
+
+size_t PendingDialogAnswers() { return Answers().size(); }
+
+void DropDialogAnswers() { Answers().clear(); }
 
 DesktopPrompts& CurrentPrompts() {
     static DesktopDialogs real;

@@ -3,9 +3,12 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <string>
 
+class QDialog;
 class QWidget;
+struct QMetaObject;
 
 namespace quendal {
 
@@ -72,6 +75,20 @@ class DesktopDialogs : public DesktopPrompts {
     bool PromptPassword(QWidget* owner, const PasswordRequest& request,
                         PasswordAnswer& answer) override;
 };
+
+// Runs `dialog` to its end and gives its result. Every window the program waits on (its own
+// prompts, the confirmation window, the 送信中… window, the system's message boxes and file
+// dialogs) is run here, so that a test can answer it in the person's place.
+int RunDialog(QDialog& dialog);
+
+// For tests: the next window of class `kind` (or one derived from it) that RunDialog runs is
+// shown, modal as it would be, and handed to `answer`, which acts as the person would (types,
+// presses a button). A window still standing afterwards runs on until it ends. Answers are
+// taken in the order given; windows of another class run on as they would meanwhile.
+void AnswerNextDialog(const QMetaObject& kind, std::function<void(QDialog&)> answer);
+// How many answers given are not taken yet; DropDialogAnswers forgets them.
+size_t PendingDialogAnswers();
+void DropDialogAnswers();
 
 // The prompts in use: the real ones unless a test has put others in place.
 DesktopPrompts& CurrentPrompts();

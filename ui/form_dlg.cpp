@@ -149,7 +149,7 @@ void CFormDlg::OnClose() {
 
 void CFormDlg::OnMailSettings() {
     CMailSettingsDlg dialog(settingsFile_, this);
-    dialog.exec();
+    RunDialog(dialog);
 }
 
 void CFormDlg::OnConvert() {
@@ -211,17 +211,17 @@ void CFormDlg::RunConfirmation(const SubmissionLines& lines, const std::string& 
     confirm.authorName = std::string(TextOf(document_.record().name));
     confirm.formPath = document_.path();
     confirm.sentFolder = SentFolder(UserDataFolder(TemplatePlaces::FromEnvironment()));
-    confirm.exec();
+    RunDialog(confirm);
 }
 
 void CFormDlg::OnSentHistory() {
     CSentHistoryDlg history(SentFolder(UserDataFolder(TemplatePlaces::FromEnvironment())), this);
-    history.exec();
+    RunDialog(history);
 }
 
 void CFormDlg::OnAbout() {
     CAboutDlg about;
-    about.exec();
+    RunDialog(about);
 }
 
 CHelpDlg* CFormDlg::helpWindow() const { return help_.data(); }

@@ -8,6 +8,7 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include "ui/desktop_prompts.h"
 #include "ui/template_dialog.h"
 
 namespace quendal {
@@ -79,7 +80,7 @@ bool RunWithProgress(QWidget* owner, const QString& title, const QString& text,
     QThread* worker = QThread::create(work);
     QObject::connect(worker, &QThread::finished, &progress, &ProgressDialog::finish);
     worker->start();
-    progress.exec();
+    RunDialog(progress);
     worker->wait();
     delete worker;
     return progress.cancelled();

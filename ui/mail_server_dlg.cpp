@@ -27,7 +27,7 @@ void CMailServerDlg::OnMailSettings() {
     // What was typed here so far is where the settings begin.
     if (std::optional<std::string> typed = WidgetTextCp932(serverEdit); typed && !typed->empty())
         settings.server = *typed;
-    if (settings.exec() != QDialog::Accepted || !settings.stored) return;
+    if (RunDialog(settings) != QDialog::Accepted || !settings.stored) return;
     if (settings.settings.server.empty()) return;
     mailServer = settings.settings.server;
     QDialog::accept();

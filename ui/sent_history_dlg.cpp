@@ -101,9 +101,7 @@ void CSentHistoryDlg::OnShowMail() {
     connect(buttons, &QDialogButtonBox::rejected, &view, &QDialog::reject);
     layout->addWidget(buttons);
     view.resize(640, 480);
-    shown = &view;
-    view.exec();
-    shown = nullptr;
+    RunDialog(view);
 }
 
 void CSentHistoryDlg::OnSaveMail() {

@@ -24,8 +24,6 @@ class CSentHistoryDlg : public QDialog {
     QPushButton* showButton = nullptr;
     QPushButton* saveButton = nullptr;
     QLabel* emptyLabel = nullptr;
-    // The dialog that shows a mail, while it is open (for tests).
-    QDialog* shown = nullptr;
 
     void OnShowMail();
     void OnSaveMail();

@@ -62,6 +62,7 @@ void CSignInDlg::OnAddress(const QString& address) {
                            "してください。"));
     }
     addressEdit->show();
+    emit addressShown();
 }
 
 void CSignInDlg::OnCancel() {
@@ -132,7 +133,7 @@ std::optional<OAuthGrant> SignInThroughBrowser(QWidget* owner, const OAuthProvid
     });
     QObject::connect(worker, &QThread::finished, &dialog, &CSignInDlg::Finish);
     worker->start();
-    dialog.exec();
+    RunDialog(dialog);
     worker->wait();
     delete worker;
     return grant;

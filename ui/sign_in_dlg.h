@@ -36,6 +36,10 @@ class CSignInDlg : public QDialog {
 
     void reject() override;
 
+  signals:
+    // The address is in the window, and the browser was asked to open it.
+    void addressShown();
+
   protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

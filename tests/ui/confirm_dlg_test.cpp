@@ -7,7 +7,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <deque>
 #include <filesystem>
 
@@ -276,19 +275,13 @@ TEST_F(ConfirmTest, TheSendRunsBehindAProgressWindowWhileTheWindowsStayAlive) {
     auto dialog = Open({"A"}, server.server());
 
     bool sawProgress = false;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal && modal != dialog.get() && modal->findChild<QLabel*>("sendProgressText")) {
-            sawProgress =
-                QApplication::overrideCursor() &&
-                QApplication::overrideCursor()->shape() == Qt::WaitCursor &&
-                modal->findChild<QLabel*>("sendProgressText")->text() == QStringLiteral("送信中…");
-        }
+    testing::AnswerNext<QDialog>([&](QDialog& progress) {
+        auto* text = progress.findChild<QLabel*>("sendProgressText");
+        sawProgress = text && text->text() == QStringLiteral("送信中…") &&
+                      QApplication::overrideCursor() &&
+                      QApplication::overrideCursor()->shape() == Qt::WaitCursor;
     });
-    poll.start(1);
     Click(*dialog, kConfirmSend);
-    poll.stop();
     EXPECT_TRUE(sawProgress);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     ASSERT_EQ(prompts.messages.size(), 1u);

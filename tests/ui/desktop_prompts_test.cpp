@@ -10,8 +10,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
-#include <QTimer>
 
+#include "answer_next.h"
 #include "scripted_prompts.h"
 #include "tests/support/home_folder.h"
 #include "tests/support/temp_folder.h"
@@ -102,15 +102,13 @@ TEST(DesktopPrompts, TheRealClipboardHoldsTheText) {
 // The real save dialog, filled in as a person would: a name without extension gets the default.
 TEST(DesktopPrompts, TheRealSaveDialogAppendsTheDefaultExtension) {
     testing::TempFolder folder;
-    QTimer::singleShot(0, [&] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        EXPECT_EQ(dialog->nameFilters(), QStringList({QStringLiteral("ﾃｷｽﾄﾌｧｲﾙ(*.txt) (*.txt)"),
-                                                      QStringLiteral("全てのﾌｧｲﾙ(*.*) (*)")}));
-        EXPECT_TRUE(dialog->selectedNameFilter().startsWith(QStringLiteral("ﾃｷｽﾄﾌｧｲﾙ(*.txt)")));
-        EXPECT_FALSE(dialog->testOption(QFileDialog::DontConfirmOverwrite));
-        dialog->setDirectory(QString::fromStdString(folder.path()));
-        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    testing::AnswerNext<QFileDialog>([&](QFileDialog& dialog) {
+        EXPECT_EQ(dialog.nameFilters(), QStringList({QStringLiteral("ﾃｷｽﾄﾌｧｲﾙ(*.txt) (*.txt)"),
+                                                     QStringLiteral("全てのﾌｧｲﾙ(*.*) (*)")}));
+        EXPECT_TRUE(dialog.selectedNameFilter().startsWith(QStringLiteral("ﾃｷｽﾄﾌｧｲﾙ(*.txt)")));
+        EXPECT_FALSE(dialog.testOption(QFileDialog::DontConfirmOverwrite));
+        dialog.setDirectory(QString::fromStdString(folder.path()));
+        auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         ASSERT_NE(name, nullptr);
         name->setFocus();
         QTest::keyClicks(name, QStringLiteral("out"));
@@ -128,11 +126,9 @@ TEST(DesktopPrompts, TheRealSaveDialogAppendsTheDefaultExtension) {
 TEST(DesktopPrompts, TheRealSaveDialogStartsInTheFolderWithTheName) {
     testing::TempFolder folder;
     const QString start = QString::fromStdString(folder.path());
-    QTimer::singleShot(0, [&] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        EXPECT_EQ(dialog->directory().absolutePath(), start);
-        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    testing::AnswerNext<QFileDialog>([&](QFileDialog& dialog) {
+        EXPECT_EQ(dialog.directory().absolutePath(), start);
+        auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         ASSERT_NE(name, nullptr);
         EXPECT_EQ(name->text(), QStringLiteral("見本 太郎.zrg"));
         QTest::keyClick(name, Qt::Key_Return);
@@ -152,16 +148,14 @@ TEST(DesktopPrompts, TheRealMessageBoxShowsItsTextAndTellsTheButton) {
         MessageResult result;
     } cases[] = {{0, MessageResult::Yes}, {1, MessageResult::No}, {2, MessageResult::Cancel}};
     for (const auto& c : cases) {
-        QTimer::singleShot(0, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            ASSERT_NE(box, nullptr);
-            EXPECT_EQ(box->text(), QStringLiteral("保存しますか"));
-            EXPECT_EQ(box->windowTitle(), QStringLiteral("確認"));
-            EXPECT_EQ(box->icon(), QMessageBox::Question);
-            ASSERT_EQ(box->buttons().size(), 3);
+        testing::AnswerNext<QMessageBox>([&](QMessageBox& box) {
+            EXPECT_EQ(box.text(), QStringLiteral("保存しますか"));
+            EXPECT_EQ(box.windowTitle(), QStringLiteral("確認"));
+            EXPECT_EQ(box.icon(), QMessageBox::Question);
+            ASSERT_EQ(box.buttons().size(), 3);
             QAbstractButton* wanted = nullptr;
-            for (QAbstractButton* button : box->buttons()) {
-                const auto role = box->buttonRole(button);
+            for (QAbstractButton* button : box.buttons()) {
+                const auto role = box.buttonRole(button);
                 if ((c.press == 0 && role == QMessageBox::YesRole) ||
                     (c.press == 1 && role == QMessageBox::NoRole) ||
                     (c.press == 2 && role == QMessageBox::RejectRole))

@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QTest>
-#include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -62,14 +61,7 @@ TEST(DialogKeys, EnterAndEscapeLeaveEachDialogOpenAndAskNothing) {
 TEST(DialogKeys, EnterAndEscapeStopTheWorkBehindTheProgressWindow) {
     for (Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
         std::atomic<bool> stop{false};
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (QWidget* modal = QApplication::activeModalWidget()) {
-                poll.stop();
-                QTest::keyClick(modal, key);
-            }
-        });
-        poll.start(20);
+        testing::AnswerNext<QDialog>([key](QDialog& progress) { QTest::keyClick(&progress, key); });
         const bool cancelled = RunWithProgress(
             nullptr, QStringLiteral("送信中…"), QStringLiteral("送信しています…"),
             [&] {

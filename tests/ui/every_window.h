@@ -5,7 +5,6 @@
 #pragma once
 
 #include <QApplication>
-#include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -15,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "answer_next.h"
 #include "mail/mail_server_setting.h"
 #include "mail/settings_file.h"
 #include "tests/support/temp_folder.h"
@@ -60,8 +60,8 @@ class EveryWindow {
     // Shows the 送信中… window over the form window, runs `look` while it stands, then ends it.
     void ShowProgressThen(const std::function<void(QWidget* progress)>& look) {
         std::atomic<bool> stop{false};
-        QTimer::singleShot(0, [&] {
-            look(QApplication::activeModalWidget());
+        AnswerNext<QDialog>([&](QDialog& progress) {
+            look(&progress);
             stop = true;
         });
         RunWithProgress(

@@ -124,13 +124,11 @@ TEST_F(FormDlgTest, ConvertOpensTheConfirmationWindowOnTheLines) {
         bool sendEnabled = false;
     } seen;
     bool opened = false;
-    QTimer::singleShot(0, [&] {
-        auto* confirm = qobject_cast<CConfirmDlg*>(QApplication::activeModalWidget());
-        if (!confirm) return;
+    testing::AnswerNext<CConfirmDlg>([&](CConfirmDlg& confirm) {
         opened = true;
-        seen = {WidgetText(confirm->textEdit), confirm->senderAddress, confirm->kind,
-                confirm->sendButton->isEnabled()};
-        confirm->close();
+        seen = {WidgetText(confirm.textEdit), confirm.senderAddress, confirm.kind,
+                confirm.sendButton->isEnabled()};
+        confirm.close();
     });
     dlg.OnConvert();
     ASSERT_TRUE(opened);
@@ -155,12 +153,10 @@ TEST_F(FormDlgTest, TheTextFileOfASavedFormIsProposedBesideIt) {
     prompts_.fileDialogs.clear();
     prompts_.fileAnswers = {QString()};
     bool opened = false;
-    QTimer::singleShot(0, [&] {
-        auto* confirm = qobject_cast<CConfirmDlg*>(QApplication::activeModalWidget());
-        if (!confirm) return;
+    testing::AnswerNext<CConfirmDlg>([&](CConfirmDlg& confirm) {
         opened = true;
-        confirm->OnSaveAsText();
-        confirm->close();
+        confirm.OnSaveAsText();
+        confirm.close();
     });
     dlg.OnConvert();
     ASSERT_TRUE(opened);
@@ -293,11 +289,9 @@ TEST_F(FormDlgTest, MenuEntriesCarryTheDesktopsKeys) {
 TEST_F(FormDlgTest, AboutRunsTheAboutBox) {
     CFormDlg& dlg = Start();
     bool shown = false;
-    QTimer::singleShot(0, [&] {
-        if (auto* about = qobject_cast<CAboutDlg*>(QApplication::activeModalWidget())) {
-            shown = true;
-            about->close();
-        }
+    testing::AnswerNext<CAboutDlg>([&](CAboutDlg& about) {
+        shown = true;
+        about.close();
     });
     CommandAction(dlg.menuBar(), kCmdAbout)->trigger();
     EXPECT_TRUE(shown);

@@ -167,9 +167,7 @@ TEST_F(FormDlgTest, MenusListsAndOtherWindowsChangeNothing) {
     dlg.OnOpenForm();
     // ﾒｰﾙ設定 and the about box, closed again as they came.
     for (auto open : {&CFormDlg::OnMailSettings, &CFormDlg::OnAbout}) {
-        QTimer::singleShot(0, [] {
-            if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
-        });
+        testing::AnswerNext<QDialog>([](QDialog& window) { window.close(); });
         (dlg.*open)();
     }
     EXPECT_FALSE(dlg.document().modified());

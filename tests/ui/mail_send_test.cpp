@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -39,17 +38,12 @@ const QString kSendFailed = QStringLiteral("送信に失敗しました。\n");
 
 // Presses ｷｬﾝｾﾙ on the progress window once it is up; `pressed` tells whether it was.
 void CancelWhenProgressShows(bool& pressed) {
-    auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, [poll, &pressed] {
-        QWidget* modal = QApplication::activeModalWidget();
-        auto* button = modal ? modal->findChild<QPushButton*>("sendCancelButton") : nullptr;
-        if (!button) return;
-        poll->stop();
-        poll->deleteLater();
+    testing::AnswerNext<QDialog>([&pressed](QDialog& progress) {
+        auto* button = progress.findChild<QPushButton*>("sendCancelButton");
+        ASSERT_NE(button, nullptr) << progress.windowTitle().toStdString();
         QTest::mouseClick(button, Qt::LeftButton);
         pressed = true;
     });
-    poll->start(20);
 }
 
 class MailSendTest : public ::testing::Test {

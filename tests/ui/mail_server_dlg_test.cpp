@@ -8,7 +8,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include "mail/mail_server_setting.h"
 #include "platform/cp932.h"
@@ -78,16 +77,14 @@ TEST(MailServerDlg, TheConfirmationWindowAsksThroughTheRealPromptAndStoresTheAns
     TempFolder folder;
     const std::string ini = folder / "quendal.ini";
     bool answered = false;
-    QTimer::singleShot(0, [&] {
-        auto* prompt = qobject_cast<CMailServerDlg*>(QApplication::activeModalWidget());
-        ASSERT_NE(prompt, nullptr);
-        EXPECT_EQ(prompt->windowTitle(), QStringLiteral("ﾒｰﾙｻｰﾊﾞｰ入力"));
+    testing::AnswerNext<CMailServerDlg>([&](CMailServerDlg& prompt) {
+        EXPECT_EQ(prompt.windowTitle(), QStringLiteral("ﾒｰﾙｻｰﾊﾞｰ入力"));
         // Enter and Esc do not end it; only the button does.
-        QTest::keyClicks(prompt->serverEdit, QStringLiteral("smtp.example.jp"));
-        QTest::keyClick(prompt->serverEdit, Qt::Key_Return);
-        QTest::keyClick(prompt->serverEdit, Qt::Key_Escape);
-        EXPECT_TRUE(prompt->isVisible());
-        QTest::mouseClick(prompt->item(kOkButton), Qt::LeftButton);
+        QTest::keyClicks(prompt.serverEdit, QStringLiteral("smtp.example.jp"));
+        QTest::keyClick(prompt.serverEdit, Qt::Key_Return);
+        QTest::keyClick(prompt.serverEdit, Qt::Key_Escape);
+        EXPECT_TRUE(prompt.isVisible());
+        QTest::mouseClick(prompt.item(kOkButton), Qt::LeftButton);
         answered = true;
     });
     const SubmissionLines lines = {"A"};

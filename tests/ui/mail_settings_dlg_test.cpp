@@ -10,7 +10,6 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <filesystem>
 #include <vector>
 
@@ -27,6 +26,7 @@ namespace quendal {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::AnswerNext;
 using testing::CommandAction;
 using testing::ReadBytes;
 using testing::ScriptedPrompts;
@@ -404,12 +404,10 @@ TEST_F(MailSettingsTest, TheToolsMenuOpensTheWindowOverTheSameIni) {
         ASSERT_NE(action, nullptr);
         EXPECT_EQ(action->text(), QStringLiteral("ﾒｰﾙ設定(&M)..."));
         QString shown;
-        QTimer::singleShot(0, [&] {
-            auto* settings = qobject_cast<CMailSettingsDlg*>(QApplication::activeModalWidget());
-            ASSERT_NE(settings, nullptr);
-            shown = settings->serverEdit->text();
-            settings->userEdit->setText(QStringLiteral("taro"));
-            QTest::mouseClick(settings->item(kOkButton), Qt::LeftButton);
+        AnswerNext<CMailSettingsDlg>([&](CMailSettingsDlg& settings) {
+            shown = settings.serverEdit->text();
+            settings.userEdit->setText(QStringLiteral("taro"));
+            QTest::mouseClick(settings.item(kOkButton), Qt::LeftButton);
         });
         action->trigger();
         EXPECT_EQ(shown, QStringLiteral("smtp.example.jp"));
@@ -428,12 +426,10 @@ TEST_F(MailSettingsTest, ThePromptsButtonLeadsHereAndAStoredServerAnswersTheProm
     QTest::keyClicks(prompt.serverEdit, QStringLiteral("smtp.example.jp"));
 
     QString started;
-    QTimer::singleShot(0, [&] {
-        auto* settings = qobject_cast<CMailSettingsDlg*>(QApplication::activeModalWidget());
-        ASSERT_NE(settings, nullptr);
-        started = settings->serverEdit->text();
-        Choose(*settings, 1);
-        QTest::mouseClick(settings->item(kOkButton), Qt::LeftButton);
+    AnswerNext<CMailSettingsDlg>([&](CMailSettingsDlg& settings) {
+        started = settings.serverEdit->text();
+        Choose(settings, 1);
+        QTest::mouseClick(settings.item(kOkButton), Qt::LeftButton);
     });
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(started, QStringLiteral("smtp.example.jp"));
@@ -447,10 +443,8 @@ TEST_F(MailSettingsTest, ThePromptStaysWhenTheSettingsAreCancelled) {
     CMailServerDlg prompt{SettingsFile(ini)};
     prompt.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&prompt));
-    QTimer::singleShot(0, [&] {
-        auto* settings = qobject_cast<CMailSettingsDlg*>(QApplication::activeModalWidget());
-        ASSERT_NE(settings, nullptr);
-        QTest::mouseClick(settings->item(kCancelButton), Qt::LeftButton);
+    AnswerNext<CMailSettingsDlg>([](CMailSettingsDlg& settings) {
+        QTest::mouseClick(settings.item(kCancelButton), Qt::LeftButton);
     });
     QTest::mouseClick(prompt.item(kMailServerSettings), Qt::LeftButton);
     EXPECT_TRUE(prompt.isVisible());

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "answer_next.h"
 #include "mail/settings_file.h"
 #include "ui/desktop_prompts.h"
 #include "ui/widget_text.h"
@@ -139,6 +140,7 @@ class ScriptedPrompts : public DesktopPrompts {
         EXPECT_TRUE(fileAnswers.empty()) << fileAnswers.size() << " file answers left";
         EXPECT_TRUE(promptAnswers.empty()) << promptAnswers.size() << " prompt answers left";
         EXPECT_TRUE(passwordAnswers.empty()) << passwordAnswers.size() << " password answers left";
+        ExpectDialogsAnswered();
     }
 
   private:

@@ -8,7 +8,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <QTreeWidget>
 
 #include "mail/mail_server_setting.h"
@@ -103,11 +102,9 @@ TEST_F(SentHistory, TheWindowListsShowsAndSavesWhatWent) {
 
     // 表示: the mail as it went, in a window of its own.
     QString shownText;
-    QTimer::singleShot(0, [&] {
-        auto* view = history.shown;
-        ASSERT_NE(view, nullptr);
-        shownText = view->findChild<QPlainTextEdit*>()->toPlainText();
-        view->reject();
+    testing::AnswerNext<QDialog>([&](QDialog& view) {
+        shownText = view.findChild<QPlainTextEdit*>()->toPlainText();
+        view.reject();
     });
     QTest::mouseClick(history.showButton, Qt::LeftButton);
     EXPECT_TRUE(shownText.contains(QStringLiteral("Subject: 作者変更申請")))

@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <filesystem>
 #include <memory>
 
@@ -41,21 +40,18 @@ struct SignInSeen {
 
 // Looks at each sign-in window that comes up, and does `act` with it once.
 void WatchSignIn(std::shared_ptr<SignInSeen> seen, std::function<void(CSignInDlg*)> act) {
-    auto* poll = new QTimer;
-    auto done = std::make_shared<bool>(false);
-    QObject::connect(poll, &QTimer::timeout, [poll, seen, act, done] {
-        auto* window = qobject_cast<CSignInDlg*>(QApplication::activeModalWidget());
-        if (!window || *done) return;
-        if (!window->addressEdit->isVisible()) return;  // the address is not there yet
-        *done = true;
-        ++seen->windows;
-        seen->text = window->textLabel->text();
-        seen->address = window->addressEdit->text();
-        poll->stop();
-        poll->deleteLater();
-        if (act) act(window);
+    testing::AnswerNext<CSignInDlg>([seen, act](CSignInDlg& window) {
+        // The address comes from the sign-in's own thread, a moment after the window.
+        QObject::connect(
+            &window, &CSignInDlg::addressShown, &window,
+            [seen, act, &window] {
+                ++seen->windows;
+                seen->text = window.textLabel->text();
+                seen->address = window.addressEdit->text();
+                if (act) act(&window);
+            },
+            Qt::SingleShotConnection);
     });
-    poll->start(10);
 }
 
 class KeyringOAuth : public ::testing::Test {

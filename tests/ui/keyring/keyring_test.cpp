@@ -6,7 +6,6 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QTest>
-#include <QTimer>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -25,26 +24,13 @@
 namespace quendal {
 namespace {
 
+using testing::AnswerNext;
 using testing::ScriptedPrompts;
 
 struct PromptSeen {
     bool shown = false;
     bool boxVisible = false;
 };
-
-// Runs `answer` on the password prompt once it is up; the keyring is asked first, in a loop of
-// its own, so the prompt comes some time after the call begins.
-void WhenPromptShows(std::function<void(CPasswordDlg*)> answer) {
-    auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, [poll, answer] {
-        auto* prompt = qobject_cast<CPasswordDlg*>(QApplication::activeModalWidget());
-        if (!prompt) return;
-        poll->stop();
-        poll->deleteLater();
-        answer(prompt);
-    });
-    poll->start(10);
-}
 
 TEST(KeyringUnlocked, KeepsFindsAndForgetsAPasswordByServerAndUser) {
     const PasswordKeyring keyring;
@@ -83,14 +69,14 @@ TEST(KeyringUnlocked, AStoredPasswordIsUsedWithoutAsking) {
 
 TEST(KeyringUnlocked, WithNothingStoredThePromptOffersToKeepIt) {
     auto shown = std::make_shared<PromptSeen>();
-    WhenPromptShows([shown](CPasswordDlg* prompt) {
+    AnswerNext<CPasswordDlg>([shown](CPasswordDlg& prompt) {
         shown->shown = true;
-        shown->boxVisible = prompt->saveCheck->isVisible();
-        EXPECT_EQ(prompt->saveCheck->text(), QStringLiteral("パスワードを保存する"));
-        EXPECT_FALSE(prompt->saveCheck->isChecked());
-        QTest::keyClicks(prompt->passwordEdit, QStringLiteral("typed"));
-        QTest::mouseClick(prompt->saveCheck, Qt::LeftButton);
-        QTest::mouseClick(prompt->item(kOkButton), Qt::LeftButton);
+        shown->boxVisible = prompt.saveCheck->isVisible();
+        EXPECT_EQ(prompt.saveCheck->text(), QStringLiteral("パスワードを保存する"));
+        EXPECT_FALSE(prompt.saveCheck->isChecked());
+        QTest::keyClicks(prompt.passwordEdit, QStringLiteral("typed"));
+        QTest::mouseClick(prompt.saveCheck, Qt::LeftButton);
+        QTest::mouseClick(prompt.item(kOkButton), Qt::LeftButton);
     });
     const std::optional<MailPassword> password =
         ObtainPassword(nullptr, QStringLiteral("new.example.jp"), 587, QStringLiteral("taro"));
@@ -222,11 +208,11 @@ TEST(KeyringAbsent, NothingIsFoundOrKeptAndThePromptOffersNoBox) {
     EXPECT_FALSE(keyring.Forget(QStringLiteral("smtp.example.jp"), QStringLiteral("taro")));
 
     auto shown = std::make_shared<PromptSeen>();
-    WhenPromptShows([shown](CPasswordDlg* prompt) {
+    AnswerNext<CPasswordDlg>([shown](CPasswordDlg& prompt) {
         shown->shown = true;
-        shown->boxVisible = prompt->saveCheck->isVisible();
-        QTest::keyClicks(prompt->passwordEdit, QStringLiteral("typed"));
-        QTest::mouseClick(prompt->item(kOkButton), Qt::LeftButton);
+        shown->boxVisible = prompt.saveCheck->isVisible();
+        QTest::keyClicks(prompt.passwordEdit, QStringLiteral("typed"));
+        QTest::mouseClick(prompt.item(kOkButton), Qt::LeftButton);
     });
     const std::optional<MailPassword> password =
         ObtainPassword(nullptr, QStringLiteral("smtp.example.jp"), 587, QStringLiteral("taro"));
