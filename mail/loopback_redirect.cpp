@@ -1,6 +1,7 @@
 #include "mail/loopback_redirect.h"
 
 #include <algorithm>
+#include <deque>
 #include <vector>
 
 #include "mail/loopback_socket.h"
@@ -11,6 +12,7 @@ namespace {
 
 constexpr size_t kRequestLimit = 16384;
 constexpr size_t kConnectionLimit = 16;
+constexpr std::chrono::seconds kRequestTime{5};
 
 int HexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -52,7 +54,51 @@ void Answer(Socket fd, const char* status, const std::string& words) {
 struct Client {
     Socket fd;
     std::string request;
+    std::chrono::steady_clock::time_point closeAt;
 };
+
+// Answers one whole request; the code when it is this sign-in's redirect. Anyone on this machine
+// can reach the port, so a request that is not the redirect is answered and the wait goes on: only
+// the provider's answer with our state ends it.
+std::optional<std::string> Take(Socket fd, const std::string& request, const std::string& state,
+                                const std::string& provider) {
+    // "GET /?code=...&state=... HTTP/1.1"
+    const std::string line = request.substr(0, request.find_first_of("\r\n"));
+    const size_t space = line.find(' ');
+    const std::string method = line.substr(0, space);
+    const std::string target = space == std::string::npos
+                                   ? std::string()
+                                   : line.substr(space + 1, line.find(' ', space + 1) - space - 1);
+    if (method != "GET" || (target != "/" && target.rfind("/?", 0) != 0)) {
+        // The browser's favicon, a probe.
+        Answer(fd, "404 Not Found", "quendal");
+        return std::nullopt;
+    }
+    if (QueryValue(target, "state") != state) {
+        Answer(fd, "400 Bad Request",
+               "このサインインは無効です。quendalでもう一度送信してください。");
+        return std::nullopt;
+    }
+    if (std::optional<std::string> error = QueryValue(target, "error")) {
+        Answer(fd, "200 OK",
+               "サインインできませんでした。quendalに戻って、表示された内容を確認して"
+               "ください。");
+        std::string detail = *error;
+        if (auto description = QueryValue(target, "error_description")) {
+            detail += ": " + *description;
+        }
+        loopback::Close(fd);
+        throw MailException(OAuthErrorKind(*error), provider, {}, detail);
+    }
+    std::optional<std::string> code = QueryValue(target, "code");
+    if (!code || code->empty()) {
+        Answer(fd, "400 Bad Request", "サインインの応答に認可コードがありません。");
+        return std::nullopt;
+    }
+    Answer(fd, "200 OK",
+           "サインインしました。quendalに戻ってください。このページは閉じてかまいません。");
+    return code;
+}
 
 }  // namespace
 
@@ -75,12 +121,14 @@ std::optional<std::string> QueryValue(std::string_view target, std::string_view 
     return std::nullopt;
 }
 
-LoopbackRedirect::LoopbackRedirect() {
+LoopbackRedirect::LoopbackRedirect(uint16_t fixedPort) : port_(fixedPort) {
     std::string reason;
     fd_ = loopback::Listen(port_, reason);
     if (fd_ == loopback::kNoSocket) {
         throw MailException(MailFailure::ProviderFailed, "127.0.0.1", {},
-                            "loopback listener: " + reason);
+                            "loopback listener" +
+                                (fixedPort != 0 ? " at port " + std::to_string(fixedPort) : "") +
+                                ": " + reason);
     }
 }
 
@@ -93,9 +141,10 @@ std::string LoopbackRedirect::RedirectUri() const {
 std::string LoopbackRedirect::WaitForCode(const std::string& state,
                                           std::chrono::steady_clock::time_point until,
                                           const MailCancel* cancel, const std::string& provider) {
-    std::vector<Client> clients;
+    using Clock = std::chrono::steady_clock;
+    std::deque<Client> clients;  // oldest first
     struct Closer {
-        std::vector<Client>& clients;
+        std::deque<Client>& clients;
         ~Closer() {
             for (const Client& c : clients) loopback::Close(c.fd);
         }
@@ -107,26 +156,30 @@ std::string LoopbackRedirect::WaitForCode(const std::string& state,
         if (cancel != nullptr && cancel->IsCancelled()) {
             throw MailException(MailFailure::Cancelled, provider);
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            until - std::chrono::steady_clock::now());
-        if (left.count() <= 0) throw MailException(MailFailure::SignInTimedOut, provider);
-        sockets.assign(1, fd_);
-        for (const Client& c : clients) sockets.push_back(c.fd);
-        int wait = static_cast<int>(std::min<long long>(left.count(), 1000));
-        // A cancel without a wait handle is asked often instead.
-        if (cancel != nullptr && cancelFd < 0) wait = std::min(wait, 50);
-        std::string reason;
-        if (!loopback::WaitReadable(sockets, cancelFd, wait, ready, reason)) {
-            throw MailException(MailFailure::ProviderFailed, provider, {}, reason);
-        }
-        if (ready[0]) {
-            const Socket fd = loopback::Accept(fd_);
-            if (fd != loopback::kNoSocket && clients.size() < kConnectionLimit) {
-                clients.push_back({fd, {}});
+        const Clock::time_point now = Clock::now();
+        if (now >= until) throw MailException(MailFailure::SignInTimedOut, provider);
+        // A connection gets a few seconds for its whole request, however slowly it sends.
+        Clock::time_point wake = until;
+        for (Client& c : clients) {
+            if (c.closeAt <= now) {
+                loopback::Close(c.fd);
+                c.fd = loopback::kNoSocket;
             } else {
-                loopback::Close(fd);
+                wake = std::min(wake, c.closeAt);
             }
         }
+        std::erase_if(clients, [](const Client& c) { return c.fd == loopback::kNoSocket; });
+        sockets.assign(1, fd_);
+        for (const Client& c : clients) sockets.push_back(c.fd);
+        auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(wake - now).count() + 1;
+        wait = std::min<long long>(wait, 1000);
+        // A cancel without a wait handle is asked often instead.
+        if (cancel != nullptr && cancelFd < 0) wait = std::min<long long>(wait, 50);
+        std::string reason;
+        if (!loopback::WaitReadable(sockets, cancelFd, static_cast<int>(wait), ready, reason)) {
+            throw MailException(MailFailure::ProviderFailed, provider, {}, reason);
+        }
+        // Those already connected are read before new ones can push them out.
         for (size_t i = 1; i < ready.size(); ++i) {
             if (!ready[i]) continue;
             Client& client = clients[i - 1];
@@ -136,58 +189,28 @@ std::string LoopbackRedirect::WaitForCode(const std::string& state,
                                client.request.find("\n\n") != std::string::npos;
             if (!whole && got == loopback::Received::Data && client.request.size() < kRequestLimit)
                 continue;
-            if (!whole) {
-                client.request.clear();  // closed half-way or too long: no request
-            }
-            // "GET /?code=...&state=... HTTP/1.1"
-            const std::string line = client.request.substr(0, client.request.find_first_of("\r\n"));
-            const size_t space = line.find(' ');
-            const std::string method = line.substr(0, space);
-            const std::string target =
-                space == std::string::npos
-                    ? std::string()
-                    : line.substr(space + 1, line.find(' ', space + 1) - space - 1);
             const Socket fd = client.fd;
             client.fd = loopback::kNoSocket;
-            std::optional<std::string> gotState = QueryValue(target, "state");
-            if (method != "GET" || target.substr(0, 1) != "/" || target.substr(0, 2) == "//" ||
-                target.rfind("/?", 0) != 0 || !gotState) {
-                // Not the redirect: the browser's favicon, a probe.
-                if (whole) Answer(fd, "404 Not Found", "quendal");
+            if (!whole) {  // closed half-way or too long: no request
                 loopback::Close(fd);
                 continue;
             }
-            if (*gotState != state) {
-                Answer(fd, "400 Bad Request",
-                       "このサインインは無効です。quendalでもう一度送信してください。");
-                loopback::Close(fd);
-                throw MailException(MailFailure::StateMismatch, provider);
-            }
-            if (std::optional<std::string> error = QueryValue(target, "error")) {
-                Answer(fd, "200 OK",
-                       "サインインできませんでした。quendalに戻って、表示された内容を確認して"
-                       "ください。");
-                loopback::Close(fd);
-                std::string detail = *error;
-                if (auto description = QueryValue(target, "error_description")) {
-                    detail += ": " + *description;
-                }
-                throw MailException(OAuthErrorKind(*error), provider, {}, detail);
-            }
-            std::optional<std::string> code = QueryValue(target, "code");
-            if (!code || code->empty()) {
-                Answer(fd, "400 Bad Request", "サインインの応答に認可コードがありません。");
-                loopback::Close(fd);
-                throw MailException(MailFailure::ProviderFailed, provider, {}, "no code");
-            }
-            Answer(fd, "200 OK",
-                   "サインインしました。quendalに戻ってください。このページは閉じてかまいません。");
+            std::optional<std::string> code = Take(fd, client.request, state, provider);
             loopback::Close(fd);
-            return *code;
+            if (code) return *code;
         }
-        clients.erase(std::remove_if(clients.begin(), clients.end(),
-                                     [](const Client& c) { return c.fd == loopback::kNoSocket; }),
-                      clients.end());
+        std::erase_if(clients, [](const Client& c) { return c.fd == loopback::kNoSocket; });
+        if (ready[0]) {
+            // Everything waiting is taken, so that a flood cannot fill the system's queue; when
+            // the list is full the oldest goes, so the browser's connection always gets in.
+            for (Socket fd; (fd = loopback::Accept(fd_)) != loopback::kNoSocket;) {
+                if (clients.size() == kConnectionLimit) {
+                    loopback::Close(clients.front().fd);
+                    clients.pop_front();
+                }
+                clients.push_back({fd, {}, Clock::now() + kRequestTime});
+            }
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 // The browser's way back to the program after an OAuth sign-in (RFC 8252, section 7.3): a
-// listener on 127.0.0.1 at a port the system chooses, which takes the one redirect that carries
-// this sign-in's state, answers the browser with a short page and closes.
+// listener on 127.0.0.1, at a port the system chooses unless the provider wants a fixed one,
+// which takes the one redirect that carries this sign-in's state, answers the browser with a
+// short page and closes. Any local user can reach the port, so nothing else ends the wait.
 #pragma once
 
 #include <chrono>
@@ -15,8 +16,9 @@ namespace quendal {
 
 class LoopbackRedirect {
   public:
-    // Listens at once; throws MailException(ProviderFailed) when no socket can be had.
-    LoopbackRedirect();
+    // Listens at once, at `fixedPort` or (0) one the system chooses; throws
+    // MailException(ProviderFailed) when no socket can be had.
+    explicit LoopbackRedirect(uint16_t fixedPort = 0);
     ~LoopbackRedirect();
     LoopbackRedirect(const LoopbackRedirect&) = delete;
     LoopbackRedirect& operator=(const LoopbackRedirect&) = delete;
@@ -24,10 +26,11 @@ class LoopbackRedirect {
     uint16_t port() const { return port_; }
     std::string RedirectUri() const;  // "http://127.0.0.1:PORT/"
 
-    // Waits for the browser's GET of the redirect address and returns its code. Other requests
-    // (a favicon, a connection that says nothing) are answered or left and waited past. Throws
-    // MailException: StateMismatch for another state, the error's kind when the provider sent
-    // one (ConsentMissing, ...), SignInTimedOut at `until`, Cancelled.
+    // Waits for the browser's GET of the redirect address and returns its code. Any other
+    // request (a favicon, another state, no code) is answered 404 or 400 and waited past; a
+    // connection gets a few seconds for its request, and when 16 are open the oldest is
+    // dropped. Throws MailException: the error's kind when the provider sent one with our
+    // state (ConsentMissing, ...), SignInTimedOut at `until`, Cancelled.
     std::string WaitForCode(const std::string& state, std::chrono::steady_clock::time_point until,
                             const MailCancel* cancel, const std::string& provider);
 

@@ -12,15 +12,19 @@
 namespace quendal::loopback {
 
 Socket Listen(uint16_t& port, std::string& reason) {
-    // Without SO_REUSEADDR no other socket can bind the same address and port.
+    // No SO_REUSEPORT: no other socket can listen at the same address and port. A fixed port
+    // takes SO_REUSEADDR, which Linux grants only while nothing listens there, so that the last
+    // sign-in's closed connections (TIME_WAIT) do not keep the next one out for a minute.
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    const int on = 1;
+    if (fd >= 0 && port != 0) setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;  // the system's choice
+    address.sin_port = htons(port);  // 0: the system's choice
     socklen_t length = sizeof address;
     if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        listen(fd, 8) != 0 ||
+        listen(fd, SOMAXCONN) != 0 ||
         getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         reason = std::strerror(errno);
         if (fd >= 0) close(fd);

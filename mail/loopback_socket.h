@@ -12,8 +12,8 @@ namespace quendal::loopback {
 using Socket = std::intptr_t;  // a descriptor, or a Winsock SOCKET
 inline constexpr Socket kNoSocket = -1;
 
-// A non-blocking listener on 127.0.0.1 at a port the system chooses, which no other program
-// may share; kNoSocket and the system's reason when none can be had.
+// A non-blocking listener on 127.0.0.1 at `port` (0: one the system chooses, and `port` is set to
+// it), which no other program may share; kNoSocket and the system's reason when none can be had.
 Socket Listen(uint16_t& port, std::string& reason);
 
 // A connection that is waiting, non-blocking; kNoSocket when none is.

@@ -194,27 +194,30 @@ TEST(LoopbackRedirect, ListensOnLoopbackAtAPortTheSystemChose) {
     EXPECT_NE(Connect(one.port()), nullptr);
 }
 
-TEST(LoopbackRedirect, TakesTheRedirectWithItsStateAndRefusesAnyOther) {
+TEST(LoopbackRedirect, TakesTheRedirectWithItsStateAndWaitsPastAnyOther) {
     struct Case {
         const char* target;
         std::optional<MailFailure> failure;  // none: the code "C1" comes back
         const char* page;
     } cases[] = {
-        {"/?code=C1&state=S1", std::nullopt, "サインインしました。"},
+        {"/?code=C1&state=S1", std::nullopt, "200 OK"},
         {"/?state=S1&code=C1&scope=mail", std::nullopt, "サインインしました。"},
-        {"/?code=C1&state=S2", MailFailure::StateMismatch, "無効です"},
-        {"/?code=C1", MailFailure::StateMismatch, nullptr},  // taken for a probe: no state
         {"/?error=access_denied&state=S1", MailFailure::ConsentMissing, "できませんでした"},
         {"/?error=invalid_scope&state=S1", MailFailure::ScopeRefused, "できませんでした"},
         {"/?error=server_error&state=S1", MailFailure::ProviderFailed, "できませんでした"},
-        {"/?state=S1", MailFailure::ProviderFailed, "認可コードがありません"},
+        // Anyone on the machine can send these: they are refused and the wait goes on.
+        {"/?code=C1&state=S2", MailFailure::SignInTimedOut, "400 Bad Request"},
+        {"/?code=C1", MailFailure::SignInTimedOut, "無効です"},
+        {"/?error=access_denied&state=S2", MailFailure::SignInTimedOut, "無効です"},
+        {"/?state=S1", MailFailure::SignInTimedOut, "認可コードがありません"},
+        {"/favicon.ico", MailFailure::SignInTimedOut, "404 Not Found"},
     };
     for (const Case& c : cases) {
         LoopbackRedirect redirect;
         std::string answer;
         std::thread browser = Visit(redirect.port(), c.target, &answer);
-        // A probe without state is waited past, so that case ends at the bound.
-        const auto until = std::chrono::steady_clock::now() + (c.page ? 10s : 300ms);
+        const bool waitsOn = c.failure == MailFailure::SignInTimedOut;
+        const auto until = std::chrono::steady_clock::now() + (waitsOn ? 1s : 10s);
         std::optional<MailFailure> failure;
         std::string code;
         try {
@@ -224,11 +227,6 @@ TEST(LoopbackRedirect, TakesTheRedirectWithItsStateAndRefusesAnyOther) {
             EXPECT_EQ(e.server(), "login.example.jp");
         }
         browser.join();
-        if (c.failure == MailFailure::StateMismatch && !c.page) {
-            EXPECT_EQ(failure, MailFailure::SignInTimedOut) << c.target;
-            EXPECT_NE(answer.find("404"), std::string::npos) << c.target;
-            continue;
-        }
         EXPECT_EQ(failure, c.failure) << c.target;
         if (!c.failure) {
             EXPECT_EQ(code, "C1");

@@ -176,7 +176,8 @@ TEST_F(OAuthFlow, TheProvidersRefusalsAreTheirOwnKinds) {
         MailFailure failure;
     } cases[] = {
         {R"({"authorize": "deny"})", "mail", MailFailure::ConsentMissing},
-        {R"({"authorize": "wrong_state"})", "mail", MailFailure::StateMismatch},
+        // Another state is anyone's request: refused, and the sign-in waits to its bound.
+        {R"({"authorize": "wrong_state"})", "mail", MailFailure::SignInTimedOut},
         {"{}", "mail contacts", MailFailure::ScopeRefused},
         {R"({"token": "invalid_client"})", "mail", MailFailure::ClientRefused},
         {R"({"token": "invalid_grant"})", "mail", MailFailure::GrantRefused},
@@ -192,7 +193,7 @@ TEST_F(OAuthFlow, TheProvidersRefusalsAreTheirOwnKinds) {
                           [this](const std::string& address) {
                               browser = std::make_unique<StandInBrowser>(address);
                           },
-                          {30s, 30s}, nullptr);
+                          {c.failure == MailFailure::SignInTimedOut ? 2s : 30s, 30s}, nullptr);
                   }),
                   c.failure)
             << c.behaviour << " " << c.scope;
