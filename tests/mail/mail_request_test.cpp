@@ -133,7 +133,8 @@ TEST(CleanServerText, ControlsAndUndecodableBytesBecomeReplacement) {
         {std::string("a\0b\tc\x7f", 6), "a" + r + "b" + r + "c" + r},
         {"\xc2\x9b"
          "2J",
-         r + "2J"},                                                // C1 CSI, encoded
+         r + "2J"},                            // C1 CSI, encoded
+        {"\xc2\x9f\xc2\xa0", r + "\xc2\xa0"},  // the last C1, and the first character after
         {"caf\xc3\xa9 \xe6\x97\xa5", "caf\xc3\xa9 \xe6\x97\xa5"},  // valid UTF-8 kept
         {"\x82\xa0\xff", r + r + r},  // CP932 and stray bytes: one each
         {"\xc0\xaf", r + r},          // overlong

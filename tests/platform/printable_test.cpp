@@ -22,6 +22,7 @@ TEST(Printable, EscapesWhatCouldSteerATerminalAndKeepsEveryOtherByte) {
          "a\xc2\x9b"
          "1m\xc2\x80",
          false, "a\\u009B1m\\u0080"},
+        {"the last C1 and the first character after", "\xc2\x9f\xc2\xa0", false, "\\u009F\xc2\xa0"},
         {"other UTF-8", "\xc2\xa0\xc3\xa9\xe8\xa6\x8b", false, "\xc2\xa0\xc3\xa9\xe8\xa6\x8b"},
         {"bytes that are not UTF-8", "\xff\xfe\xc2", false, "\xff\xfe\xc2"},
         // In CP932 0xC2 is a character and 0x9B leads one: no C1 there.

@@ -59,6 +59,8 @@ TEST(FileNameFrom, KeepsTheTextButWhatNoFileNameMayHold) {
         {QStringLiteral("a:b*c?d\"e<f>g|h"), QStringLiteral("a_b_c_d_e_f_g_h")},
         {QStringLiteral("行\t一\r\n二") + QChar(0x7F) + QStringLiteral("三") + QChar(0x85),
          QStringLiteral("行_一__二_三_")},
+        {QStringLiteral("a") + QChar(0x9F) + QChar(0xA0) + QStringLiteral("b"),
+         QStringLiteral("a_") + QChar(0xA0) + QStringLiteral("b")},
         {QStringLiteral("..隠し"), QStringLiteral("隠し")},
         {QStringLiteral("\u3000 名前. "), QStringLiteral("名前")},
         {QStringLiteral("../.."), QStringLiteral("_")},

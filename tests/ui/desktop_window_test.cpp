@@ -193,12 +193,12 @@ TEST_F(DesktopWindowTest, APickThatIsNoTemplateIsRefusedAndChangesNothing) {
               Cp932FromUtf8("[Form 2023.09.09]\r\n[お名前]\r\n"));
 }
 
-// Sparse files a byte over the limit: the size counts, not the disk.
+// Sparse files a byte over the 16 MiB the box names: the size counts, not the disk.
 TEST_F(DesktopWindowTest, ATemplateOverSixteenMebibytesIsRefusedWithABox) {
     const auto oversize = [](const fs::path& path) {
         fs::create_directories(path.parent_path());
         testing::WriteBytes(path, Cp932FromUtf8("[Form 2025.05.05]\r\n[お名前]\r\n"));
-        testing::SetFileSize(path, kHeldTemplateLimit + 1);
+        testing::SetFileSize(path, (uint64_t{16} << 20) + 1);
     };
     const QString tooLarge = U("は16MBを超えているため、読み込めません。");
     // Found at the start: said so (not "not found"), and the window has no template.
