@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "mail/mail_message.h"
+#include "mail/mail_server_setting.h"
 #include "mail/server_address.h"
 #include "mail/smtp_module_loader.h"
 
@@ -73,11 +74,9 @@ std::string Run(QuendalSmtpJob& job, const MailAccount& account, const Route& ro
     job.isCancelled = cancel != nullptr ? AskCancel : nullptr;
     job.cancelContext = cancel;
     if (!account.accessToken.empty()) {
-        // A token is as good as a password for its lifetime: it never goes out in the clear.
-        if (account.security == MailSecurity::None) {
-            throw MailException(MailFailure::BadSetting, route.shown, {}, kOAuthNeedsTls);
+        if (auto problem = TokenRouteProblem(account.security, account.user, route.shown)) {
+            throw problem->error;
         }
-        if (account.user.empty()) throw MailException(MailFailure::SignInRequired, route.shown);
     }
     if (cancel != nullptr && cancel->IsCancelled()) {
         throw MailException(MailFailure::Cancelled, route.shown);

@@ -104,17 +104,95 @@ void WriteMailSettings(const std::string& iniPath, const MailSettings& settings)
     for (const auto& f : kOAuthFields) WriteSetting(iniPath, f.key, settings.*f.field);
 }
 
+namespace {
+
+MailSettingsProblem Problem(MailSettingFault fault, const std::string& server, std::string detail) {
+    return {fault, MailException(MailFailure::BadSetting, server, {}, std::move(detail))};
+}
+
+std::optional<MailSettingsProblem> SecurityProblem(const MailSettings& settings,
+                                                   MailSecurity& security) {
+    security = MailSecurity::None;
+    if (settings.security.empty()) return std::nullopt;
+    const std::optional<MailSecurity> parsed = ParseMailSecurity(settings.security);
+    if (!parsed) {
+        return Problem(MailSettingFault::Security, settings.server,
+                       std::string(kSecurityKey) + "=" + settings.security);
+    }
+    security = *parsed;
+    return std::nullopt;
+}
+
+std::optional<MailSettingsProblem> ProviderProblem(const MailSettings& settings,
+                                                   std::optional<OAuthProvider>& provider) {
+    provider.reset();
+    const std::string& kind = settings.signIn;
+    if (kind.empty() || kind == "password") return std::nullopt;
+    if (kind != "oauth") {
+        return Problem(MailSettingFault::SignIn, settings.server,
+                       std::string(kSignInKey) + "=" + kind);
+    }
+    const std::optional<OAuthPreset> preset = ParseOAuthPreset(settings.oauthProvider);
+    if (!preset) {
+        return Problem(MailSettingFault::OAuthProvider, settings.server,
+                       std::string(kProviderKey) + "=" + settings.oauthProvider);
+    }
+    OAuthProvider p = PresetProvider(*preset);
+    if (!settings.oauthAuthUrl.empty()) p.authorizationUrl = settings.oauthAuthUrl;
+    if (!settings.oauthTokenUrl.empty()) p.tokenUrl = settings.oauthTokenUrl;
+    if (!settings.oauthScope.empty()) p.scope = settings.oauthScope;
+    p.clientId = settings.oauthClientId;
+    p.clientSecret = settings.oauthClientSecret;
+    p.caFile = settings.caFile;
+    const std::string& server = settings.server;
+    if (p.clientId.empty())
+        return Problem(MailSettingFault::OAuthClientId, server, kOAuthIncomplete);
+    if (p.authorizationUrl.empty()) {
+        return Problem(MailSettingFault::OAuthAuthUrl, server, kOAuthIncomplete);
+    }
+    if (!IsHttpsUrl(p.authorizationUrl)) {
+        return Problem(MailSettingFault::OAuthAuthHttps, p.authorizationUrl,
+                       "the authorization address must be https://");
+    }
+    if (p.tokenUrl.empty())
+        return Problem(MailSettingFault::OAuthTokenUrl, server, kOAuthIncomplete);
+    if (!IsHttpsUrl(p.tokenUrl)) {
+        return Problem(MailSettingFault::OAuthTokenHttps, p.tokenUrl,
+                       "the token address must be https://");
+    }
+    if (p.scope.empty()) return Problem(MailSettingFault::OAuthScope, server, kOAuthIncomplete);
+    provider = std::move(p);
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<MailSettingsProblem> TokenRouteProblem(MailSecurity security, const std::string& user,
+                                                     const std::string& server) {
+    // A token is as good as a password for its lifetime: it never goes out in the clear.
+    if (security == MailSecurity::None) {
+        return Problem(MailSettingFault::OAuthPlainRoute, server, kOAuthNeedsTls);
+    }
+    if (user.empty()) {
+        return MailSettingsProblem{MailSettingFault::OAuthWithoutUser,
+                                   MailException(MailFailure::SignInRequired, server)};
+    }
+    return std::nullopt;
+}
+
+std::optional<MailSettingsProblem> CheckMailSettings(const MailSettings& settings) {
+    MailSecurity security;
+    if (auto problem = SecurityProblem(settings, security)) return problem;
+    std::optional<OAuthProvider> provider;
+    if (auto problem = ProviderProblem(settings, provider)) return problem;
+    if (provider) return TokenRouteProblem(security, settings.user, settings.server);
+    return std::nullopt;
+}
+
 MailAccount AccountFromSettings(const MailSettings& settings) {
     MailAccount account;
     account.server = settings.server;
-    if (!settings.security.empty()) {
-        std::optional<MailSecurity> security = ParseMailSecurity(settings.security);
-        if (!security) {
-            throw MailException(MailFailure::BadSetting, settings.server, {},
-                                std::string(kSecurityKey) + "=" + settings.security);
-        }
-        account.security = *security;
-    }
+    if (auto problem = SecurityProblem(settings, account.security)) throw problem->error;
     account.user = settings.user;
     account.caFile = settings.caFile;
     return account;
@@ -125,29 +203,14 @@ MailAccount ReadMailAccount(const std::string& iniPath) {
 }
 
 std::optional<OAuthProvider> OAuthProviderFromSettings(const MailSettings& settings) {
-    const std::string kind = settings.signIn;
-    if (kind.empty() || kind == "password") return std::nullopt;
-    if (kind != "oauth") {
-        throw MailException(MailFailure::BadSetting, settings.server, {},
-                            std::string(kSignInKey) + "=" + kind);
-    }
-    std::optional<OAuthPreset> preset = ParseOAuthPreset(settings.oauthProvider);
-    if (!preset) {
-        throw MailException(MailFailure::BadSetting, settings.server, {},
-                            std::string(kProviderKey) + "=" + settings.oauthProvider);
-    }
-    OAuthProvider provider = PresetProvider(*preset);
-    if (!settings.oauthAuthUrl.empty()) provider.authorizationUrl = settings.oauthAuthUrl;
-    if (!settings.oauthTokenUrl.empty()) provider.tokenUrl = settings.oauthTokenUrl;
-    if (!settings.oauthScope.empty()) provider.scope = settings.oauthScope;
-    provider.clientId = settings.oauthClientId;
-    provider.clientSecret = settings.oauthClientSecret;
-    provider.caFile = settings.caFile;
-    if (provider.clientId.empty() || provider.authorizationUrl.empty() ||
-        provider.tokenUrl.empty() || provider.scope.empty()) {
-        throw MailException(MailFailure::BadSetting, settings.server, {}, kOAuthIncomplete);
-    }
+    std::optional<OAuthProvider> provider;
+    if (auto problem = ProviderProblem(settings, provider)) throw problem->error;
     return provider;
+}
+
+MailRoute ResolveMailSettings(const MailSettings& settings) {
+    if (auto problem = CheckMailSettings(settings)) throw problem->error;
+    return MailRoute{AccountFromSettings(settings), OAuthProviderFromSettings(settings)};
 }
 
 }  // namespace quendal

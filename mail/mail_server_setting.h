@@ -56,14 +56,52 @@ MailSettings ReadMailSettings(const std::string& iniPath);
 // Throws as WriteMailServer does.
 void WriteMailSettings(const std::string& iniPath, const MailSettings& settings);
 
+// A setting CheckMailSettings finds wrong: the front ends name its field or option by it.
+enum class MailSettingFault {
+    Security,          // MailSecurity is not empty, none, starttls or tls
+    SignIn,            // MailSignIn is not empty, password or oauth
+    OAuthProvider,     // not google, microsoft or other
+    OAuthClientId,     // missing
+    OAuthAuthUrl,      // the authorization address missing
+    OAuthAuthHttps,    // ... not https://
+    OAuthTokenUrl,     // the token address missing
+    OAuthTokenHttps,   // ... not https://
+    OAuthScope,        // missing
+    OAuthPlainRoute,   // an access token would go in the clear: MailSecurity none
+    OAuthWithoutUser,  // an access token with no user (the account's mail address) to sign in
+};
+
+struct MailSettingsProblem {
+    MailSettingFault fault;
+    MailException error;  // as the mail layer reports it
+};
+
+// The first wrong setting, in the order the settings window shows its fields; nothing when a
+// send can go. A misspelt "starttls" must not send in the clear, so an unknown security is wrong.
+std::optional<MailSettingsProblem> CheckMailSettings(const MailSettings& settings);
+
+// Why an access token may not sign in on this route (`server` names it): a plain route, or no
+// user. The one rule for the settings and for every delivery that carries a token.
+std::optional<MailSettingsProblem> TokenRouteProblem(MailSecurity security, const std::string& user,
+                                                     const std::string& server);
+
 // The account a delivery needs, the password left empty. Throws MailException(BadSetting)
-// when the security is anything but empty, none, starttls or tls: a misspelt "starttls" must
-// not send in the clear.
+// for an unknown security.
 MailAccount AccountFromSettings(const MailSettings& settings);
 MailAccount ReadMailAccount(const std::string& iniPath);  // from ReadMailSettings
 
 // The provider to sign in with, or nothing for a password. Throws MailException(BadSetting)
-// for an unknown sign-in or provider, and for a provider without its addresses or scope.
+// for an unknown sign-in or provider, and for a provider without its client id, https://
+// addresses or scope.
 std::optional<OAuthProvider> OAuthProviderFromSettings(const MailSettings& settings);
+
+// What the settings resolve to, once for a send or a connection test.
+struct MailRoute {
+    MailAccount account;                    // the password and the token left empty
+    std::optional<OAuthProvider> provider;  // OAuth 2.0; nothing: a password where a user is set
+};
+
+// Throws the MailException of CheckMailSettings's problem.
+MailRoute ResolveMailSettings(const MailSettings& settings);
 
 }  // namespace quendal

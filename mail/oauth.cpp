@@ -70,11 +70,6 @@ std::string Form(std::initializer_list<std::pair<const char*, std::string>> fiel
     return out;
 }
 
-bool IsHttpsUrl(std::string_view url) {
-    return Lower(url.substr(0, 8)) == "https://" && url.size() > 8 &&
-           url.find_first_of(std::string_view(" \t\r\n\0", 5)) == std::string_view::npos;
-}
-
 // An entry point of the SMTP module, or MailException(ModuleMissing) naming `server`.
 void* ModuleEntry(const char* name, const std::string& server) {
     void* entry = nullptr;
@@ -350,6 +345,11 @@ void WithAccessToken(const OAuthProvider& provider, OAuthGrant& grant,
         RefreshGrant(provider, grant, deadline, cancel);
         attempt(grant.accessToken);
     }
+}
+
+bool IsHttpsUrl(std::string_view url) {
+    return Lower(url.substr(0, 8)) == "https://" && url.size() > 8 &&
+           url.find_first_of(std::string_view(" \t\r\n\0", 5)) == std::string_view::npos;
 }
 
 std::string HostOfUrl(std::string_view url) {

@@ -104,6 +104,10 @@ void WithAccessToken(const OAuthProvider& provider, OAuthGrant& grant,
                      const std::function<void(const std::string& accessToken)>& attempt,
                      std::chrono::milliseconds deadline, const MailCancel* cancel);
 
+// Whether `url` is an https:// address (any letter case) with something after the scheme and
+// no blank or line break in it.
+bool IsHttpsUrl(std::string_view url);
+
 // The host of an https:// address, for messages ("" when there is none).
 std::string HostOfUrl(std::string_view url);
 

@@ -1,10 +1,9 @@
 #include "ui/mail_send.h"
 
-#include <exception>
 #include <functional>
-#include <map>
-#include <mutex>
+#include <utility>
 
+#include "mail/mail_delivery.h"
 #include "platform/cp932.h"
 #include "res/string_table.h"
 #include "ui/busy_cursor.h"
@@ -65,104 +64,82 @@ std::optional<MailException> RunMail(QWidget* owner, const QString& title, const
     return failure;
 }
 
-// The account of the settings with its password, or the outcome that ends the command.
-std::optional<MailAccount> AccountWithPassword(QWidget* owner, const MailSettings& settings,
-                                               std::optional<MailPassword>& password) {
-    try {
-        MailAccount account = AccountFromSettings(settings);
-        if (!account.user.empty()) {
-            password = ObtainPassword(owner, HostOf(account.server), account.port(),
-                                      FromCp932(account.user));
-            if (!password) return std::nullopt;
-            account.password = password->password.toStdString();
+// The window's way of asking: the keyring and the password prompt, the sign-in window, the
+// progress window with its ｷｬﾝｾﾙ.
+class WindowAsker : public MailAsker {
+  public:
+    WindowAsker(QWidget* owner, QString title, QString text)
+        : owner_(owner), title_(std::move(title)), text_(std::move(text)) {}
+
+    std::optional<std::string> Password(const MailAccount& account) override {
+        password_ =
+            ObtainPassword(owner_, HostOf(account.server), account.port(), FromCp932(account.user));
+        if (!password_) return std::nullopt;
+        return password_->password.toStdString();
+    }
+
+    // Keeps a password that worked when the person asked for it; forgets a stored one the
+    // server refused.
+    bool PasswordUsed(const MailAccount& account,
+                      const std::optional<MailException>& failure) override {
+        if (!password_) return true;
+        const QString server = MailPasswordServer(HostOf(account.server), account.port());
+        const QString user = FromCp932(account.user);
+        if (failure && failure->kind() == MailFailure::SignInFailed && password_->fromKeyring) {
+            PasswordKeyring().Forget(server, user);
+        } else if (!failure && password_->save) {
+            return PasswordKeyring().Store(server, user, password_->password);
         }
-        return account;
-    } catch (const MailException& error) {
-        ShowErrorBox(owner, {}, error);
-        return std::nullopt;
-    }
-}
-
-// Keeps a password that worked when the person asked for it; forgets a stored one the server
-// refused. False when the keyring did not take a password it was given.
-bool SettlePassword(const MailAccount& account, const std::optional<MailPassword>& password,
-                    const std::optional<MailException>& failure) {
-    if (!password) return true;
-    const QString server = MailPasswordServer(HostOf(account.server), account.port());
-    const QString user = FromCp932(account.user);
-    if (failure && failure->kind() == MailFailure::SignInFailed && password->fromKeyring) {
-        PasswordKeyring().Forget(server, user);
-    } else if (!failure && password->save) {
-        return PasswordKeyring().Store(server, user, password->password);
-    }
-    return true;
-}
-
-// The grants of this session, by token host and user: an access token lives in memory only,
-// until it expires or the program ends.
-std::map<std::pair<std::string, std::string>, OAuthGrant>& SessionGrants() {
-    static std::map<std::pair<std::string, std::string>, OAuthGrant> grants;
-    return grants;
-}
-
-// Runs `work` with an access token of the account's provider: the session's, else one from
-// the refresh token in the keyring, else from a sign-in in the browser; once more through a
-// new sign-in when the provider no longer takes the refresh token. A new refresh token goes
-// to the keyring; `kept` is false when the keyring did not take it.
-std::optional<MailException> RunWithOAuth(
-    QWidget* owner, const MailAccount& base, const OAuthProvider& provider, const QString& title,
-    const QString& text, const std::function<void(const MailAccount&, const MailCancel&)>& work,
-    bool& kept) {
-    const auto key = std::make_pair(HostOfUrl(provider.tokenUrl), base.user);
-    const QString host = QString::fromStdString(key.first);
-    const QString user = FromCp932(base.user);
-    const PasswordKeyring keyring = PasswordKeyring::ForRefreshTokens();
-    OAuthGrant grant = SessionGrants()[key];
-    std::string stored;
-    if (grant.refreshToken.empty()) {
-        const KeyringLookup found = keyring.Lookup(host, user);
-        if (found.answer == KeyringAnswer::Found) stored = found.password.toStdString();
-        grant.refreshToken = stored;
-    } else {
-        stored = grant.refreshToken;
-    }
-    bool signedIn = false;
-    std::optional<MailException> failure;
-    auto signIn = [&]() -> bool {
-        std::optional<OAuthGrant> fresh = SignInThroughBrowser(owner, provider, user, failure);
-        if (!fresh) return false;
-        grant = *fresh;
-        signedIn = true;
         return true;
-    };
-    if (!grant.Fresh() && grant.refreshToken.empty() && !signIn()) return failure;
-    for (;;) {
-        failure = RunMail(owner, title, text, [&](const MailCancel& cancel) {
-            WithAccessToken(
-                provider, grant,
-                [&](const std::string& token) {
-                    MailAccount account = base;
-                    account.accessToken = token;
-                    work(account, cancel);
-                },
-                kDefaultMailDeadline, &cancel);
-        });
-        if (!failure || failure->kind() != MailFailure::GrantRefused || signedIn) break;
-        // The provider no longer takes the refresh token: only the person can sign in again.
-        keyring.Forget(host, user);
-        stored.clear();
-        grant = {};
-        if (!signIn()) break;
     }
-    if (failure && failure->kind() == MailFailure::GrantRefused) {
-        SessionGrants().erase(key);
-        return failure;
+
+    OAuthGrant SignIn(const OAuthProvider& provider, const std::string& user) override {
+        std::optional<MailException> failure;
+        std::optional<OAuthGrant> grant =
+            SignInThroughBrowser(owner_, provider, FromCp932(user), failure);
+        if (grant) return *grant;
+        throw failure ? *failure
+                      : MailException(MailFailure::Cancelled, HostOfUrl(provider.authorizationUrl));
     }
-    SessionGrants()[key] = grant;
-    if (!grant.refreshToken.empty() && grant.refreshToken != stored) {
-        kept = keyring.Store(host, user, QString::fromStdString(grant.refreshToken));
+
+    void Exchange(const std::function<void(const MailCancel*)>& work) override {
+        std::optional<MailException> failure =
+            RunMail(owner_, title_, text_, [&work](const MailCancel& cancel) { work(&cancel); });
+        if (failure) throw *failure;
     }
-    return failure;
+
+  private:
+    QWidget* owner_;
+    QString title_;
+    QString text_;
+    std::optional<MailPassword> password_;
+};
+
+// The refresh tokens in the keyring (Credential Manager on Windows), apart from the passwords.
+class KeyringTokenStore : public TokenStore {
+  public:
+    std::string Find(const std::string& host, const std::string& user) override {
+        const KeyringLookup found = keyring_.Lookup(QString::fromStdString(host), FromCp932(user));
+        return found.answer == KeyringAnswer::Found ? found.password.toStdString() : std::string();
+    }
+    bool Keep(const std::string& host, const std::string& user, const std::string& token) override {
+        return keyring_.Store(QString::fromStdString(host), FromCp932(user),
+                              QString::fromStdString(token));
+    }
+    void Forget(const std::string& host, const std::string& user) override {
+        keyring_.Forget(QString::fromStdString(host), FromCp932(user));
+    }
+
+  private:
+    const PasswordKeyring keyring_ = PasswordKeyring::ForRefreshTokens();
+};
+
+// The program's session: an access token lives in memory only, until it expires, the
+// settings change or the program ends.
+OAuthSession& WindowSession() {
+    static KeyringTokenStore store;
+    static OAuthSession session(&store);
+    return session;
 }
 
 struct ReportTexts {
@@ -200,121 +177,78 @@ QString Where(const MailAccount& account) {
     return FromCp932(address->host) + QLatin1Char(':') + QString::number(account.port());
 }
 
-const QString kPasswordNotKept = QStringLiteral("ﾊﾟｽﾜｰﾄﾞはｷｰﾘﾝｸﾞに保存できませんでした。");
-const QString kTokenNotKept =
-    QStringLiteral("ｻｲﾝｲﾝはｷｰﾘﾝｸﾞに保存できませんでした。次に起動したときはまたｻｲﾝｲﾝします。");
+QString NotKeptText(const MailRoute& route) {
+    return route.provider
+               ? QStringLiteral(
+                     "ｻｲﾝｲﾝはｷｰﾘﾝｸﾞに保存できませんでした。次に起動したときはまたｻｲﾝｲﾝします。")
+               : QStringLiteral("ﾊﾟｽﾜｰﾄﾞはｷｰﾘﾝｸﾞに保存できませんでした。");
+}
 
 const ReportTexts kSendTexts = {QStringLiteral("送信に失敗しました。"),
                                 QStringLiteral("送信を中止しました。ﾒｰﾙは送信されていません。"),
                                 QStringLiteral("送信中止"), QStringLiteral("送信が完了しました。"),
                                 QStringLiteral("送信完了")};
 
-// The provider of the settings' OAuth sign-in, nothing for a password; a bad setting is told
-// to the person and ends the command.
-bool ProviderOf(QWidget* owner, const MailSettings& settings,
-                std::optional<OAuthProvider>& provider) {
+// The route of the settings, or nothing after telling the person what is wrong in them.
+std::optional<MailRoute> RouteOf(QWidget* owner, const MailSettings& settings) {
     try {
-        provider = OAuthProviderFromSettings(settings);
-        return true;
-    } catch (const MailException& error) {
-        ShowErrorBox(owner, {}, error);
-        return false;
-    }
-}
-
-// The account of OAuth settings (no password), or nothing after telling the person.
-std::optional<MailAccount> OAuthAccount(QWidget* owner, const MailSettings& settings) {
-    try {
-        MailAccount account = AccountFromSettings(settings);
-        if (account.security == MailSecurity::None) {
-            throw MailException(MailFailure::BadSetting, account.server.text(), {}, kOAuthNeedsTls);
-        }
-        if (account.user.empty()) {
-            throw MailException(MailFailure::SignInRequired, account.server.text());
-        }
-        return account;
+        return ResolveMailSettings(settings);
     } catch (const MailException& error) {
         ShowErrorBox(owner, {}, error);
         return std::nullopt;
     }
 }
 
-// One mail job under the settings' sign-in: with an OAuth access token where they name a
-// provider, else with the password, kept once the server took it.
-struct SignedInRun {
-    std::optional<MailAccount> account;  // nothing: the command ended before it started
-    std::optional<MailException> failure;
-    bool oauth = false;
-    bool kept = true;  // false: the keyring did not take the password or refresh token
-    QString notKept;
-};
-
-SignedInRun RunSignedIn(QWidget* owner, const MailSettings& settings, const QString& title,
-                        const QString& text,
-                        const std::function<void(const MailAccount&, const MailCancel&)>& work) {
-    SignedInRun run;
-    std::optional<OAuthProvider> provider;
-    if (!ProviderOf(owner, settings, provider)) return run;
-    if (provider) {
-        run.account = OAuthAccount(owner, settings);
-        if (!run.account) return run;
-        run.oauth = true;
-        run.notKept = kTokenNotKept;
-        run.failure = RunWithOAuth(owner, *run.account, *provider, title, text, work, run.kept);
-        return run;
-    }
-    std::optional<MailPassword> password;
-    run.account = AccountWithPassword(owner, settings, password);
-    if (!run.account) return run;
-    run.notKept = kPasswordNotKept;
-    const MailAccount& account = *run.account;
-    run.failure = RunMail(owner, title, text,
-                          [&account, &work](const MailCancel& cancel) { work(account, cancel); });
-    run.kept = SettlePassword(account, password, run.failure);
-    return run;
-}
-
 }  // namespace
 
-void ForgetSessionSignIns() { SessionGrants().clear(); }
+void ForgetSessionSignIns() { WindowSession().Forget(); }
 
-SendOutcome SendSubmission(QWidget* owner, const MailRequest& base, const MailSettings& settings,
+SendOutcome SendSubmission(QWidget* owner, const MailRequest& mail, const MailSettings& settings,
                            const std::string& server, const KeepDelivery& keep) {
     MailSettings chosen = settings;
     chosen.server = server;
-    MailReceipt receipt;
-    const SignedInRun run =
-        RunSignedIn(owner, chosen, QStringLiteral("Zovaroへ送信"), QStringLiteral("送信中…"),
-                    [&base, &receipt](const MailAccount& account, const MailCancel& cancel) {
-                        MailRequest attempt = base;
-                        attempt.account = account;
-                        receipt = attempt.Send(&cancel);
-                    });
-    if (!run.account) return SendOutcome::NotStarted;
-    const QString unkept = !run.failure && keep ? keep(receipt) : QString();
-    return Report(owner, run.failure, kSendTexts, run.kept, run.notKept, unkept);
+    const std::optional<MailRoute> route = RouteOf(owner, chosen);
+    if (!route) return SendOutcome::NotStarted;
+    WindowAsker asker(owner, QStringLiteral("Zovaroへ送信"), QStringLiteral("送信中…"));
+    bool kept = true;
+    std::optional<MailReceipt> receipt;
+    std::optional<MailException> failure;
+    try {
+        receipt = DeliverMail(*route, mail, asker, WindowSession(), kept);
+        if (!receipt) return SendOutcome::NotStarted;
+    } catch (const MailException& error) {
+        failure = error;
+    }
+    const QString unkept = !failure && keep ? keep(*receipt) : QString();
+    return Report(owner, failure, kSendTexts, kept, NotKeptText(*route), unkept);
 }
 
 SendOutcome RunConnectionTest(QWidget* owner, const MailSettings& settings) {
-    const SignedInRun run =
-        RunSignedIn(owner, settings, QStringLiteral("接続ﾃｽﾄ"), QStringLiteral("接続しています…"),
-                    [](const MailAccount& account, const MailCancel& cancel) {
-                        TestMailConnection(account, kDefaultMailDeadline, &cancel);
-                    });
-    if (!run.account) return SendOutcome::NotStarted;
+    const std::optional<MailRoute> route = RouteOf(owner, settings);
+    if (!route) return SendOutcome::NotStarted;
+    WindowAsker asker(owner, QStringLiteral("接続ﾃｽﾄ"), QStringLiteral("接続しています…"));
+    bool kept = true;
+    std::optional<MailException> failure;
+    try {
+        if (!TestMailRoute(*route, kDefaultMailDeadline, asker, WindowSession(), kept)) {
+            return SendOutcome::NotStarted;
+        }
+    } catch (const MailException& error) {
+        failure = error;
+    }
     QString done = QStringLiteral("接続ﾃｽﾄに成功しました。\n「%1」に接続できました。");
-    if (run.oauth) {
+    if (route->provider) {
         done =
             QStringLiteral("接続ﾃｽﾄに成功しました。\n「%1」に接続し、OAuth 2.0でｻｲﾝｲﾝできました。");
-    } else if (!run.account->user.empty()) {
+    } else if (!route->account.user.empty()) {
         done = QStringLiteral("接続ﾃｽﾄに成功しました。\n「%1」に接続し、ｻｲﾝｲﾝできました。");
     }
-    done = done.arg(Where(*run.account));
+    done = done.arg(Where(route->account));
     return Report(
-        owner, run.failure,
+        owner, failure,
         {QStringLiteral("接続ﾃｽﾄに失敗しました。"), QStringLiteral("接続ﾃｽﾄを中止しました。"),
          QStringLiteral("接続ﾃｽﾄ"), done, QStringLiteral("接続ﾃｽﾄ")},
-        run.kept, run.notKept);
+        kept, NotKeptText(*route));
 }
 
 }  // namespace quendal
