@@ -172,10 +172,8 @@ HandOverFrames ReadHandOver(const QByteArray& buffered) {
     // start's, or one that has no token.
     if (file.end < buffered.size()) {
         const FrameRead token = ReadFrame(buffered, file.end, kMostTokenBytes);
-        if (token.state != HandOverFrames::State::Complete) {
-            frames.state = token.state;
-            return frames;
-        }
+        // A message refused, or not yet whole, holds nothing yet.
+        if (token.state != HandOverFrames::State::Complete) return {token.state, {}, {}, 0};
         // A token is printable ASCII; anything else is nobody's token and is left out.
         if (std::all_of(token.bytes.begin(), token.bytes.end(),
                         [](char c) { return c > ' ' && c < 0x7f; }))

@@ -1,10 +1,6 @@
-#include <nlohmann/json.hpp>
-
 #include "cli/commands.h"
 #include "cli/common.h"
-#include "form/form_fields.h"
-#include "form/form_file.h"
-#include "platform/cp932.h"
+#include "cli/form_json.h"
 
 namespace quendal::cli {
 namespace {
@@ -15,22 +11,7 @@ int Run(const Args& args) {
 
     const auto [version, record, size] = ReadFormWarned(parsed.positionals[0]);
 
-    nlohmann::ordered_json out;
-    out[kFormVersionKey] = DecodeCp932(TextOf(version));
-    for (const FormField& f : FormFields()) {
-        if (f.kind == FieldKind::CommentSlot) {
-            // The slots share a key: one array of them all.
-            auto& slots = out[f.key];
-            if (slots.is_null()) slots = nlohmann::ordered_json::array();
-            slots.push_back(DecodeCp932(TextOf(record, f)));
-        } else if (IsText(f)) {
-            out[f.key] = DecodeCp932(TextOf(record, f));
-        } else {
-            out[f.key] = IntOf(record, f);
-        }
-    }
-    std::string text = out.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
-    text += '\n';
+    const std::string text = FormJson(version, record);
     if (!WriteAll(1, text)) {
         throw CommandFailed(kExitIo, "cannot write to standard output: " + ErrnoText());
     }

@@ -110,16 +110,17 @@ void CheckOnlyOneLineChanged(std::string_view text, std::string_view written,
         if (eq == std::string_view::npos || after.substr(0, eq + 1) != before.substr(0, eq + 1)) {
             Fail("the replaced line is not the key's line");
         }
-        if (AsRead(after.substr(eq + 1)) != AsRead(value)) Fail("the replaced line lost the value");
+        if (AsRead(after.substr(eq + 1)) != value) Fail("the replaced line lost the value");
         return;
     }
     if (newMiddle == 0) return;  // the stored value was already exactly this one
-    const std::string keyLine = std::string(key) + "=" + std::string(value);
+    const std::string keyStart = std::string(key) + "=";
     const std::string header = "[" + std::string(section) + "]";
     bool sawKey = false;
     for (size_t i = prefix; i < prefix + newMiddle; ++i) {
         std::string_view line = r[i].content;
-        if (line == keyLine && !sawKey) {
+        if (!sawKey && line.substr(0, keyStart.size()) == keyStart &&
+            AsRead(line.substr(keyStart.size())) == value) {
             sawKey = true;
         } else if (sawKey || (!line.empty() && line != header)) {
             Fail("an added line is neither the key, its section nor a blank");
@@ -170,7 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (!written) return 0;
     std::optional<std::string> back = FindIniValue(*written, section, key);
-    if (!back || *back != AsRead(value)) Fail("the written value does not read back");
+    if (!back || *back != value) Fail("the written value does not read back");
     CheckOnlyOneLineChanged(text, *written, section, key, value);
 
     // Writing it again replaces the line it is in; nothing else moves.

@@ -35,7 +35,10 @@ std::optional<ServerAddress> ParseServerAddress(std::string_view server) {
             result.host = std::string(server);
         }
     }
-    if (result.host.empty()) return std::nullopt;
+    // No name or address holds a bracket; one inside would read back as another server once
+    // written in brackets with a port.
+    if (result.host.empty() || result.host.find_first_of("[]") != std::string::npos)
+        return std::nullopt;
     if (!rest.empty()) {
         auto port = ParsePort(rest.substr(1));
         if (!port) return std::nullopt;

@@ -13,7 +13,8 @@ struct ServerAddress {
     uint16_t port = 0;  // 0 when the setting names none
 };
 
-// Nothing when the host is empty or the port is not a number from 1 to 65535. A bare IPv6
+// Nothing when the host is empty or holds a bracket, or the port is not a number from 1 to
+// 65535. A bare IPv6
 // address (more than one colon, no brackets) is all host.
 std::optional<ServerAddress> ParseServerAddress(std::string_view server);
 

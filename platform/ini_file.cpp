@@ -95,7 +95,17 @@ std::string Unquote(std::string_view value) {
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
         value = value.substr(1, value.size() - 2);
     }
-    return std::string(value);
+    // A value ends at a NUL, as in the buffer it was once read into, or at a lone CR: no
+    // writer stores either, so what is read can always be written back.
+    return std::string(value.substr(0, value.find_first_of(std::string_view("\r\0", 2))));
+}
+
+// The value as it is written so that a reader gets it back whole: in quotes when the reader
+// would otherwise take its surrounding blanks or quotes off.
+std::string Stored(std::string_view value) {
+    const bool quoted = value.size() >= 2 && value.front() == '"' && value.back() == '"';
+    if (!quoted && Trim(value) == value) return std::string(value);
+    return "\"" + std::string(value) + "\"";
 }
 
 struct Location {
@@ -177,12 +187,12 @@ std::optional<std::string> WithIniValue(std::string_view text, std::string_view 
         const Line& line = lines[*where.keyLine];
         KeyLine k = *ParseKeyLine(Content(text, line));
         out.append(text.substr(0, line.begin + k.valueBegin));
-        out.append(value);
+        out.append(Stored(value));
         out.append(text.substr(line.begin + k.valueEnd));
         return out;
     }
 
-    const std::string keyLine = std::string(key) + "=" + std::string(value) + eol;
+    const std::string keyLine = std::string(key) + "=" + Stored(value) + eol;
     if (where.sectionLast) {
         const Line& last = lines[*where.sectionLast];
         out.append(text.substr(0, last.end));

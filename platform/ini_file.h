@@ -1,10 +1,12 @@
 // Ini files: "[section]" lines, "key=value" lines, CP932 text.
 //
 // Reading: section and key names match whatever their letter case; blanks around the key and
-// around '=' do not count; the value is trimmed of surrounding blanks and loses one pair of
-// enclosing double quotes. The first matching key of the first matching section wins.
-// Writing: replaces the value of that key, or adds the key to the end of its section, or adds
-// the section to the end of the file; every other byte of the file stays as it was.
+// around '=' do not count; the value is trimmed of surrounding blanks, loses one pair of
+// enclosing double quotes and ends at a NUL or a lone CR. The first matching key of the first
+// matching section wins. Writing: replaces the value of that key, or adds the key to the end of its
+// section, or adds the section to the end of the file; every other byte of the file stays as it
+// was. A value that a reader would trim or unquote is written in quotes, so that it reads back as
+// it was.
 #pragma once
 
 #include <cstddef>

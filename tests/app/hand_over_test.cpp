@@ -305,10 +305,10 @@ TEST(HandOverMessageTest, TheTokenFollowsTheFileInAFrameOfItsOwn) {
         SCOPED_TRACE(c.what);
         const HandOverFrames frames = ReadHandOver(c.message);
         EXPECT_EQ(frames.state, c.state);
-        if (c.state != State::Complete) continue;
+        // A message not taken holds nothing, not even the file frame before the token's.
         EXPECT_EQ(frames.file, c.file);
         EXPECT_EQ(frames.token, c.token);
-        EXPECT_EQ(frames.used, c.message.size());
+        EXPECT_EQ(frames.used, c.state == State::Complete ? c.message.size() : 0);
     }
 }
 

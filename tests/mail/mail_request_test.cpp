@@ -272,6 +272,10 @@ TEST(ServerAddress, Parses) {
         {"[::1", nullptr, 0},
         {"[::1]25", nullptr, 0},
         {"[]:25", nullptr, 0},
+        // A bracket inside a host: written back with a port it would name another server.
+        {"a]b::1", nullptr, 0},
+        {"[a[b]:25", nullptr, 0},
+        {"host]:25", nullptr, 0},
     };
     for (const auto& c : cases) {
         auto parsed = ParseServerAddress(c.setting);

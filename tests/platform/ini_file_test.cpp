@@ -40,6 +40,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"UnmatchedQuote", "[Sec]\nKey=\"v\n", "\"v"},
         ReadCase{"LoneQuote", "[Sec]\nKey=\"\n", "\""}, ReadCase{"EmptyValue", "[Sec]\nKey=\n", ""},
         ReadCase{"EqualsInValue", "[Sec]\nKey=a=b\n", "a=b"},
+        ReadCase{"EndsAtANul", std::string("[Sec]\nKey=\"a\0b\"\n", 16), "a"},
+        ReadCase{"EndsAtALoneCr", "[Sec]\nKey=a\rb=c\r\n", "a"},
         ReadCase{"FirstKeyWins", "[Sec]\nKey=1\nKey=2\n[Sec]\nKey=3\n", "1"},
         ReadCase{"KeyInARepeatedSection", "[Sec]\nOther=1\n[X]\nKey=no\n[Sec]\nKey=2\n", "2"},
         ReadCase{"OtherSection", "[Other]\nKey=v\n", std::nullopt},
@@ -91,6 +93,29 @@ INSTANTIATE_TEST_SUITE_P(
                   "[Sec]\nA=1\nKey=new\n[X]\nB=2\n[sec]\nC=3\n"}),
     [](const auto& p) { return p.param.name; });
 
+// Whatever is written reads back as it was, blanks and quotes around it too.
+TEST(IniFile, ValuesReadBackAsWritten) {
+    const struct {
+        const char* value;
+        const char* line;
+    } cases[] = {
+        {"plain value", "Key=plain value"},
+        {" leading", "Key=\" leading\""},
+        {"trailing\t", "Key=\"trailing\t\""},
+        {"\"quoted\"", "Key=\"\"quoted\"\""},
+        {"\"half", "Key=\"half"},
+        {"", "Key="},
+    };
+    for (const auto& c : cases) {
+        for (const std::string before : {"", "[Sec]\nKey=old\n"}) {
+            const std::optional<std::string> written = WithIniValue(before, "Sec", "Key", c.value);
+            ASSERT_TRUE(written) << c.value;
+            EXPECT_NE(written->find(std::string(c.line) + "\n"), std::string::npos) << *written;
+            EXPECT_EQ(FindIniValue(*written, "Sec", "Key"), c.value) << *written;
+        }
+    }
+}
+
 // A last line without a line end whose text ends in CR keeps that CR as text: ending the line
 // with a lone LF would make it a CR LF and change another key's value.
 TEST(IniFile, EndingAnUnendedLineKeepsItsFinalCr) {
@@ -104,10 +129,9 @@ TEST(IniFile, EndingAnUnendedLineKeepsItsFinalCr) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.before);
         const auto section = c.before.substr(1, c.before.find(']') - 1);
-        ASSERT_EQ(FindIniValue(c.before, section, "A"), "1\r");
         const auto written = WithIniValue(c.before, "Sec", "Key", "new");
         EXPECT_EQ(written, c.after);
-        EXPECT_EQ(FindIniValue(c.after, section, "A"), "1\r");
+        EXPECT_EQ(FindIniValue(c.after, section, "A"), FindIniValue(c.before, section, "A"));
         EXPECT_EQ(FindIniValue(c.after, "Sec", "Key"), "new");
     }
 }
