@@ -1,7 +1,8 @@
 // The record of what was sent, from both sides.
 //
 // The writer: a delivery made of the input (mail bytes, time, server, recipient, reply, kind,
-// name) is kept and listed back with the same facts, line breaks as blanks, and the same mail.
+// name) is kept and listed back with the same facts, line breaks as blanks, the name as the
+// same text, and the same mail.
 // The reader: the input as a facts file beside a mail is listed or passed over without a
 // crash, and a facts file grown past the reader's 64 KiB is passed over without being held.
 #include <fuzzer/FuzzedDataProvider.h>
@@ -14,6 +15,7 @@
 #include <string>
 
 #include "mail/sent_record.h"
+#include "platform/cp932.h"
 #include "platform/file_error.h"
 #include "tests/support/sparse_file.h"
 #include "tests/support/temp_folder.h"
@@ -70,8 +72,14 @@ void CheckWriter(FuzzedDataProvider& in) {
         mail.changeForm != changeForm)
         Fail("the delivery's path, time or kind changed");
     if (mail.server != OneLine(receipt.server) || mail.recipient != OneLine(recipient) ||
-        mail.reply != OneLine(receipt.reply) || mail.name != OneLine(name))
+        mail.reply != OneLine(receipt.reply))
         Fail("a fact changed on the way back");
+    // The name is kept as text: it comes back as the same characters, though of those CP932
+    // has twice (NEC's and IBM's) in the copy Windows writes; a byte that is no character
+    // cannot be kept.
+    const std::string shown = DecodeCp932(OneLine(name));
+    if (shown.find("\xEF\xBF\xBD") == std::string::npos && DecodeCp932(mail.name) != shown)
+        Fail("the name changed on the way back");
     if (SentMailData(mail) != receipt.data) Fail("the mail changed on the way back");
     const std::optional<SentMail> same = FindSameDelivery(folder, recipient, "");
     if (same && same->mailPath != kept.mailPath) Fail("another delivery was found");

@@ -13,6 +13,10 @@
 namespace quendal {
 namespace {
 
+// A form's fields as typed are a few kilobytes; a file this large was written by no autosave,
+// and is not read into memory to find out.
+constexpr size_t kMostAutosaveBytes = 16 * 1024 * 1024;
+
 bool StartsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
 }
@@ -42,7 +46,8 @@ bool AutosaveFile::Adopt(const std::string& path, std::string& bytes) {
     const int fd = autosave_system::LockLeft(path);
     if (fd < 0) return false;
     bytes.clear();
-    if (!ReadAll(fd, bytes)) {
+    if (!ReadAll(fd, bytes, kMostAutosaveBytes + 1) || bytes.size() > kMostAutosaveBytes) {
+        bytes.clear();
         autosave_system::Release(fd);
         return false;
     }

@@ -32,7 +32,8 @@ class AutosaveFile {
 
     // Takes over a file that a copy that is gone left (as LeftAutosaves lists it): locked, so
     // that no other start offers it, with its bytes in `bytes`. False when it is no longer
-    // left (a live copy holds it, another start took it, it is gone).
+    // left (a live copy holds it, another start took it, it is gone), and for a file of more
+    // than 16 MiB, which no autosave writes: it is left where it is, unread.
     bool Adopt(const std::string& path, std::string& bytes);
 
   private:

@@ -5,7 +5,6 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QFileInfo>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -16,6 +15,7 @@
 #include "platform/file_error.h"
 #include "platform/state_folder.h"
 #include "res/resource_ids.h"
+#include "ui/autosave_text.h"
 #include "ui/desktop_prompts.h"
 #include "ui/form_dlg.h"
 #include "ui/native_path.h"
@@ -26,7 +26,6 @@ namespace {
 
 // Long enough not to write on every key, short enough that little typing is ever lost.
 constexpr int kAutosaveDelayMs = 2000;
-constexpr int kFormat = 1;
 
 // The comment's later slots show in the first slot's control.
 bool SharesItsControl(const FormField& f) {
@@ -78,14 +77,7 @@ QByteArray CFormDlg::AutosaveBytes() const {
             fields[QString::fromUtf8(f.key)] = WidgetText(control);
         }
     }
-    QJsonObject root;
-    root[QStringLiteral("format")] = kFormat;
-    // The path as the system's bytes, which need not be UTF-8.
-    root[QStringLiteral("path")] =
-        QString::fromLatin1(QByteArray::fromStdString(document_.path()).toBase64());
-    root[QStringLiteral("kept")] = QDateTime::currentDateTime().toString(Qt::ISODate);
-    root[QStringLiteral("fields")] = fields;
-    return QJsonDocument(root).toJson(QJsonDocument::Compact);
+    return AutosaveText({document_.path(), QDateTime::currentDateTime(), fields});
 }
 
 void CFormDlg::KeepAutosave() {
@@ -107,13 +99,10 @@ void CFormDlg::DropAutosave() {
 }
 
 bool CFormDlg::RestoreAutosave(const QByteArray& bytes) {
-    const QJsonDocument json = QJsonDocument::fromJson(bytes);
-    const QJsonObject root = json.object();
-    if (!json.isObject() || root.value(QStringLiteral("format")).toInt() != kFormat) return false;
-    const QJsonObject fields = root.value(QStringLiteral("fields")).toObject();
-    document_.Restore(
-        QByteArray::fromBase64(root.value(QStringLiteral("path")).toString().toLatin1())
-            .toStdString());
+    const std::optional<AutosaveContent> content = ReadAutosaveText(bytes);
+    if (!content) return false;
+    const QJsonObject& fields = content->fields;
+    document_.Restore(content->path);
     ++quiet_;
     ClearFields();
     EnableFields(true);
@@ -149,16 +138,14 @@ void CFormDlg::OfferLeftAutosaves() {
         AutosaveFile found;
         std::string bytes;
         if (!found.Adopt(*it, bytes)) continue;
-        const QJsonObject root = QJsonDocument::fromJson(QByteArray::fromStdString(bytes)).object();
-        if (root.value(QStringLiteral("format")).toInt() != kFormat) {
+        const std::optional<AutosaveContent> content =
+            ReadAutosaveText(QByteArray::fromStdString(bytes));
+        if (!content) {
             found.Remove();  // not ours to read: nothing to offer
             continue;
         }
-        const std::string path =
-            QByteArray::fromBase64(root.value(QStringLiteral("path")).toString().toLatin1())
-                .toStdString();
-        const QDateTime kept =
-            QDateTime::fromString(root.value(QStringLiteral("kept")).toString(), Qt::ISODate);
+        const std::string& path = content->path;
+        const QDateTime& kept = content->kept;
         const QString what = path.empty() ? QStringLiteral("新規申請ﾌｫｰﾑ") : ShownPath(path);
         const QString text =
             QStringLiteral(

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "platform/file_error.h"
+#include "tests/support/sparse_file.h"
 #include "tests/support/temp_folder.h"
 
 namespace quendal {
@@ -95,6 +96,25 @@ TEST_F(Autosave, AnAdoptedFileIsKeptOnUnderItsName) {
     EXPECT_EQ(file.path(), path);
     EXPECT_EQ(testing::ReadBytes(path), "after");
     EXPECT_EQ(testing::EntriesIn(dir_.path()), 1u);
+}
+
+// An autosave is a few kilobytes: a left file of gigabytes is not read whole to find out.
+TEST_F(Autosave, AFileLargerThanAnyAutosaveIsLeftUnread) {
+    std::string path;
+    {
+        AutosaveFile file;
+        file.Keep(dir_.path(), "typed");
+        path = file.path();
+    }
+    testing::SetFileSize(path, 3ull << 30);
+    ASSERT_EQ(LeftAutosaves(dir_.path()), std::vector<std::string>{path});
+    AutosaveFile other;
+    std::string bytes = "stale";
+    EXPECT_FALSE(other.Adopt(path, bytes));
+    EXPECT_EQ(bytes, "");
+    EXPECT_FALSE(other.kept());
+    EXPECT_EQ(fs::file_size(path), 3ull << 30) << "left where it is";
+    EXPECT_EQ(LeftAutosaves(dir_.path()), std::vector<std::string>{path}) << "its lock let go";
 }
 
 TEST_F(Autosave, AHalfWrittenTemporaryOfADeadCopyIsRemovedAndALiveOnesIsNot) {
