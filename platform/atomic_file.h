@@ -16,7 +16,8 @@ namespace quendal {
 //   only when it is ours or the folder owner's, whatever that setting says.
 // - Normally a new file is written beside the target, synced and renamed over it, so the old
 //   file is replaced whole or left exactly as it was. It keeps the old file's mode, owner and
-//   group; a new file gets 0666 less the umask.
+//   group; a new file is made as any program makes one (0666 less the umask, or as the
+//   folder's default ACL says).
 // - The new file takes the old one's extended attributes, its POSIX ACL among them.
 // - The target is written in place (truncated, written, synced) when it has more than one
 //   hard link, when its folder takes no new file, or when its owner, group or extended
@@ -38,13 +39,16 @@ std::string FindUnfinishedWrite(const std::string& path);
 void DiscardUnfinishedWrites(const std::string& path);
 
 // What tells one state of a file from another: a save by rename makes a new inode, a write
-// in place a new size or modification time.
+// in place a new size or modification time, and every change a new change time, which a
+// program may not set back as it may the modification time.
 struct FileStamp {
     uint64_t device = 0;
     uint64_t inode = 0;
     int64_t size = 0;
     int64_t modifiedSeconds = 0;
     int64_t modifiedNanoseconds = 0;
+    int64_t changedSeconds = 0;
+    int64_t changedNanoseconds = 0;
     bool operator==(const FileStamp&) const = default;
 };
 // The stamp of the file `path` names (links followed); nothing when it cannot be looked at.

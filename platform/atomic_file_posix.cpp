@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "platform/atomic_file.h"
@@ -38,12 +39,6 @@ std::string FolderOf(const std::string& path) {
 std::string NameOf(const std::string& path) {
     auto slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-mode_t CurrentUmask() {
-    mode_t mask = umask(0);
-    umask(mask);
-    return mask;
 }
 
 // The kernel's rule for links in a shared folder (fs.protected_symlinks), kept here because
@@ -165,6 +160,31 @@ bool CopyAttributes(int from, int to) {
     return true;
 }
 
+// A new file `prefix` + six letters or digits + `suffix` in `folder`, made with `mode` as the
+// kernel takes it (less the umask, or as the folder's default ACL says), and locked.
+UniqueFile CreateUniqueFileWithMode(const std::string& folder, const std::string& prefix,
+                                    const std::string& suffix, mode_t mode) {
+    static constexpr char kLetters[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::random_device random;
+    UniqueFile made;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string unique(6, ' ');
+        for (char& c : unique) c = kLetters[random() % (sizeof kLetters - 1)];
+        made.path = folder + "/" + prefix + unique + suffix;
+        made.fd = open(made.path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (made.fd >= 0 || errno != EEXIST) break;
+    }
+    if (made.fd < 0) {
+        made.reason = std::strerror(errno);
+        made.refused = true;
+        made.path.clear();
+        return made;
+    }
+    (void)flock(made.fd, LOCK_EX | LOCK_NB);
+    return made;
+}
+
 }  // namespace
 
 std::string ErrnoReason(int err) { return std::strerror(err); }
@@ -195,17 +215,7 @@ std::string Shortened(const std::string& name, size_t units) { return name.subst
 
 UniqueFile CreateUniqueFile(const std::string& folder, const std::string& prefix,
                             const std::string& suffix) {
-    UniqueFile made;
-    std::string pattern = folder + "/" + prefix + "XXXXXX" + suffix;
-    made.fd = mkostemps(pattern.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
-    if (made.fd < 0) {
-        made.reason = std::strerror(errno);
-        made.refused = true;
-        return made;
-    }
-    made.path = pattern;
-    (void)flock(made.fd, LOCK_EX | LOCK_NB);
-    return made;
+    return CreateUniqueFileWithMode(folder, prefix, suffix, 0600);
 }
 
 bool IsUniquePart(std::string_view part) {
@@ -315,8 +325,10 @@ bool SaveBeside(const std::string& path, SaveTarget& target, std::string_view by
     const std::string folder = FolderOf(target.path);
     const std::string name = NameOf(target.path);
     RemoveLeftovers(folder, name);
-    UniqueFile made =
-        CreateUniqueFile(folder, TempPrefix(name) + std::to_string(getpid()) + "-", "");
+    // A new file is made as the kernel makes any (touch's mode, the folder's default ACL);
+    // one that takes an old file's place is made private and given its owner, mode and ACL.
+    UniqueFile made = CreateUniqueFileWithMode(
+        folder, TempPrefix(name) + std::to_string(getpid()) + "-", "", target.exists ? 0600 : 0666);
     if (made.fd < 0) {
         if (target.exists) return false;
         throw FileError(FileError::Action::Write, path, made.reason);
@@ -334,20 +346,18 @@ bool SaveBeside(const std::string& path, SaveTarget& target, std::string_view by
         return false;
     };
 
-    mode_t mode = 0666 & ~CurrentUmask();
     if (target.exists) {
         struct stat st {};
         if (fstat(fd, &st) != 0) abandon(errno);
         if ((st.st_uid != target.owner || st.st_gid != target.group) &&
             fchown(fd, target.owner, target.group) != 0)
             return giveUp();
-        mode = target.mode;
+        // After the owner: a change of owner clears the set-id bits.
+        if (fchmod(fd, target.mode) != 0) abandon(errno);
+        // After the mode, which would rewrite an ACL's mask. What cannot be copied would be
+        // lost or would widen access: the caller writes in place instead.
+        if (!CopyAttributes(target.file.get(), fd)) return giveUp();
     }
-    // After the owner: a change of owner clears the set-id bits.
-    if (fchmod(fd, mode) != 0) abandon(errno);
-    // After the mode, which would rewrite an ACL's mask. What cannot be copied would be lost
-    // or would widen access: the caller writes in place instead.
-    if (target.exists && !CopyAttributes(target.file.get(), fd)) return giveUp();
     if (!WriteAll(fd, bytes)) abandon(errno);
     if (Sync(fd) != 0) abandon(errno);
     RunBeforeRenameHook(temp);
@@ -367,7 +377,8 @@ using namespace file_system;
 std::optional<FileStamp> StampOf(const std::string& path) {
     struct stat st {};
     if (path.empty() || stat(path.c_str(), &st) != 0) return std::nullopt;
-    return FileStamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+    return FileStamp{st.st_dev,          st.st_ino,         st.st_size,        st.st_mtim.tv_sec,
+                     st.st_mtim.tv_nsec, st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
 }
 
 int OpenRegularFile(const std::string& path) {

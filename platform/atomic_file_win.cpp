@@ -329,14 +329,24 @@ using namespace file_system;
 
 std::optional<FileStamp> StampOf(const std::string& path) {
     if (path.empty()) return std::nullopt;
-    const std::optional<BY_HANDLE_FILE_INFORMATION> info = InformationOf(WideOf(path));
-    if (!info) return std::nullopt;
-    // The last write in 100 ns steps since 1601, the same instant whatever the epoch.
-    const uint64_t ticks = TicksOf(info->ftLastWriteTime);
-    return FileStamp{
-        info->dwVolumeSerialNumber, (uint64_t{info->nFileIndexHigh} << 32) | info->nFileIndexLow,
-        static_cast<int64_t>((uint64_t{info->nFileSizeHigh} << 32) | info->nFileSizeLow),
-        static_cast<int64_t>(ticks / 10000000), static_cast<int64_t>(ticks % 10000000) * 100};
+    Handle h(CreateFileW(WideOf(path).c_str(), 0,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    BY_HANDLE_FILE_INFORMATION info{};
+    FILE_BASIC_INFO basic{};
+    if (!h.valid() || !GetFileInformationByHandle(h.get(), &info) ||
+        !GetFileInformationByHandleEx(h.get(), FileBasicInfo, &basic, sizeof basic))
+        return std::nullopt;
+    // Times in 100 ns steps since 1601, the same instant whatever the epoch.
+    const uint64_t written = TicksOf(info.ftLastWriteTime);
+    const uint64_t changed = static_cast<uint64_t>(basic.ChangeTime.QuadPart);
+    return FileStamp{info.dwVolumeSerialNumber,
+                     (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow,
+                     static_cast<int64_t>((uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow),
+                     static_cast<int64_t>(written / 10000000),
+                     static_cast<int64_t>(written % 10000000) * 100,
+                     static_cast<int64_t>(changed / 10000000),
+                     static_cast<int64_t>(changed % 10000000) * 100};
 }
 
 int OpenRegularFile(const std::string& path) {

@@ -162,19 +162,23 @@ TEST_F(AtomicFile, ALinkOfAnotherUserInASharedFolderIsRefused) {
         std::string link;
         std::string pointsTo;
         uid_t owner;
+        gid_t group;
         std::string saved;  // what saving through link (or a file below it) does
     } cases[] = {
-        {"shared/theirs", own, other, kForeignLinkInSharedFolder},
-        {"shared/mine", own, kNobody, "saved"},
-        {"shared/folders", own, 0, "saved"},
-        {"open/theirs", own, other, "saved"},
-        {"shared/dir/form.zrg", Path("real"), other, kForeignLinkInSharedFolder},
+        {"shared/theirs", own, other, other, kForeignLinkInSharedFolder},
+        {"shared/mine", own, kNobody, kNobody, "saved"},
+        {"shared/folders", own, 0, 0, "saved"},
+        // The owner counts, never the group.
+        {"shared/theirs-in-folder-group", own, other, 0, kForeignLinkInSharedFolder},
+        {"shared/folders-other-group", own, 0, other, "saved"},
+        {"open/theirs", own, other, other, "saved"},
+        {"shared/dir/form.zrg", Path("real"), other, other, kForeignLinkInSharedFolder},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.link);
         const std::string link = Path(c.link.substr(0, c.link.find('/', 7)));
         ASSERT_EQ(symlink(c.pointsTo.c_str(), link.c_str()), 0);
-        ASSERT_EQ(lchown(link.c_str(), c.owner, c.owner), 0);
+        ASSERT_EQ(lchown(link.c_str(), c.owner, c.group), 0);
         const std::string target = c.pointsTo == own ? own : Path("real/form.zrg");
         const std::string before = ReadBytes(target);
         EXPECT_EQ(AsNobody([&] { return Save(Path(c.link), "new"); }), c.saved);
@@ -192,7 +196,8 @@ TEST_F(AtomicFile, ALinkOfAnotherUserInASharedFolderIsRefused) {
         quendal::testing::WriteBytes(target, before);
     }
     EXPECT_EQ(Entries(dir_ / "shared"),
-              (std::vector<std::string>{"dir", "folders", "mine", "theirs"}));
+              (std::vector<std::string>{"dir", "folders", "folders-other-group", "mine", "theirs",
+                                        "theirs-in-folder-group"}));
 }
 
 // Each relative target counts from the folder of the link that holds it, also when that folder
@@ -384,6 +389,98 @@ TEST_F(AtomicFile, NewFilesGet0666LessTheUmask) {
     }
 }
 
+// In a folder with a default ACL a new file is what the kernel makes of any new file there
+// (as `touch` makes it): the default entries, and a mask from the default mask and 0666, the
+// umask not asked. Nothing after the creation narrows it again.
+TEST_F(AtomicFile, ANewFileTakesTheFolderDefaultAclAsTouchWould) {
+    // user::rwx user:4321:rw- group::r-x mask::rwx other::r--
+    const std::string inherited = Acl({{0x01, 7, kAnyone},
+                                       {0x02, 6, 4321},
+                                       {0x04, 5, kAnyone},
+                                       {0x10, 7, kAnyone},
+                                       {0x20, 4, kAnyone}});
+    if (setxattr(dir_.c_str(), "system.posix_acl_default", inherited.data(), inherited.size(), 0) !=
+        0)
+        GTEST_SKIP() << "no POSIX ACLs here: " << std::strerror(errno);
+    for (mode_t mask : {022, 077}) {
+        SCOPED_TRACE(mask);
+        const std::string touched = Path("touched-" + std::to_string(mask));
+        const std::string saved = Path("saved-" + std::to_string(mask));
+        EXPECT_EQ(AsNobody([&] {
+                      umask(mask);
+                      const int fd = open(touched.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+                      if (fd < 0) return std::string(std::strerror(errno));
+                      close(fd);
+                      return Save(saved, "new");
+                  }),
+                  "saved");
+        EXPECT_EQ(StatOf(saved).st_mode & 07777, StatOf(touched).st_mode & 07777);
+        EXPECT_EQ(StatOf(saved).st_mode & 07777, 0664u) << "the group bits are the mask, rw-";
+        EXPECT_EQ(Attribute(saved, "system.posix_acl_access"),
+                  Attribute(touched, "system.posix_acl_access"));
+        // Saved again, it keeps what it was given.
+        EXPECT_EQ(AsNobody([&] { return Save(saved, "again"); }), "saved");
+        EXPECT_EQ(Attribute(saved, "system.posix_acl_access"),
+                  Attribute(touched, "system.posix_acl_access"));
+        EXPECT_EQ(StatOf(saved).st_mode & 07777, 0664u);
+    }
+}
+
+// In place, with the modification time put back as it was.
+void RewriteKeepingTheTime(const std::string& path, const std::string& bytes) {
+    const struct stat before = StatOf(path);
+    quendal::testing::WriteBytes(path, bytes);
+    const timespec back[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), back, 0), 0);
+}
+
+// What another program may do to a file, and what of the stamp tells it: the change time tells
+// every change, also one whose modification time was put back.
+TEST_F(AtomicFile, AStampTellsEachChangeAnotherProgramMakes) {
+    const struct {
+        const char* change;
+        void (*make)(const std::string& path);
+        bool sameInode, sameSize;
+        std::optional<bool> sameModified;  // a new file may have the same time, or not
+    } cases[] = {
+        {"rewritten in place, its time put back",
+         [](const std::string& path) { RewriteKeepingTheTime(path, "OLD CONTENTS"); }, true, true,
+         true},
+        {"appended to, its time put back",
+         [](const std::string& path) { RewriteKeepingTheTime(path, "old contents and more"); },
+         true, false, true},
+        {"replaced by rename",
+         [](const std::string& path) {
+             const std::string other = path + ".new";
+             quendal::testing::WriteBytes(other, "OLD CONTENTS");
+             ASSERT_EQ(rename(other.c_str(), path.c_str()), 0);
+         },
+         false, true, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        const std::string path = Make("f.zrg", "old contents");
+        const std::optional<FileStamp> before = StampOf(path);
+        ASSERT_TRUE(before.has_value());
+        EXPECT_EQ(StampOf(path), before) << "nothing changed";
+        EXPECT_EQ(before->size, 12);
+        EXPECT_EQ(before->inode, StatOf(path).st_ino);
+        c.make(path);
+        const std::optional<FileStamp> after = StampOf(path);
+        ASSERT_TRUE(after.has_value());
+        EXPECT_NE(after, before);
+        EXPECT_EQ(after->inode == before->inode, c.sameInode);
+        EXPECT_EQ(after->size == before->size, c.sameSize);
+        if (c.sameModified) {
+            EXPECT_EQ(after->modifiedSeconds == before->modifiedSeconds &&
+                          after->modifiedNanoseconds == before->modifiedNanoseconds,
+                      *c.sameModified);
+        }
+        fs::remove(path);
+    }
+    EXPECT_FALSE(StampOf(Path("f.zrg")).has_value());
+}
+
 TEST_F(AtomicFile, OnlyCertainLeftoversOfOursAreRemoved) {
     Make("f.zrg", "old");
     const std::string dead = std::to_string(DeadPid());
@@ -506,20 +603,35 @@ TEST_F(SyncSeam, AFailedSyncIsReportedAndLosesNothing) {
 }
 
 // In place, the old contents sit synced in the state folder before the file is cut, and go
-// only once the new contents are synced.
+// only once the new contents are synced. Meanwhile the copy is the running save's: no lookup
+// offers it, and no other save of the file removes it.
+std::string savingPath;
 TEST_F(SyncSeam, InPlaceTheOldContentsAreKeptUntilTheNewAreSynced) {
     const std::string path = Make("f.zrg", "old");
     ASSERT_EQ(link(path.c_str(), Path("g.zrg").c_str()), 0);
     SetBeforeRenameHookForTesting(nullptr);
     keptFolder = fs::path(stateHome_.path()) / "quendal";
+    savingPath = Path("g.zrg");
     SetSyncForTesting([](int fd) {
         const int rc = RecordingSync(fd);
         events.back() += " kept " + std::to_string(quendal::testing::EntriesIn(keptFolder));
+        if (events.size() == 3) {
+            events.back() +=
+                FindUnfinishedWrite(savingPath).empty() ? ", none offered" : ", offered";
+            // Another program's save of the same file, as it ends whole.
+            quendal::testing::InChild([] {
+                SetSyncForTesting(nullptr);
+                DiscardUnfinishedWrites(savingPath);
+                return std::string();
+            });
+            events.back() +=
+                " and " + std::to_string(quendal::testing::EntriesIn(keptFolder)) + " left";
+        }
         return rc;
     });
     SaveFile(path, "twelve bytes");
     EXPECT_EQ(events, (std::vector<std::string>{"sync copy 3 kept 1", "sync quendal 0 kept 1",
-                                                "sync f.zrg 12 kept 1"}));
+                                                "sync f.zrg 12 kept 1, none offered and 1 left"}));
     EXPECT_EQ(ReadBytes(Path("g.zrg")), "twelve bytes");
     EXPECT_EQ(Kept(), std::vector<std::string>{});
     EXPECT_TRUE(FindUnfinishedWrite(path).empty());

@@ -115,6 +115,26 @@ TEST(WindowsFiles, AStampTellsOneStateOfAFileFromAnother) {
     ASSERT_TRUE(inPlace && replaced);
     EXPECT_EQ(inPlace->inode, first->inode);
     EXPECT_NE(replaced->inode, first->inode);
+    // The same bytes written in place: the last write tells.
+    EXPECT_FALSE(inPlace->modifiedSeconds == first->modifiedSeconds &&
+                 inPlace->modifiedNanoseconds == first->modifiedNanoseconds);
+    // Another program rewrites it in place, same size, and puts the last write back.
+    testing::WriteBytes(PathOf(path), "FIRST");
+    HANDLE h = CreateFileW(PathOf(path).c_str(), FILE_WRITE_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    const uint64_t ticks = static_cast<uint64_t>(replaced->modifiedSeconds) * 10000000 +
+                           static_cast<uint64_t>(replaced->modifiedNanoseconds) / 100;
+    const FILETIME back{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+    ASSERT_TRUE(SetFileTime(h, nullptr, nullptr, &back));
+    CloseHandle(h);
+    const std::optional<FileStamp> setBack = StampOf(path);
+    ASSERT_TRUE(setBack.has_value());
+    EXPECT_EQ(setBack->inode, replaced->inode);
+    EXPECT_EQ(setBack->size, replaced->size);
+    EXPECT_EQ(setBack->modifiedSeconds, replaced->modifiedSeconds);
+    EXPECT_EQ(setBack->modifiedNanoseconds, replaced->modifiedNanoseconds);
+    EXPECT_NE(setBack, replaced);
 }
 
 int g_syncs = 0;

@@ -99,9 +99,31 @@ void RewrittenInPlace(const std::string& path, const std::string& bytes) {
     }
 }
 
+// Same inode, same size, and the modification time put back as it was: only the change time,
+// which no program of the user's can set, tells.
+void RewrittenWithItsTimeSetBack(const std::string& path, const std::string& bytes) {
+    struct stat before {};
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    const timespec back[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), back, 0), 0);
+    struct stat after {};
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    ASSERT_EQ(after.st_ino, before.st_ino);
+    ASSERT_EQ(after.st_size, before.st_size);
+    ASSERT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+}
+
 TEST_F(FormFileSafety, AFileChangedElsewhereIsOverwrittenOnlyWhenTheUserSaysSo) {
-    for (auto change : {&ReplacedByRename, &RewrittenInPlace}) {
-        SCOPED_TRACE(change == &ReplacedByRename ? "replaced by rename" : "rewritten in place");
+    const struct {
+        const char* name;
+        void (*change)(const std::string&, const std::string&);
+    } changes[] = {{"replaced by rename", &ReplacedByRename},
+                   {"rewritten in place", &RewrittenInPlace},
+                   {"rewritten with its time set back", &RewrittenWithItsTimeSetBack}};
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
         const std::string path = File("form.zrg");
         SaveFile(path, FormBytes("Mine"));
         CFormDlg& dlg = Start();
