@@ -10,6 +10,7 @@
 #include "cli/convert.h"
 #include "form/submission_mail.h"
 #include "form/template_search.h"
+#include "mail/mail_delivery.h"
 #include "mail/mail_request.h"
 #include "mail/mail_server_setting.h"
 #include "mail/oauth.h"
@@ -79,29 +80,163 @@ std::optional<std::string> AskPassword(const std::string& user, const std::strin
     return password;
 }
 
-// The provider of --oauth and the options that go with it; a usage error's words, or "".
-std::string OAuthProviderFrom(const ParsedArgs& parsed, const std::string& caFile,
-                              OAuthProvider& provider) {
-    std::optional<OAuthPreset> preset = ParseOAuthPreset(*parsed.Value("--oauth"));
-    if (!preset) return "--oauth takes google, microsoft or other";
-    provider = PresetProvider(*preset);
-    if (const std::string* url = parsed.Value("--auth-url")) provider.authorizationUrl = *url;
-    if (const std::string* url = parsed.Value("--token-url")) provider.tokenUrl = *url;
-    if (const std::string* scope = parsed.Value("--scope")) provider.scope = *scope;
-    if (const std::string* id = parsed.Value("--client-id")) provider.clientId = *id;
-    provider.caFile = caFile;
-    if (provider.clientId.empty()) return "--oauth needs --client-id";
-    if (provider.authorizationUrl.empty() || provider.tokenUrl.empty() || provider.scope.empty()) {
-        return "--oauth other needs --auth-url, --token-url and --scope";
-    }
-    return {};
-}
-
 // Where the person signs in: the address on standard error, as a browser cannot be assumed.
 void PrintSignInAddress(const std::string& address, std::chrono::milliseconds limit) {
     PrintError("open this address in a browser and sign in (waiting " +
                std::to_string((limit.count() + 999) / 1000) + " s):");
     WriteAll(2, address + "\n");
+}
+
+// What the command line asks for: the options are the settings the window keeps in its ini.
+struct SendOptions {
+    MailSettings settings;
+    std::optional<uint16_t> port;
+    std::chrono::milliseconds deadline = kDefaultMailDeadline;
+    OAuthBounds bounds;
+    const std::string* passwordFile = nullptr;
+    const std::string* clientSecretFile = nullptr;
+};
+
+const char* const kOAuthOnlyOptions[] = {"--client-id",          "--auth-url",
+                                         "--token-url",          "--scope",
+                                         "--client-secret-file", "--sign-in-timeout"};
+
+// The options' values, each checked on its own; UsageError for a wrong one.
+SendOptions ReadSendOptions(const ParsedArgs& parsed) {
+    if (parsed.positionals.size() != 1) throw UsageError(kSendCommand, "expects one form file");
+    SendOptions options;
+    MailSettings& settings = options.settings;
+    const std::string* server = parsed.Value("--server");
+    if (!server || server->empty()) throw UsageError(kSendCommand, "--server is required");
+    settings.server = *server;
+    if (const std::string* text = parsed.Value("--security")) {
+        if (!ParseMailSecurity(*text)) {
+            throw UsageError(kSendCommand, "--security takes none, starttls or tls");
+        }
+        settings.security = *text;
+    }
+    if (const std::string* text = parsed.Value("--port")) {
+        options.port = ParsePort(*text);
+        if (!options.port) throw UsageError(kSendCommand, "--port takes a number from 1 to 65535");
+    }
+    if (const std::string* text = parsed.Value("--timeout")) {
+        const auto timeout = ParseTimeout(*text);
+        if (!timeout) throw UsageError(kSendCommand, "--timeout takes a number of seconds above 0");
+        options.deadline = *timeout;
+    }
+    options.bounds.exchange = options.deadline;
+    if (const std::string* user = parsed.Value("--user")) settings.user = *user;
+    if (const std::string* ca = parsed.Value("--ca-file")) settings.caFile = *ca;
+    options.passwordFile = parsed.Value("--password-file");
+    if (options.passwordFile && settings.user.empty()) {
+        throw UsageError(kSendCommand, "--password-file needs --user");
+    }
+    const std::string* oauth = parsed.Value("--oauth");
+    if (!oauth) {
+        for (const char* name : kOAuthOnlyOptions) {
+            if (parsed.Value(name)) {
+                throw UsageError(kSendCommand, std::string(name) + " needs --oauth");
+            }
+        }
+        return options;
+    }
+    settings.signIn = "oauth";
+    settings.oauthProvider = *oauth;
+    if (const std::string* id = parsed.Value("--client-id")) settings.oauthClientId = *id;
+    if (const std::string* url = parsed.Value("--auth-url")) settings.oauthAuthUrl = *url;
+    if (const std::string* url = parsed.Value("--token-url")) settings.oauthTokenUrl = *url;
+    if (const std::string* scope = parsed.Value("--scope")) settings.oauthScope = *scope;
+    options.clientSecretFile = parsed.Value("--client-secret-file");
+    if (options.passwordFile) throw UsageError(kSendCommand, "--oauth takes no --password-file");
+    if (const std::string* text = parsed.Value("--sign-in-timeout")) {
+        const auto limit = ParseTimeout(*text);
+        if (!limit) {
+            throw UsageError(kSendCommand, "--sign-in-timeout takes a number of seconds above 0");
+        }
+        options.bounds.browser = *limit;
+    }
+    return options;
+}
+
+// The route of the settings, checked as the window checks them; a wrong one is a usage error
+// that names its option. An address that is not https:// is the mail layer's own refusal.
+MailRoute RouteOf(const SendOptions& options) {
+    if (std::optional<MailSettingsProblem> problem = CheckMailSettings(options.settings)) {
+        const char* usage = nullptr;
+        switch (problem->fault) {
+            case MailSettingFault::Security:
+                usage = "--security takes none, starttls or tls";
+                break;
+            case MailSettingFault::SignIn:
+            case MailSettingFault::OAuthProvider:
+                usage = "--oauth takes google, microsoft or other";
+                break;
+            case MailSettingFault::OAuthClientId:
+                usage = "--oauth needs --client-id";
+                break;
+            case MailSettingFault::OAuthAuthUrl:
+            case MailSettingFault::OAuthTokenUrl:
+            case MailSettingFault::OAuthScope:
+                usage = "--oauth other needs --auth-url, --token-url and --scope";
+                break;
+            case MailSettingFault::OAuthPlainRoute:
+                usage = "--oauth needs --security starttls or tls";
+                break;
+            case MailSettingFault::OAuthWithoutUser:
+                usage = "--oauth needs --user (the account's mail address)";
+                break;
+            case MailSettingFault::OAuthAuthHttps:
+            case MailSettingFault::OAuthTokenHttps:
+                throw problem->error;
+        }
+        throw UsageError(kSendCommand, usage);
+    }
+    MailRoute route = ResolveMailSettings(options.settings);
+    if (options.port) route.account.server = route.account.server.WithPort(*options.port);
+    return route;
+}
+
+// zrgtool's way of asking: the password from its file or the terminal, the sign-in address on
+// standard error, the exchange on this thread; nothing is kept.
+class TerminalAsker : public MailAsker {
+  public:
+    explicit TerminalAsker(const SendOptions& options) : options_(options) {}
+
+    std::optional<std::string> Password(const MailAccount& account) override {
+        if (options_.passwordFile) return ReadPasswordFile(*options_.passwordFile);
+        if (auto asked = AskPassword(account.user, account.server.text())) return asked;
+        throw UsageError(kSendCommand,
+                         "--user needs --password-file when there is no terminal to ask on");
+    }
+    bool PasswordUsed(const MailAccount&, const std::optional<MailException>&) override {
+        return true;
+    }
+    OAuthGrant SignIn(const OAuthProvider& provider, const std::string&) override {
+        const std::chrono::milliseconds limit = options_.bounds.browser;
+        return SignInWithBrowser(
+            provider, [limit](const std::string& address) { PrintSignInAddress(address, limit); },
+            options_.bounds, nullptr);
+    }
+    void Exchange(const std::function<void(const MailCancel*)>& work) override { work(nullptr); }
+
+  private:
+    const SendOptions& options_;
+};
+
+// The mail went: a record that cannot be kept is said, and the exit stays a success.
+void KeepInSentRecord(const MailReceipt& receipt, const MailRequest& request,
+                      const FormRecord& record) {
+    const std::string sentFolder = SentFolder(UserDataFolder(TemplatePlaces::FromEnvironment()));
+    try {
+        if (sentFolder.empty())
+            throw FileError(FileError::Action::Write, "the data folder",
+                            "neither XDG_DATA_HOME nor HOME is set");
+        KeepSentMail(sentFolder, receipt, request.to, !IsNewRegistration(record.kind),
+                     std::string(TextOf(record.name)));
+    } catch (const FileError& e) {
+        PrintError("warning: the mail was sent, but not kept in the sent record: " +
+                   std::string(e.what()));
+    }
 }
 
 int Run(const Args& args) {
@@ -113,70 +248,8 @@ int Run(const Args& args) {
         specs.push_back({name, nullptr, true});
     }
     const ParsedArgs parsed = ParseArgs(kSendCommand, args, specs);
-    if (parsed.positionals.size() != 1) throw UsageError(kSendCommand, "expects one form file");
-    const std::string* serverOption = parsed.Value("--server");
-    if (!serverOption || serverOption->empty()) {
-        throw UsageError(kSendCommand, "--server is required");
-    }
-    // The options are the settings the window keeps in its ini, and make the account the same way.
-    MailSettings settings;
-    settings.server = *serverOption;
-    if (const std::string* text = parsed.Value("--security")) {
-        if (!ParseMailSecurity(*text)) {
-            throw UsageError(kSendCommand, "--security takes none, starttls or tls");
-        }
-        settings.security = *text;
-    }
-    std::optional<uint16_t> port;
-    if (const std::string* text = parsed.Value("--port")) {
-        port = ParsePort(*text);
-        if (!port) throw UsageError(kSendCommand, "--port takes a number from 1 to 65535");
-    }
-    std::chrono::milliseconds deadline = kDefaultMailDeadline;
-    if (const std::string* text = parsed.Value("--timeout")) {
-        const auto timeout = ParseTimeout(*text);
-        if (!timeout) throw UsageError(kSendCommand, "--timeout takes a number of seconds above 0");
-        deadline = *timeout;
-    }
-    if (const std::string* user = parsed.Value("--user")) settings.user = *user;
-    if (const std::string* ca = parsed.Value("--ca-file")) settings.caFile = *ca;
-    const std::string* passwordFile = parsed.Value("--password-file");
-    if (passwordFile && settings.user.empty()) {
-        throw UsageError(kSendCommand, "--password-file needs --user");
-    }
-    MailAccount account = AccountFromSettings(settings);
-    if (port) account.server = account.server.WithPort(*port);
-    std::optional<OAuthProvider> oauth;
-    OAuthBounds bounds;
-    bounds.exchange = deadline;
-    if (parsed.Value("--oauth")) {
-        oauth.emplace();
-        if (std::string error = OAuthProviderFrom(parsed, account.caFile, *oauth); !error.empty()) {
-            throw UsageError(kSendCommand, error);
-        }
-        if (account.user.empty()) {
-            throw UsageError(kSendCommand, "--oauth needs --user (the account's mail address)");
-        }
-        if (passwordFile) throw UsageError(kSendCommand, "--oauth takes no --password-file");
-        if (account.security == MailSecurity::None) {
-            throw UsageError(kSendCommand, "--oauth needs --security starttls or tls");
-        }
-        if (const std::string* text = parsed.Value("--sign-in-timeout")) {
-            const auto limit = ParseTimeout(*text);
-            if (!limit) {
-                throw UsageError(kSendCommand,
-                                 "--sign-in-timeout takes a number of seconds above 0");
-            }
-            bounds.browser = *limit;
-        }
-    } else {
-        for (const char* name : {"--client-id", "--client-secret-file", "--auth-url", "--token-url",
-                                 "--scope", "--sign-in-timeout"}) {
-            if (parsed.Value(name)) {
-                throw UsageError(kSendCommand, std::string(name) + " needs --oauth");
-            }
-        }
-    }
+    const SendOptions options = ReadSendOptions(parsed);
+    MailRoute route = RouteOf(options);
 
     // The whole text first: a form or template that cannot be read sends nothing.
     ConvertInput input = ReadConvertInput(ConvertRequestFrom(parsed, parsed.positionals[0]));
@@ -187,55 +260,20 @@ int Run(const Args& args) {
         PrintError(std::string(e.what()) + "; nothing was sent");
         return kExitIo;
     }
-
-    if (oauth) {
-        if (const std::string* secretFile = parsed.Value("--client-secret-file")) {
-            oauth->clientSecret = ReadPasswordFile(*secretFile);
-        }
-    } else if (!account.user.empty()) {
-        if (passwordFile) {
-            account.password = ReadPasswordFile(*passwordFile);
-        } else if (auto asked = AskPassword(account.user, account.server.text())) {
-            account.password = std::move(*asked);
-        } else {
-            throw UsageError(kSendCommand,
-                             "--user needs --password-file when there is no terminal to ask on");
-        }
+    if (route.provider && options.clientSecretFile) {
+        route.provider->clientSecret = ReadPasswordFile(*options.clientSecretFile);
     }
 
     MailRequest request =
-        MailRequest::Carrying(MakeSubmissionMail(input.record, std::move(body)), account);
-    request.deadline = deadline;
-    request.connectTimeout = std::min(deadline, kDefaultConnectTimeout);
-    MailReceipt receipt;
-    if (oauth) {
-        // Signed in afresh each time: zrgtool keeps no token, as it keeps no password.
-        OAuthGrant grant = SignInWithBrowser(
-            *oauth,
-            [&bounds](const std::string& address) { PrintSignInAddress(address, bounds.browser); },
-            bounds, nullptr);
-        WithAccessToken(
-            *oauth, grant,
-            [&request, &receipt](const std::string& token) {
-                request.account.accessToken = token;
-                receipt = request.Send();
-            },
-            deadline, nullptr);
-    } else {
-        receipt = request.Send();
-    }
-    // The mail went: a record that cannot be kept is said, and the exit stays a success.
-    const std::string sentFolder = SentFolder(UserDataFolder(TemplatePlaces::FromEnvironment()));
-    try {
-        if (sentFolder.empty())
-            throw FileError(FileError::Action::Write, "the data folder",
-                            "neither XDG_DATA_HOME nor HOME is set");
-        KeepSentMail(sentFolder, receipt, request.to, !IsNewRegistration(input.record.kind),
-                     std::string(TextOf(input.record.name)));
-    } catch (const FileError& e) {
-        PrintError("warning: the mail was sent, but not kept in the sent record: " +
-                   std::string(e.what()));
-    }
+        MailRequest::Carrying(MakeSubmissionMail(input.record, std::move(body)), route.account);
+    request.deadline = options.deadline;
+    request.connectTimeout = std::min(options.deadline, kDefaultConnectTimeout);
+    // Signed in afresh each time: zrgtool keeps no token, as it keeps no password.
+    OAuthSession session;
+    TerminalAsker asker(options);
+    bool kept = true;
+    const std::optional<MailReceipt> receipt = DeliverMail(route, request, asker, session, kept);
+    if (receipt) KeepInSentRecord(*receipt, request, input.record);
     return kExitOk;
 }
 

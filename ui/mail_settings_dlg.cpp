@@ -217,36 +217,34 @@ std::optional<MailSettings> CMailSettingsDlg::FieldsToSettings() {
                                       field.edit == scopeEdit);
             *field.value = presetField ? std::string() : text.toStdString();
         }
-        if (result.oauthClientId.empty()) {
-            Complain(clientIdEdit,
-                     QStringLiteral("ﾌﾟﾛﾊﾞｲﾀﾞｰに登録したｱﾌﾟﾘｹｰｼｮﾝのｸﾗｲｱﾝﾄIDを入力してください。"));
-            return std::nullopt;
+    }
+    // The rules every send road holds the settings to, said at the field each names.
+    if (const std::optional<MailSettingsProblem> problem = CheckMailSettings(result)) {
+        const char* const https = "認可URLとﾄｰｸﾝURLは https:// で始まるｱﾄﾞﾚｽを入力してください。";
+        const struct {
+            MailSettingFault fault;
+            QWidget* field;
+            const char* text;
+        } said[] = {
+            {MailSettingFault::Security, securityList, "接続の保護を選んでください。"},
+            {MailSettingFault::SignIn, signInList, "ｻｲﾝｲﾝの方法を選んでください。"},
+            {MailSettingFault::OAuthProvider, signInList, "ｻｲﾝｲﾝの方法を選んでください。"},
+            {MailSettingFault::OAuthClientId, clientIdEdit,
+             "ﾌﾟﾛﾊﾞｲﾀﾞｰに登録したｱﾌﾟﾘｹｰｼｮﾝのｸﾗｲｱﾝﾄIDを入力してください。"},
+            {MailSettingFault::OAuthAuthUrl, authUrlEdit, https},
+            {MailSettingFault::OAuthAuthHttps, authUrlEdit, https},
+            {MailSettingFault::OAuthTokenUrl, tokenUrlEdit, https},
+            {MailSettingFault::OAuthTokenHttps, tokenUrlEdit, https},
+            {MailSettingFault::OAuthScope, scopeEdit, "ｽｺｰﾌﾟを入力してください。"},
+            {MailSettingFault::OAuthPlainRoute, securityList,
+             "OAuth 2.0では接続の保護を「STARTTLS」か「SSL/TLS」にしてください。"},
+            {MailSettingFault::OAuthWithoutUser, userEdit,
+             "OAuth 2.0ではﾕｰｻﾞｰ名にｱｶｳﾝﾄのﾒｰﾙｱﾄﾞﾚｽを入力してください。"},
+        };
+        for (const auto& entry : said) {
+            if (entry.fault == problem->fault) Complain(entry.field, QString::fromUtf8(entry.text));
         }
-        if (preset == OAuthPreset::Other) {
-            for (QLineEdit* edit : {authUrlEdit, tokenUrlEdit}) {
-                if (!edit->text().trimmed().startsWith(QStringLiteral("https://"))) {
-                    Complain(edit,
-                             QStringLiteral(
-                                 "認可URLとﾄｰｸﾝURLは https:// で始まるｱﾄﾞﾚｽを入力してください。"));
-                    return std::nullopt;
-                }
-            }
-            if (result.oauthScope.empty()) {
-                Complain(scopeEdit, QStringLiteral("ｽｺｰﾌﾟを入力してください。"));
-                return std::nullopt;
-            }
-        }
-        if (security == MailSecurity::None) {
-            Complain(securityList,
-                     QStringLiteral(
-                         "OAuth 2.0では接続の保護を「STARTTLS」か「SSL/TLS」にしてください。"));
-            return std::nullopt;
-        }
-        if (result.user.empty()) {
-            Complain(userEdit,
-                     QStringLiteral("OAuth 2.0ではﾕｰｻﾞｰ名にｱｶｳﾝﾄのﾒｰﾙｱﾄﾞﾚｽを入力してください。"));
-            return std::nullopt;
-        }
+        return std::nullopt;
     }
 
     const std::string host = result.server;

@@ -254,5 +254,165 @@ TEST_F(MailServerSetting, UnknownSecurityIsRefusedNotTakenAsNone) {
     }
 }
 
+TEST(CheckMailSettings, NamesTheFirstWrongSettingInTheWindowsOrder) {
+    MailSettings base;
+    base.server = "smtp.example.jp";
+    base.security = "starttls";
+    base.user = "taro@example.jp";
+    base.signIn = "oauth";
+    base.oauthProvider = "other";
+    base.oauthClientId = "id";
+    base.oauthAuthUrl = "https://login.example.jp/authorize";
+    base.oauthTokenUrl = "https://login.example.jp/token";
+    base.oauthScope = "mail";
+    using F = MailSettingFault;
+    const struct {
+        std::vector<std::pair<std::string MailSettings::*, const char*>> changes;
+        std::optional<F> fault;
+        MailFailure kind;
+        const char* server;  // what the error names
+        const char* detail;
+    } cases[] = {
+        {{}, std::nullopt, {}, "", ""},
+        {{{&MailSettings::security, "ssl"}},
+         F::Security,
+         MailFailure::BadSetting,
+         "smtp.example.jp",
+         "MailSecurity=ssl"},
+        {{{&MailSettings::signIn, "kerberos"}},
+         F::SignIn,
+         MailFailure::BadSetting,
+         "smtp.example.jp",
+         "MailSignIn=kerberos"},
+        {{{&MailSettings::oauthProvider, "yahoo"}},
+         F::OAuthProvider,
+         MailFailure::BadSetting,
+         "smtp.example.jp",
+         "MailOAuthProvider=yahoo"},
+        {{{&MailSettings::oauthClientId, ""}},
+         F::OAuthClientId,
+         MailFailure::BadSetting,
+         "smtp.example.jp",
+         kOAuthIncomplete},
+        {{{&MailSettings::oauthAuthUrl, ""}},
+         F::OAuthAuthUrl,
+         MailFailure::BadSetting,
+         "smtp.example.jp",
+         kOAuthIncomplete},
+        {{{&MailSettings::oauthAuthUrl, "http://login.example.jp/authorize"}},
+         F::OAuthAuthHttps,
+         MailFailure::BadSetting,
+         "http://login.example.jp/authorize",
+         "the authorization address must be https://"},
+        {{{&MailSettings::oauthTokenUrl, ""}},
+         F::OAuthTokenUrl,
+         MailFailure::BadSetting,
+         "smtp.example.jp",
+         kOAuthIncomplete},
+        {{{&MailSettings::oauthTokenUrl, "https://"}},
+         F::OAuthTokenHttps,
+         MailFailure::BadSetting,
+         "https://",
+         "the token address must be https://"},
+        {{{&MailSettings::oauthScope, ""}},
+         F::OAuthScope,
+         MailFailure::BadSetting,
+         "smtp.example.jp",
+         kOAuthIncomplete},
+        {{{&MailSettings::security, "none"}},
+         F::OAuthPlainRoute,
+         MailFailure::BadSetting,
+         "smtp.example.jp",
+         kOAuthNeedsTls},
+        {{{&MailSettings::security, ""}},
+         F::OAuthPlainRoute,
+         MailFailure::BadSetting,
+         "smtp.example.jp",
+         kOAuthNeedsTls},
+        {{{&MailSettings::user, ""}},
+         F::OAuthWithoutUser,
+         MailFailure::SignInRequired,
+         "smtp.example.jp",
+         ""},
+        {{{&MailSettings::oauthClientId, ""}, {&MailSettings::security, "none"}},
+         F::OAuthClientId,
+         MailFailure::BadSetting,
+         "smtp.example.jp",
+         kOAuthIncomplete},
+        // A preset brings its own addresses and scope.
+        {{{&MailSettings::oauthProvider, "Google"},
+          {&MailSettings::oauthAuthUrl, ""},
+          {&MailSettings::oauthTokenUrl, ""},
+          {&MailSettings::oauthScope, ""}},
+         std::nullopt,
+         {},
+         "",
+         ""},
+        // A password may go on a plain route, and with no user there is no sign-in at all.
+        {{{&MailSettings::signIn, "password"},
+          {&MailSettings::security, "none"},
+          {&MailSettings::user, ""}},
+         std::nullopt,
+         {},
+         "",
+         ""},
+        {{{&MailSettings::signIn, ""}, {&MailSettings::oauthClientId, ""}},
+         std::nullopt,
+         {},
+         "",
+         ""},
+    };
+    for (const auto& c : cases) {
+        MailSettings settings = base;
+        std::string shown;
+        for (const auto& [field, value] : c.changes) {
+            settings.*field = value;
+            shown += std::string(value) + "; ";
+        }
+        const std::optional<MailSettingsProblem> problem = CheckMailSettings(settings);
+        ASSERT_EQ(problem.has_value(), c.fault.has_value()) << shown;
+        if (!problem) {
+            EXPECT_NO_THROW(ResolveMailSettings(settings)) << shown;
+            continue;
+        }
+        EXPECT_EQ(problem->fault, *c.fault) << shown;
+        EXPECT_EQ(problem->error.kind(), c.kind) << shown;
+        EXPECT_EQ(problem->error.server(), c.server) << shown;
+        EXPECT_EQ(problem->error.detail(), c.detail) << shown;
+        try {
+            ResolveMailSettings(settings);
+            ADD_FAILURE() << "resolved: " << shown;
+        } catch (const MailException& e) {
+            EXPECT_EQ(std::string(e.what()), problem->error.what()) << shown;
+        }
+    }
+}
+
+TEST(ResolveMailSettings, GivesTheAccountAndTheProviderOnce) {
+    MailSettings settings;
+    settings.server = "smtp.example.jp:2525";
+    settings.security = "TLS";
+    settings.user = "taro@example.jp";
+    settings.caFile = "/etc/private-ca.pem";
+    settings.signIn = "oauth";
+    settings.oauthProvider = "microsoft";
+    settings.oauthClientId = "id";
+    settings.oauthClientSecret = "app secret";
+    const MailRoute route = ResolveMailSettings(settings);
+    EXPECT_EQ(route.account.server.text(), "smtp.example.jp:2525");
+    EXPECT_EQ(route.account.port(), 2525);
+    EXPECT_EQ(route.account.security, MailSecurity::Tls);
+    EXPECT_EQ(route.account.user, "taro@example.jp");
+    EXPECT_EQ(route.account.caFile, "/etc/private-ca.pem");
+    EXPECT_TRUE(route.account.password.empty());
+    ASSERT_TRUE(route.provider);
+    EXPECT_EQ(route.provider->tokenUrl, PresetProvider(OAuthPreset::Microsoft).tokenUrl);
+    EXPECT_EQ(route.provider->clientSecret, "app secret");
+    EXPECT_EQ(route.provider->caFile, "/etc/private-ca.pem");
+
+    settings.signIn = "password";
+    EXPECT_FALSE(ResolveMailSettings(settings).provider);
+}
+
 }  // namespace
 }  // namespace quendal

@@ -160,6 +160,32 @@ TEST_F(KeyringOAuth, ARefreshTokenTheProviderNoLongerTakesMeansSigningInAgain) {
     EXPECT_EQ(sink.Mails().size(), 1u);
 }
 
+TEST_F(KeyringOAuth, ARefusedRefreshTokenIsForgottenThoughThePersonDoesNotSignInAgain) {
+    ASSERT_TRUE(PasswordKeyring::ForRefreshTokens().Store(
+        QStringLiteral("localhost"), QStringLiteral("taro@example.jp"), QStringLiteral("rt-old")));
+    prompts.onOpenUrl = nullptr;
+    auto seen = std::make_shared<SignInSeen>();
+    WatchSignIn(
+        seen, [](CSignInDlg* window) { QTest::mouseClick(window->cancelButton, Qt::LeftButton); });
+    EXPECT_EQ(Send(), QStringLiteral("送信を中止しました。ﾒｰﾙは送信されていません。"));
+    EXPECT_EQ(seen->windows, 1);
+    EXPECT_EQ(Stored().answer, KeyringAnswer::NotFound);
+    EXPECT_TRUE(sink.Mails().empty());
+}
+
+TEST_F(KeyringOAuth, APlainRouteIsRefusedBeforeTheBrowserOpens) {
+    for (const char* security : {"none", ""}) {
+        MailSettings settings = ReadMailSettings(ini);
+        settings.security = security;
+        ASSERT_NO_THROW(WriteMailSettings(ini, settings));
+        const QString text = Send();
+        EXPECT_TRUE(text.contains(QStringLiteral("「STARTTLS」(ポート587)"))) << text.toStdString();
+        EXPECT_TRUE(prompts.urls.empty()) << security;
+        EXPECT_TRUE(provider.Requests().empty()) << security;
+        EXPECT_TRUE(sink.SignIns().empty()) << security;
+    }
+}
+
 TEST_F(KeyringOAuth, CancelOrTheTimeLimitAtTheSignInSendsAndKeepsNothing) {
     PasswordKeyring::ForRefreshTokens().Forget(QStringLiteral("localhost"),
                                                QStringLiteral("taro@example.jp"));
