@@ -21,7 +21,7 @@
 #include "platform/program_io.h"
 #include "platform/user_folders.h"
 #include "ui/app_resources.h"
-#include "ui/form_dlg.h"
+#include "ui/form_window.h"
 #include "ui/quit_when_painted.h"
 #include "ui/system_font.h"
 
@@ -103,8 +103,8 @@ int CFormApp::Run(int& argc, char** argv) {
 
     // Where the settings live is chosen once, here; the windows are handed it.
     const SettingsFile settings = SettingsFile::OfThisProgram();
-    CFormDlg dlg(settings);
-    FormFileOpener opener(dlg);
+    FormWindow window(settings);
+    FormFileOpener opener(window);
     std::optional<InstanceServer> ear;
     if (instanceLock.held()) {
         ear.emplace();
@@ -113,14 +113,14 @@ int CFormApp::Run(int& argc, char** argv) {
                              &FormFileOpener::OnHandedOver);
     }
     // Before the named file: the typing a crash left is offered first, over the window.
-    QTimer::singleShot(0, &dlg, &CFormDlg::OfferLeftAutosaves);
+    QTimer::singleShot(0, &window, &FormWindow::offerLeftAutosaves);
     opener.Open(file);
 
     // QUENDAL_QUIT_WHEN_SHOWN: start-up measurements end the run after the first frame.
     std::optional<QuitWhenPainted> quit;
-    if (std::getenv("QUENDAL_QUIT_WHEN_SHOWN")) quit.emplace(dlg);
-    dlg.exec();
-    return 0;
+    if (std::getenv("QUENDAL_QUIT_WHEN_SHOWN")) quit.emplace(window);
+    window.show();
+    return qt.exec();
 }
 
 }  // namespace quendal

@@ -11,7 +11,7 @@
 
 #include "app/x11_startup.h"
 #include "platform/instance_lock.h"
-#include "ui/form_dlg.h"
+#include "ui/form_window.h"
 
 namespace quendal {
 namespace {
@@ -68,7 +68,7 @@ FrameRead ReadFrame(const QByteArray& buffered, qint64 from, qint64 most) {
 
 }  // namespace
 
-FormFileOpener::FormFileOpener(CFormDlg& dlg) : dlg_(dlg) {
+FormFileOpener::FormFileOpener(FormWindow& window) : window_(window) {
     retry_.setInterval(200);
     connect(&retry_, &QTimer::timeout, this, &FormFileOpener::OpenWaiting);
 }
@@ -82,9 +82,9 @@ void FormFileOpener::Open(const QByteArray& path) {
 }
 
 void FormFileOpener::OnHandedOver(const QByteArray& path, const QByteArray& token) {
-    if (dlg_.isMinimized()) dlg_.showNormal();
+    if (window_.isMinimized()) window_.showNormal();
     QWidget* top = QApplication::activeModalWidget();
-    if (!top) top = &dlg_;
+    if (!top) top = &window_;
     // A Wayland compositor lets a window come to the front only with a token from the start
     // the user made; Qt's xdg-shell takes one from the environment at the next activation,
     // and clears it there.
@@ -100,12 +100,12 @@ void FormFileOpener::OnHandedOver(const QByteArray& path, const QByteArray& toke
 
 void FormFileOpener::OpenWaiting() {
     QWidget* modal = QApplication::activeModalWidget();
-    if (modal && modal != &dlg_) {
+    if (modal && modal != &window_) {
         retry_.start();
         return;
     }
     retry_.stop();
-    while (!waiting_.isEmpty()) dlg_.OpenNativeFormFile(waiting_.takeFirst().toStdString());
+    while (!waiting_.isEmpty()) window_.openNativeFormFile(waiting_.takeFirst().toStdString());
 }
 
 QString InstanceSocketPath(const std::string& folder, const std::string& baseName) {

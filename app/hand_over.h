@@ -36,7 +36,7 @@ class InstanceServer : public QObject {
     QLocalServer server_;
 };
 
-class CFormDlg;
+class FormWindow;
 
 // Opens files that come from outside the window (the command line, a later start) as Open
 // does, save prompt and refusals included; while a box or another window is open over the
@@ -45,7 +45,7 @@ class FormFileOpener : public QObject {
     Q_OBJECT
 
   public:
-    explicit FormFileOpener(CFormDlg& dlg);
+    explicit FormFileOpener(FormWindow& window);
 
     // `path` as the system names it, byte for byte.
     void Open(const QByteArray& path);
@@ -56,7 +56,7 @@ class FormFileOpener : public QObject {
   private:
     void OpenWaiting();
 
-    CFormDlg& dlg_;
+    FormWindow& window_;
     QByteArrayList waiting_;
     QTimer retry_;
 };

@@ -1,7 +1,7 @@
 // The form's fields, once: where each lives in the record, what it holds, how zrgtool names it
-// and which control of the form window shows it. The form file, zrgtool show and create, the
-// window's binding and validation all walk this table; a new field is one more row here (and
-// its control in res/form_dialog.cpp).
+// and which field it is to the checks and the window. The form file, zrgtool show and create,
+// the window's binding and validation all walk this table; a new field is one more row here
+// (and its widget in the form window's layout).
 #pragma once
 
 #include <cstddef>
@@ -13,7 +13,6 @@
 #include <string_view>
 
 #include "form/form_record.h"
-#include "res/resource_ids.h"
 
 namespace quendal {
 
@@ -24,58 +23,87 @@ enum class FieldKind {
     CommentSlot,  // one text slot of the comment; the slots share one key and one control
 };
 
+// A field as the checks and the window name it; the comment's three slots are one field.
+enum class Field {
+    Kind,
+    AuthorNumber,
+    Name,
+    NameHidden,
+    NameReading,
+    NameReadingHidden,
+    Handle1,
+    Handle1Hidden,
+    Handle2,
+    Handle2Hidden,
+    Mail1,
+    Mail1Hidden,
+    Mail2,
+    Mail2Hidden,
+    Url1,
+    Url1Hidden,
+    Url2,
+    Url2Hidden,
+    Comment,
+    PostalCode,
+    Prefecture,
+    City,
+    Street,
+    Building,
+    Phone,
+};
+inline constexpr size_t kFieldCount = static_cast<size_t>(Field::Phone) + 1;
+
 struct FormField {
     const char* key;  // zrgtool's JSON key
     size_t offset;    // in FormRecord, which is also the record image in the form file
     size_t width;     // in bytes: a text's whole width, NUL included; 4 for an int32
     FieldKind kind;
-    int control;        // the form window's control (FormControl)
+    Field field;
     const char* label;  // UTF-8, the item's name in messages; nullptr for the int32 fields
 };
 
 inline constexpr const char* kFormVersionKey = "formVersion";  // zrgtool's key of the block
 
-#define QUENDAL_TEXT(m, control, label)                                                     \
+#define QUENDAL_TEXT(m, field, label) \
+    FormField { #m, offsetof(FormRecord, m), sizeof(FormRecord::m), FieldKind::Text, field, label }
+#define QUENDAL_FLAG(m, field) \
+    FormField { #m, offsetof(FormRecord, m), 4, FieldKind::Flag, field, nullptr }
+#define QUENDAL_COMMENT(slot)                                                               \
     FormField {                                                                             \
-#m, offsetof(FormRecord, m), sizeof(FormRecord::m), FieldKind::Text, control, label \
-    }
-#define QUENDAL_FLAG(m, control) \
-    FormField { #m, offsetof(FormRecord, m), 4, FieldKind::Flag, control, nullptr }
-#define QUENDAL_COMMENT(slot)                                                                             \
-    FormField {                                                                                           \
-        "comment", offsetof(FormRecord, comment) + (slot) * sizeof(FormRecord::comment[0]),               \
-            sizeof(FormRecord::comment[0]), FieldKind::CommentSlot, kFormComment, "作者からの一言" \
+        "comment", offsetof(FormRecord, comment) + (slot) * sizeof(FormRecord::comment[0]), \
+            sizeof(FormRecord::comment[0]), FieldKind::CommentSlot, Field::Comment,         \
+            "作者からの一言"                                                         \
     }
 
 // In the record's order, which is also the order of zrgtool's keys and of the window's copy.
 inline constexpr FormField kFormFields[] = {
-    {"kind", offsetof(FormRecord, kind), 4, FieldKind::Kind, kFormNewKind, nullptr},
-    QUENDAL_TEXT(authorNumber, kFormAuthorNumber, "ライブラリ作者番号"),
-    QUENDAL_TEXT(name, kFormName, "名前"),
-    QUENDAL_FLAG(nameHidden, kFormNameHidden),
-    QUENDAL_TEXT(nameReading, kFormNameReading, "名前(よみ)"),
-    QUENDAL_FLAG(nameReadingHidden, kFormNameReadingHidden),
-    QUENDAL_TEXT(handle1, kFormHandle1, "ハンドル(1つ目)"),
-    QUENDAL_FLAG(handle1Hidden, kFormHandle1Hidden),
-    QUENDAL_TEXT(handle2, kFormHandle2, "ハンドル(2つ目)"),
-    QUENDAL_FLAG(handle2Hidden, kFormHandle2Hidden),
-    QUENDAL_TEXT(mail1, kFormMail1, "メールアドレス(1つ目)"),
-    QUENDAL_FLAG(mail1Hidden, kFormMail1Hidden),
-    QUENDAL_TEXT(mail2, kFormMail2, "メールアドレス(2つ目)"),
-    QUENDAL_FLAG(mail2Hidden, kFormMail2Hidden),
-    QUENDAL_TEXT(url1, kFormUrl1, "ホームページアドレス(1つ目)"),
-    QUENDAL_FLAG(url1Hidden, kFormUrl1Hidden),
-    QUENDAL_TEXT(url2, kFormUrl2, "ホームページアドレス(2つ目)"),
-    QUENDAL_FLAG(url2Hidden, kFormUrl2Hidden),
+    {"kind", offsetof(FormRecord, kind), 4, FieldKind::Kind, Field::Kind, nullptr},
+    QUENDAL_TEXT(authorNumber, Field::AuthorNumber, "ライブラリ作者番号"),
+    QUENDAL_TEXT(name, Field::Name, "名前"),
+    QUENDAL_FLAG(nameHidden, Field::NameHidden),
+    QUENDAL_TEXT(nameReading, Field::NameReading, "名前(よみ)"),
+    QUENDAL_FLAG(nameReadingHidden, Field::NameReadingHidden),
+    QUENDAL_TEXT(handle1, Field::Handle1, "ハンドル(1つ目)"),
+    QUENDAL_FLAG(handle1Hidden, Field::Handle1Hidden),
+    QUENDAL_TEXT(handle2, Field::Handle2, "ハンドル(2つ目)"),
+    QUENDAL_FLAG(handle2Hidden, Field::Handle2Hidden),
+    QUENDAL_TEXT(mail1, Field::Mail1, "メールアドレス(1つ目)"),
+    QUENDAL_FLAG(mail1Hidden, Field::Mail1Hidden),
+    QUENDAL_TEXT(mail2, Field::Mail2, "メールアドレス(2つ目)"),
+    QUENDAL_FLAG(mail2Hidden, Field::Mail2Hidden),
+    QUENDAL_TEXT(url1, Field::Url1, "ホームページアドレス(1つ目)"),
+    QUENDAL_FLAG(url1Hidden, Field::Url1Hidden),
+    QUENDAL_TEXT(url2, Field::Url2, "ホームページアドレス(2つ目)"),
+    QUENDAL_FLAG(url2Hidden, Field::Url2Hidden),
     QUENDAL_COMMENT(0),
     QUENDAL_COMMENT(1),
     QUENDAL_COMMENT(2),
-    QUENDAL_TEXT(postalCode, kFormPostalCode, "郵便番号"),
-    QUENDAL_TEXT(prefecture, kFormPrefecture, "都道府県"),
-    QUENDAL_TEXT(city, kFormCity, "市区町村"),
-    QUENDAL_TEXT(street, kFormStreet, "町名番地"),
-    QUENDAL_TEXT(building, kFormBuilding, "建物名"),
-    QUENDAL_TEXT(phone, kFormPhone, "電話番号"),
+    QUENDAL_TEXT(postalCode, Field::PostalCode, "郵便番号"),
+    QUENDAL_TEXT(prefecture, Field::Prefecture, "都道府県"),
+    QUENDAL_TEXT(city, Field::City, "市区町村"),
+    QUENDAL_TEXT(street, Field::Street, "町名番地"),
+    QUENDAL_TEXT(building, Field::Building, "建物名"),
+    QUENDAL_TEXT(phone, Field::Phone, "電話番号"),
 };
 
 #undef QUENDAL_TEXT
@@ -96,12 +124,41 @@ constexpr bool FieldsFollowTheRecord() {
 }
 static_assert(FieldsFollowTheRecord());
 
+// The first row of this field (for the comment: its slot 0).
+constexpr const FormField& RowOf(Field field) {
+    for (const FormField& f : kFormFields) {
+        if (f.field == field) return f;
+    }
+    return kFormFields[0];  // unreachable: FieldsFollowTheirEnum holds every field a row
+}
+
+// Every field has rows, in the enum's order, and only the comment more than one.
+constexpr bool FieldsFollowTheirEnum() {
+    size_t next = 0;
+    for (size_t i = 0; i < std::size(kFormFields); ++i) {
+        const auto at = static_cast<size_t>(kFormFields[i].field);
+        if (i > 0 && kFormFields[i].field == kFormFields[i - 1].field) {
+            if (kFormFields[i].kind != FieldKind::CommentSlot) return false;
+            continue;
+        }
+        if (at != next++) return false;
+    }
+    return next == kFieldCount;
+}
+static_assert(FieldsFollowTheirEnum());
+
 // The first field with this key (for the comment: its slot 0); nullptr for none.
 constexpr const FormField* FindFormField(std::string_view key) {
     for (const FormField& f : kFormFields) {
         if (key == f.key) return &f;
     }
     return nullptr;
+}
+
+// A row of the same field as the row before it: the comment's later slots, which the window
+// shows joined in the first slot's widget.
+inline bool IsLaterSlot(const FormField& f) {
+    return &f != &kFormFields[0] && (&f)[-1].field == f.field;
 }
 
 inline constexpr bool IsText(const FormField& f) {

@@ -11,34 +11,33 @@ namespace {
 struct Rule {
     ValidationRule rule;
     const char* messageUtf8;
-    const char* focusField;  // the key of the field whose control takes the focus
+    Field mend;  // where the person puts it right
 };
 
 constexpr std::array<Rule, kValidationRuleCount> kRules = {{
-    {kRuleAuthorNumber, "・ﾗｲﾌﾞﾗﾘ作者番号が入力されていません。\n", "authorNumber"},
-    {kRuleName, "・名前が入力されていません。\n", "name"},
-    {kRuleNameReading, "・名前(よみ)が入力されていません。\n", "nameReading"},
-    {kRuleHandle, "・ハンドルが入力されていません。\n", "handle1"},
+    {kRuleAuthorNumber, "・ﾗｲﾌﾞﾗﾘ作者番号が入力されていません。\n", Field::AuthorNumber},
+    {kRuleName, "・名前が入力されていません。\n", Field::Name},
+    {kRuleNameReading, "・名前(よみ)が入力されていません。\n", Field::NameReading},
+    {kRuleHandle, "・ハンドルが入力されていません。\n", Field::Handle1},
     {kRuleNotNameAndHandlePrivate, "・名前とハンドルの両方は非公開には出来ません。\n",
-     "nameHidden"},
-    {kRuleMail, "・メールアドレスが入力されていません。\n", "mail1"},
-    {kRuleUrl, "・ホームページが入力されていません。\n", "url1"},
-    {kRulePostalCode, "・郵便番号が入力されていません。\n", "postalCode"},
-    {kRulePrefecture, "・都道府県が入力されていません。\n", "prefecture"},
-    {kRuleCity, "・市区町村が入力されていません。\n", "city"},
-    {kRuleStreet, "・町名番地が入力されていません。\n", "street"},
-    {kRulePhone, "・電話番号が入力されていません。\n", "phone"},
+     Field::NameHidden},
+    {kRuleMail, "・メールアドレスが入力されていません。\n", Field::Mail1},
+    {kRuleUrl, "・ホームページが入力されていません。\n", Field::Url1},
+    {kRulePostalCode, "・郵便番号が入力されていません。\n", Field::PostalCode},
+    {kRulePrefecture, "・都道府県が入力されていません。\n", Field::Prefecture},
+    {kRuleCity, "・市区町村が入力されていません。\n", Field::City},
+    {kRuleStreet, "・町名番地が入力されていません。\n", Field::Street},
+    {kRulePhone, "・電話番号が入力されていません。\n", Field::Phone},
 }};
 
-// Rule n sits at [n - 1], and every rule names a field of the table.
-constexpr bool RulesInOrderAndNameFields() {
+// Rule n sits at [n - 1].
+constexpr bool RulesInOrder() {
     for (size_t i = 0; i < kRules.size(); ++i) {
-        if (kRules[i].rule != static_cast<int>(i + 1) || !FindFormField(kRules[i].focusField))
-            return false;
+        if (kRules[i].rule != static_cast<int>(i + 1)) return false;
     }
     return true;
 }
-static_assert(RulesInOrderAndNameFields());
+static_assert(RulesInOrder());
 
 const std::array<std::string, kValidationRuleCount>& Messages() {
     static const std::array<std::string, kValidationRuleCount> messages = [] {
@@ -77,9 +76,9 @@ ValidationRule ValidateForm(const FormRecord& r, std::string& messages) {
     return first;
 }
 
-int FocusControlFor(ValidationCode code) {
-    if (code < 1 || code > kValidationRuleCount) return 0;
-    return FindFormField(kRules[code - 1].focusField)->control;
+std::optional<Field> FieldToMend(ValidationCode code) {
+    if (code < 1 || code > kValidationRuleCount) return std::nullopt;
+    return kRules[static_cast<size_t>(code - 1)].mend;
 }
 
 }  // namespace quendal

@@ -1,8 +1,10 @@
 // Checks that a record holds what the service requires; collects one message per failed rule.
 #pragma once
 
+#include <optional>
 #include <string>
 
+#include "form/form_fields.h"
 #include "form/form_record.h"
 
 namespace quendal {
@@ -33,8 +35,8 @@ using ValidationCode = int;
 // failed rule is returned.
 ValidationRule ValidateForm(const FormRecord& record, std::string& messages);
 
-// The id of the main window's control that takes the focus when `code` failed first; 0 for 0
-// and for a number that is no rule.
-int FocusControlFor(ValidationCode code);
+// The field to mend when `code` failed first: the window puts the focus there. None for 0 and
+// for a number that is no rule.
+std::optional<Field> FieldToMend(ValidationCode code);
 
 }  // namespace quendal

@@ -15,6 +15,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (code < 0 || code > 12) std::abort();
     if ((code == 0) != messages.empty()) std::abort();
     if (!messages.empty() && messages.back() != '\n') std::abort();
-    if (code != 0 && FocusControlFor(code) == 0) std::abort();
+    if (code != 0 && !FieldToMend(code)) std::abort();
     return 0;
 }

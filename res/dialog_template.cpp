@@ -4,8 +4,8 @@ namespace quendal {
 
 const DialogTemplate* FindDialogTemplate(int id) {
     for (const DialogTemplate* dialog :
-         {&AboutDialogTemplate(), &FormDialogTemplate(), &ConfirmDialogTemplate(),
-          &MailServerDialogTemplate(), &MailSettingsDialogTemplate(), &PasswordDialogTemplate()}) {
+         {&AboutDialogTemplate(), &ConfirmDialogTemplate(), &MailServerDialogTemplate(),
+          &MailSettingsDialogTemplate(), &PasswordDialogTemplate()}) {
         if (dialog->id == id) return dialog;
     }
     return nullptr;

@@ -77,7 +77,6 @@ const DialogTemplate* FindDialogTemplate(int id);
 // One per dialog file (res/about_dialog.cpp, ...); FindDialogTemplate lists them. An explicit
 // list rather than self-registration, which a static library would drop at link time.
 const DialogTemplate& AboutDialogTemplate();
-const DialogTemplate& FormDialogTemplate();
 const DialogTemplate& ConfirmDialogTemplate();
 const DialogTemplate& MailServerDialogTemplate();
 const DialogTemplate& MailSettingsDialogTemplate();

@@ -6,8 +6,6 @@ namespace quendal {
 
 enum TemplateId : int {
     kAboutDialogId = 100,
-    kFormDialogId = 102,
-    kFormMenuId = 129,
     kConfirmDialogId = 130,
     kMailServerDialogId = 131,
     kMailSettingsDialogId = 132,
@@ -27,37 +25,6 @@ enum AboutControl : int {
     kAboutHomePageLink = 1010,
     kAboutMemoryText = 1011,
     kAboutMailLink = 1012,
-};
-
-// Dialog 102, the form window.
-enum FormControl : int {
-    kFormNewKind = 1000,
-    kFormChangeKind = 1001,
-    kFormAuthorNumber = 1002,
-    kFormName = 1003,
-    kFormVersionLabel = 1004,
-    kFormNameReading = 1005,
-    kFormHandle1 = 1006,
-    kFormNameHidden = 1007,
-    kFormNameReadingHidden = 1008,
-    kFormHandle1Hidden = 1009,
-    kFormHandle2 = 1010,
-    kFormHandle2Hidden = 1011,
-    kFormMail1 = 1012,
-    kFormMail1Hidden = 1013,
-    kFormMail2 = 1014,
-    kFormMail2Hidden = 1015,
-    kFormUrl1 = 1016,
-    kFormUrl1Hidden = 1017,
-    kFormUrl2 = 1018,
-    kFormUrl2Hidden = 1019,
-    kFormComment = 1020,
-    kFormPostalCode = 1022,
-    kFormStreet = 1025,
-    kFormBuilding = 1026,
-    kFormPhone = 1027,
-    kFormPrefecture = 1028,
-    kFormCity = 1029,
 };
 
 // Dialog 130, the confirmation window.
@@ -96,21 +63,6 @@ enum PasswordControl : int {
     kPasswordPromptText = 1050,
     kPasswordEdit = 1051,
     kPasswordSave = 1052,
-};
-
-// Menu 129, the form window's commands.
-enum FormCommand : int {
-    kCmdNewForm = 57600,
-    kCmdOpenForm = 57601,
-    kCmdSaveForm = 57603,
-    kCmdSaveFormAs = 57604,
-    kCmdExit = 57665,
-    kCmdConvert = 32773,
-    kCmdMailSettings = 32774,
-    kCmdPickTemplate = 32775,
-    kCmdSentHistory = 32776,
-    kCmdHelp = 57670,
-    kCmdAbout = 57664,
 };
 
 // The string table's texts.

@@ -80,18 +80,18 @@ PROFILE
     # A form file with an empty name, opened at start and saved with ﾌｧｲﾙ → 上書き保存: nothing
     # but the romaji goes through the input method, which hands the keys it does not take back
     # to the window later (a typed file name came out of order under load).
-    "$work/bin/quendal" "$work/form/typed.zrg" >"$work/quendal.log" 2>&1 &
+    # The accessibility bridge tells click_control where the window put 名前.
+    QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$work/bin/quendal" "$work/form/typed.zrg" \
+        >"$work/quendal.log" 2>&1 &
     program=$!
     win=$(timeout 30 xdotool search --sync --onlyvisible --pid "$program" --name 'Zovaro' | head -1)
     [ -n "$win" ] || fail "the form window did not come up"
     until_true 30 "typed.zrg was not opened" title_is "$win" "typed.zrg - Zovaro 作者登録申請ﾌｫｰﾑ作成ﾂｰﾙ"
     focus "$win"
 
-    # Into 名前 (dialog units 15+45 of 431 across, 81+7 of 333 down, under the menu bar), by
-    # a click, which the input method never sees.
-    eval "$(xdotool getwindowgeometry --shell "$win")"
-    xdotool mousemove --window "$win" $((WIDTH * 60 / 431)) \
-        $((HEIGHT - (HEIGHT - 20) * 245 / 333)) click 1
+    # Into 名前, by a click where AT-SPI says the window put it, which the input method never
+    # sees.
+    click_control "$program" "typed.zrg - Zovaro 作者登録申請ﾌｫｰﾑ作成ﾂｰﾙ" field 名前
     # The input context follows the focus; mozc is switched on once the field has it (its
     # first start, mozc_server's, takes a few seconds).
     switch_to() { fcitx5-remote -s "$1" 2>/dev/null && [ "$(fcitx5-remote -n 2>/dev/null)" = "$1" ]; }
@@ -137,7 +137,8 @@ printf '{"formVersion": "01.02.27版", "kind": 1}' >"$work/typed.json"
 # The user the test becomes may not reach the source tree (a clone in a private folder): it
 # runs copies from the test's own folder.
 cp "$0" "$work/bin/fcitx5_mozc_test.sh"
-cp "$(dirname "$0")/../support/x11_wait.sh" "$work/bin/x11_wait.sh"
+cp "$(dirname "$0")/../support/x11_wait.sh" "$(dirname "$0")/../support/atspi_control.py" \
+    "$work/bin/"
 if [ "$(id -u)" -eq 0 ]; then
     chown -R "$user:$user" "$work"
     as_user=(setpriv --reuid="$user" --regid="$user" --clear-groups)

@@ -28,7 +28,7 @@
 #include "tests/support/spin_until.h"
 #include "tests/support/temp_folder.h"
 #include "tests/ui/scripted_prompts.h"
-#include "ui/form_dlg.h"
+#include "ui/form_window.h"
 
 namespace quendal {
 namespace {
@@ -119,13 +119,13 @@ class HandOverTest : public ::testing::Test {
         }
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    QString NameText() { return dlg_.itemAs<QLineEdit>(kFormName)->text(); }
+    QString NameText() { return qobject_cast<QLineEdit*>(dlg_.fieldWidget(Field::Name))->text(); }
 
     testing::TempFolder dir_;
     fs::path saved_;
     testing::ScriptedPrompts prompts_;
     InstanceLock lock_;
-    CFormDlg dlg_;
+    FormWindow dlg_;
     FormFileOpener opener_{dlg_};
     InstanceServer ear_;
 };
@@ -141,8 +141,8 @@ TEST_F(HandOverTest, ALaterStartsFileIsOpenedByTheRunningWindow) {
 
 TEST_F(HandOverTest, AModifiedFormIsOfferedForSavingFirst) {
     StartRunning();
-    dlg_.OnNewForm();
-    dlg_.itemAs<QLineEdit>(kFormName)->setText("typed");
+    dlg_.newForm();
+    qobject_cast<QLineEdit*>(dlg_.fieldWidget(Field::Name))->setText("typed");
     dlg_.document().SetModified();
     prompts_.messageAnswers = {MessageResult::No};
     EXPECT_EQ(StartLater({"../work/sample.zrg"}), 0);
@@ -202,7 +202,7 @@ TEST_F(HandOverTest, ANameWithALineBreakOrBytesThatAreNotUtf8ArrivesAsTheSameFil
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         testing::WriteBytes(dir_.path() + "/work/" + c.name, record);
-        dlg_.OnNewForm();  // nothing to save: the next open asks nothing
+        dlg_.newForm();  // nothing to save: the next open asks nothing
         ASSERT_EQ(StartLaterRaw({"../work/" + c.name}), 0);
         const std::string expected = dir_.path() + "/work/" + c.name;
         ASSERT_TRUE(SpinUntil([&] { return dlg_.document().path() == expected; }))
@@ -260,7 +260,7 @@ TEST_F(HandOverTest, ALaterStartSendsTheTokenItWasLaunchedWith) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         tokens.clear();
-        dlg_.OnNewForm();
+        dlg_.newForm();
         ASSERT_EQ(StartLater({QStringLiteral("../work/sample.zrg")}, c.environment), 0);
         ASSERT_TRUE(SpinUntil([&] { return dlg_.document().state() == DocState::Opened; }));
         EXPECT_EQ(tokens, QByteArrayList{c.token});

@@ -49,7 +49,7 @@ if [ "${1:-}" = "--inside" ]; then
     # Qt context may pass plain keys on out of their order under load.
     printf '{"formVersion": "01.02.27版", "kind": 1}' >"$work/typed.json"
     "$zrgtool" create "$work/typed.json" -o "$work/form/typed.zrg" >/dev/null
-    # The accessibility bridge tells click_control where the mail settings put their controls.
+    # The accessibility bridge tells click_control where the windows put their controls.
     QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$quendal" "$work/form/typed.zrg" >"$work/quendal.log" 2>&1 &
     program=$!
     win=$(timeout 30 xdotool search --sync --onlyvisible --pid "$program" | head -1)
@@ -58,11 +58,9 @@ if [ "${1:-}" = "--inside" ]; then
     until_true 30 "typed.zrg was not opened" title_is "$win" "typed.zrg - $caption"
     focus "$win"
 
-    # Into 名前 (dialog units 15+45 of 431 across, 81+7 of 333 down, under the menu bar);
-    # "nihon", Space, Enter commits the kanji; then saved and read back by zrgtool.
-    eval "$(xdotool getwindowgeometry --shell "$win")"
-    xdotool mousemove --window "$win" $((WIDTH * 60 / 431)) \
-        $((HEIGHT - (HEIGHT - 20) * 245 / 333)) click 1
+    # Into 名前, clicked where AT-SPI says the window put it; "nihon", Space, Enter commits the
+    # kanji; then saved and read back by zrgtool.
+    click_control "$program" "typed.zrg - $caption" field 名前
     compose nihon
     menu "$program" "$win" f s
     kanji_saved() {

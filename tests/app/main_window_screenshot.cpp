@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "ui/desktop_prompts.h"
-#include "ui/form_dlg.h"
+#include "ui/form_window.h"
 
 namespace {
 
@@ -29,9 +29,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     PickFile pick(QString::fromLocal8Bit(argv[1]));
     quendal::ScopedPrompts scope(pick);
-    quendal::CFormDlg dlg;
+    quendal::FormWindow dlg;
     dlg.show();
-    dlg.OnOpenForm();
+    dlg.openForm();
     if (dlg.document().state() != quendal::DocState::Opened) {
         std::fprintf(stderr, "main_window_screenshot: %s was not opened\n", argv[1]);
         return 1;

@@ -5,8 +5,6 @@
 #include <set>
 #include <string>
 
-#include "res/dialog_template.h"
-
 namespace quendal {
 namespace {
 
@@ -58,38 +56,21 @@ TEST(FormFields, CoverTheRecordButItsAlignmentBytes) {
     EXPECT_EQ(sizeof(FormRecord) - end, 2u) << "two alignment bytes after the phone";
 }
 
-TEST(FormFields, EachShowsInAControlOfTheFormWindowThatFitsItsKind) {
-    const DialogTemplate& dialog = FormDialogTemplate();
-    auto kindOf = [&](int id) {
-        for (const DialogItem& item : dialog.items)
-            if (item.id == id) return item.kind;
-        ADD_FAILURE() << "no control " << id;
-        return ItemKind::Frame;
-    };
+// Each field is one row, the comment one row per slot; every key finds its field's first row.
+TEST(FormFields, KeysAndFieldsAreOneEachButForTheCommentsSlots) {
     std::set<std::string> keys;
     for (const FormField& f : FormFields()) {
         SCOPED_TRACE(f.key);
-        const ItemKind control = kindOf(f.control);
-        switch (f.kind) {
-            case FieldKind::Kind:
-                EXPECT_EQ(control, ItemKind::RadioButton);
-                break;
-            case FieldKind::Flag:
-                EXPECT_EQ(control, ItemKind::CheckBox);
-                break;
-            case FieldKind::Text:
-            case FieldKind::CommentSlot:
-                EXPECT_TRUE(control == ItemKind::Edit || control == ItemKind::DropDownList);
-                EXPECT_NE(f.label, nullptr) << "a text is named in messages";
-                break;
+        if (IsText(f)) {
+            EXPECT_NE(f.label, nullptr) << "a text is named in messages";
         }
-        // Keys are unique but for the comment's slots, which share theirs and their control.
         if (!keys.insert(f.key).second) {
             EXPECT_EQ(f.kind, FieldKind::CommentSlot);
-            EXPECT_EQ((&f)[-1].control, f.control);
+            EXPECT_TRUE(IsLaterSlot(f));
         }
-        EXPECT_EQ(FindFormField(f.key)->control, f.control);
+        EXPECT_EQ(FindFormField(f.key), &RowOf(f.field));
     }
+    EXPECT_EQ(keys.size(), kFieldCount);
     EXPECT_EQ(FindFormField("nothing"), nullptr);
     EXPECT_EQ(FindFormField(kFormVersionKey), nullptr) << "the version block is no field";
 }

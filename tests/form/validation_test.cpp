@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
-#include "res/resource_ids.h"
 #include "test_text.h"
 #include "tests/support/sample_forms.h"
 #include "tests/support/validation_messages.h"
@@ -151,22 +151,13 @@ INSTANTIATE_TEST_SUITE_P(
              {}}),
     test::CaseName());
 
-TEST(Validation, FocusControls) {
-    const int expected[13] = {0,
-                              kFormAuthorNumber,
-                              kFormName,
-                              kFormNameReading,
-                              kFormHandle1,
-                              kFormNameHidden,
-                              kFormMail1,
-                              kFormUrl1,
-                              kFormPostalCode,
-                              kFormPrefecture,
-                              kFormCity,
-                              kFormStreet,
-                              kFormPhone};
-    for (int code = 0; code <= 12; ++code) EXPECT_EQ(FocusControlFor(code), expected[code]) << code;
-    EXPECT_EQ(FocusControlFor(13), 0);
+TEST(Validation, EachRuleNamesTheFieldToMend) {
+    const std::optional<Field> expected[13] = {
+        std::nullopt,      Field::AuthorNumber, Field::Name, Field::NameReading, Field::Handle1,
+        Field::NameHidden, Field::Mail1,        Field::Url1, Field::PostalCode,  Field::Prefecture,
+        Field::City,       Field::Street,       Field::Phone};
+    for (int code = 0; code <= 12; ++code) EXPECT_EQ(FieldToMend(code), expected[code]) << code;
+    EXPECT_EQ(FieldToMend(13), std::nullopt);
 }
 
 TEST(Validation, MessagePinnedToItsBytes) {

@@ -8,7 +8,7 @@ namespace quendal {
 namespace {
 
 TEST(DialogTemplates, AreFoundByTheirIds) {
-    for (int id : {100, 102, 130, 131, 132, 133}) {
+    for (int id : {100, 130, 131, 132, 133}) {
         const DialogTemplate* dialog = FindDialogTemplate(id);
         ASSERT_NE(dialog, nullptr) << id;
         EXPECT_EQ(dialog->id, id);

@@ -35,7 +35,7 @@ TEST(HelpPage, StatesEveryTextFieldsLimitAsTheFieldTableHasIt) {
     }
     for (const FormField& f : FormFields()) {
         // The prefecture is picked from a list; it is never typed too long.
-        if (!IsText(f) || f.control == kFormPrefecture) continue;
+        if (!IsText(f) || f.field == Field::Prefecture) continue;
         EXPECT_TRUE(stated.count(f.key)) << "the page gives no limit for " << f.key;
     }
 }

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 
 #include "res/resource_ids.h"
 #include "scripted_prompts.h"
@@ -74,20 +75,20 @@ TEST(AccessibleNames, EveryControlOfEveryWindowHasOne) {
 TEST(AccessibleNames, FieldsByTheirLabelsAndBoxesWithTheirItems) {
     testing::ScriptedPrompts prompts;
     testing::EveryWindow all(QUENDAL_SOURCE_DIR "/res/form_au.def");
-    auto* form = static_cast<CFormDlg*>(all.windows()[0]);
+    auto* form = static_cast<FormWindow*>(all.windows()[0]);
     auto* settings = static_cast<CMailSettingsDlg*>(all.windows()[5]);
     auto* password = static_cast<CPasswordDlg*>(all.windows()[6]);
     const struct {
         QWidget* control;
         const char* name;
     } cases[] = {
-        {form->item(kFormName), "名前"},
-        {form->item(kFormNameHidden), "名前 非公開"},
-        {form->item(kFormNameReadingHidden), "名前(よみ) 非公開"},
-        {form->item(kFormMail2Hidden), "メールアドレス(2つ目) 非公開"},
-        {form->item(kFormUrl2Hidden), "ホームページアドレス(2つ目) 非公開"},
-        {form->item(kFormComment), "作者からの一言"},
-        {form->item(kFormNewKind), "新規"},
+        {form->fieldWidget(Field::Name), "名前"},
+        {form->fieldWidget(Field::NameHidden), "名前 非公開"},
+        {form->fieldWidget(Field::NameReadingHidden), "名前(よみ) 非公開"},
+        {form->fieldWidget(Field::Mail2Hidden), "メールアドレス(2つ目) 非公開"},
+        {form->fieldWidget(Field::Url2Hidden), "ホームページアドレス(2つ目) 非公開"},
+        {form->fieldWidget(Field::Comment), "作者からの一言"},
+        {form->newKindButton(), "新規"},
         {settings->item(kMailSettingsServer), "ﾒｰﾙｻｰﾊﾞｰ"},
         {settings->item(kMailSettingsCaFile), "CA証明書"},
         {settings->item(kMailSettingsCaBrowse), "参照..."},
@@ -104,7 +105,7 @@ TEST(AccessibleNames, FieldsByTheirLabelsAndBoxesWithTheirItems) {
         const char* name;
         const char* label;
     } lists[] = {
-        {form->item(kFormPrefecture), "都道府県", "*都道府県"},
+        {form->fieldWidget(Field::Prefecture), "都道府県", "*都道府県"},
         {settings->item(kMailSettingsSecurity), "接続の保護", "接続の保護"},
     };
     for (const auto& l : lists) {

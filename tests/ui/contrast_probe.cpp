@@ -23,7 +23,7 @@
 #include "scripted_prompts.h"
 #include "tests/support/temp_folder.h"
 #include "ui/about_dlg.h"
-#include "ui/form_dlg.h"
+#include "ui/form_window.h"
 #include "valid_form.h"
 
 namespace quendal {
@@ -126,9 +126,9 @@ class Contrast : public ::testing::Test {
 };
 
 TEST_F(Contrast, TheFilledForm) {
-    CFormDlg dlg;
+    FormWindow dlg;
     ExpectReadable(dlg, [&] {
-        dlg.OnNewForm();
+        dlg.newForm();
         testing::FillValidForm(dlg);
     });
 }

@@ -28,10 +28,12 @@
 #include "scripted_prompts.h"
 #include "tests/support/sparse_file.h"
 #include "tests/support/temp_folder.h"
+#include "tests/ui/field_print.h"
+#include "tests/ui/menu_action.h"
 #include "tests/ui/valid_form.h"
 #include "ui/app_resources.h"
 #include "ui/confirm_dlg.h"
-#include "ui/form_dlg.h"
+#include "ui/form_window.h"
 #include "ui/widget_text.h"
 
 namespace quendal {
@@ -44,12 +46,12 @@ QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 const QString kCaption = U("Zovaro 作者登録申請ﾌｫｰﾑ作成ﾂｰﾙ");
 
 // Convert's confirmation window only counted, not run.
-class CountingFormDlg : public CFormDlg {
+class CountingFormDlg : public FormWindow {
   public:
     int confirmations = 0;
 
   protected:
-    void RunConfirmation(const SubmissionLines&, const std::string&, FormKind) override {
+    void runConfirmation(const SubmissionLines&, const std::string&, FormKind) override {
         ++confirmations;
     }
 };
@@ -92,7 +94,7 @@ class DesktopWindowTest : public ::testing::Test {
         QApplication::processEvents();
         return *dlg_;
     }
-    QLabel* VersionLabel() { return dlg_->itemAs<QLabel>(kFormVersionLabel); }
+    QLabel* VersionLabel() { return dlg_->versionLabel(); }
     // The title as the window system shows it, modified mark and all.
     QString ShownTitle() { return dlg_->windowHandle()->title(); }
     void FillValid() { testing::FillValidForm(*dlg_); }
@@ -145,10 +147,10 @@ TEST_F(DesktopWindowTest, WithoutATemplateTheStartSaysWhereToPutItAndConvertRefu
     EXPECT_EQ(VersionLabel()->text(), QString());
     EXPECT_TRUE(VersionLabel()->toolTip().contains(U("ありません")));
 
-    dlg.OnNewForm();
+    dlg.newForm();
     FillValid();
     prompts_.messageAnswers = {MessageResult::Ok};
-    dlg.OnConvert();
+    dlg.convert();
     ASSERT_EQ(prompts_.messages.size(), 2u);
     EXPECT_TRUE(prompts_.messages[1].text.contains(U("変換できません")))
         << prompts_.messages[1].text.toStdString();
@@ -161,17 +163,17 @@ TEST_F(DesktopWindowTest, APickedTemplateIsCopiedToTheUserFolderAndUsedAtOnce) {
     CountingFormDlg& dlg = Start();
     PutSampleTemplate(dir_ / "downloads/form_au(1).def");
     prompts_.fileAnswers = {QString::fromStdString(dir_ / "downloads/form_au(1).def")};
-    dlg.OnCommand(kCmdPickTemplate);
+    testing::MenuAction(&dlg, "actionPickTemplate")->trigger();
     EXPECT_EQ(testing::ReadBytes(UserTemplate()),
               testing::ReadBytes(dir_ / "downloads/form_au(1).def"));
     EXPECT_EQ(VersionLabel()->text(), U("01.02.27版"));
     EXPECT_TRUE(VersionLabel()->toolTip().contains(QString::fromStdString(UserTemplate())));
 
     // Used at once: a form of its version opens, and Convert builds the text.
-    dlg.OpenFormFile(QString::fromStdString(SampleForm("sample.zrg")));
+    dlg.openFormFile(QString::fromStdString(SampleForm("sample.zrg")));
     EXPECT_EQ(dlg.document().state(), DocState::Opened);
     FillValid();
-    dlg.OnConvert();
+    dlg.convert();
     EXPECT_EQ(dlg.confirmations, 1);
     EXPECT_EQ(prompts_.messages.size(), 1u);
     // The next start finds it without a word.
@@ -185,7 +187,7 @@ TEST_F(DesktopWindowTest, APickThatIsNoTemplateIsRefusedAndChangesNothing) {
     testing::WriteBytes(dir_ / "comments.def", "# only a comment\n");
     prompts_.fileAnswers = {QString::fromStdString(dir_ / "comments.def")};
     prompts_.messageAnswers = {MessageResult::Ok};
-    dlg.OnPickTemplate();
+    dlg.pickTemplate();
     ASSERT_EQ(prompts_.messages.size(), 1u);
     EXPECT_TRUE(prompts_.messages[0].text.contains(QString::fromStdString(dir_ / "comments.def")));
     EXPECT_EQ(VersionLabel()->text(), U("2023.09.09"));
@@ -223,7 +225,7 @@ TEST_F(DesktopWindowTest, ATemplateOverSixteenMebibytesIsRefusedWithABox) {
     oversize(dir_ / "downloads/big.def");
     prompts_.fileAnswers = {QString::fromStdString(dir_ / "downloads/big.def")};
     prompts_.messageAnswers = {MessageResult::Ok};
-    dlg_->OnPickTemplate();
+    dlg_->pickTemplate();
     ASSERT_EQ(prompts_.messages.size(), 2u);
     EXPECT_TRUE(prompts_.messages[1].text.startsWith(
         U("ﾃﾝﾌﾟﾚｰﾄ %1 ").arg(QString::fromStdString(dir_ / "downloads/big.def")) + tooLarge))
@@ -240,38 +242,38 @@ TEST_F(DesktopWindowTest, TheTitleNamesTheFormAndMarksUnsavedEdits) {
     PutSampleTemplate(dir_ / "work/form_au.def");
     CountingFormDlg& dlg = Start(true);
     EXPECT_EQ(ShownTitle(), kCaption);
-    dlg.OnNewForm();
+    dlg.newForm();
     EXPECT_EQ(ShownTitle(), U("新規申請ﾌｫｰﾑ - ") + kCaption);
     // Each keystroke moves the mark; leaving a field is no edit.
-    QTest::keyClicks(dlg.item(kFormName), QStringLiteral("a"));
+    QTest::keyClicks(dlg.fieldWidget(Field::Name), QStringLiteral("a"));
     EXPECT_EQ(ShownTitle(), U("新規申請ﾌｫｰﾑ* - ") + kCaption);
-    QTest::keyClick(dlg.item(kFormName), Qt::Key_Backspace);
+    QTest::keyClick(dlg.fieldWidget(Field::Name), Qt::Key_Backspace);
     EXPECT_EQ(ShownTitle(), U("新規申請ﾌｫｰﾑ - ") + kCaption);
-    dlg.item(kFormNameReading)->setFocus(Qt::TabFocusReason);
+    dlg.fieldWidget(Field::NameReading)->setFocus(Qt::TabFocusReason);
     EXPECT_EQ(ShownTitle(), U("新規申請ﾌｫｰﾑ - ") + kCaption);
-    QTest::keyClicks(dlg.item(kFormNameReading), QStringLiteral("a"));
+    QTest::keyClicks(dlg.fieldWidget(Field::NameReading), QStringLiteral("a"));
     EXPECT_EQ(ShownTitle(), U("新規申請ﾌｫｰﾑ* - ") + kCaption);
     FillValid();
     prompts_.fileAnswers = {QString::fromStdString(dir_ / "mine")};
-    dlg.OnSaveFormAs();
+    dlg.saveFormAs();
     EXPECT_EQ(ShownTitle(), U("mine.zrg - ") + kCaption);
-    dlg.item(kFormNameHidden)->setFocus();
-    QTest::mouseClick(dlg.item(kFormNameHidden), Qt::LeftButton);
+    dlg.fieldWidget(Field::NameHidden)->setFocus();
+    QTest::mouseClick(dlg.fieldWidget(Field::NameHidden), Qt::LeftButton);
     EXPECT_EQ(ShownTitle(), U("mine.zrg* - ") + kCaption);
-    dlg.OnSaveForm();
+    dlg.saveForm();
     EXPECT_EQ(ShownTitle(), U("mine.zrg - ") + kCaption);
 
     // A refused file changes nothing, the title neither.
     testing::WriteBytes(dir_ / "old.zrg", EncodeFormFile("old", FormRecord()));
     prompts_.messageAnswers = {MessageResult::Ok};
-    dlg.OpenFormFile(QString::fromStdString(dir_ / "old.zrg"));
+    dlg.openFormFile(QString::fromStdString(dir_ / "old.zrg"));
     EXPECT_EQ(ShownTitle(), U("mine.zrg - ") + kCaption);
     // The save prompt keeps the caption whatever the title says.
-    dlg.OpenFormFile(QString::fromStdString(SampleForm("sample.zrg")));
+    dlg.openFormFile(QString::fromStdString(SampleForm("sample.zrg")));
     EXPECT_EQ(ShownTitle(), U("sample.zrg - ") + kCaption);
     dlg.document().SetModified();
     prompts_.messageAnswers = {MessageResult::Cancel};
-    dlg.OnNewForm();
+    dlg.newForm();
     ASSERT_EQ(prompts_.messages.size(), 2u);
     EXPECT_EQ(prompts_.messages[1].caption, kCaption);
 }
@@ -301,16 +303,16 @@ TEST_F(DesktopWindowTest, AZrgFileDroppedOnTheWindowOrAFieldIsOpened) {
     EXPECT_TRUE(DropOn(&dlg, {sample}));
     EXPECT_EQ(dlg.document().state(), DocState::Opened);
     EXPECT_EQ(dlg.document().path(), dir_ / "sample.zrg");
-    EXPECT_EQ(WidgetText(dlg.item(kFormName)), U("Dropped"));
+    EXPECT_EQ(WidgetText(dlg.fieldWidget(Field::Name)), U("Dropped"));
 
     // Onto an edit: the form opens, and the path does not land in the field as text.
-    dlg.OnNewForm();
-    auto* name = dlg.itemAs<QLineEdit>(kFormName);
+    dlg.newForm();
+    auto* name = qobject_cast<QLineEdit*>(dlg.fieldWidget(Field::Name));
     EXPECT_TRUE(DropOn(name, {sample}));
     EXPECT_EQ(dlg.document().state(), DocState::Opened);
     EXPECT_EQ(name->text(), U("Dropped"));
-    auto* comment = dlg.itemAs<QPlainTextEdit>(kFormComment);
-    dlg.OnNewForm();
+    auto* comment = qobject_cast<QPlainTextEdit*>(dlg.fieldWidget(Field::Comment));
+    dlg.newForm();
     EXPECT_TRUE(DropOn(comment->viewport(), {sample}));
     EXPECT_EQ(dlg.document().state(), DocState::Opened);
     EXPECT_EQ(comment->toPlainText(), QString());
@@ -334,21 +336,19 @@ TEST_F(DesktopWindowTest, OtherDropsAreNotTaken) {
 
 // ---- looks ----------------------------------------------------------------------------------
 
-TEST_F(DesktopWindowTest, ThePrefectureListDropsBelowToTheTemplatesHeightAndScrolls) {
+TEST_F(DesktopWindowTest, ThePrefectureListDropsBelowAScreenfulHighAndScrolls) {
     PutSampleTemplate(dir_ / "work/form_au.def");
     CountingFormDlg& dlg = Start(true);
-    dlg.OnNewForm();
-    auto* list = dlg.itemAs<DropDownList>(kFormPrefecture);
+    dlg.newForm();
+    auto* list = qobject_cast<QComboBox*>(dlg.fieldWidget(Field::Prefecture));
     ASSERT_NE(list, nullptr);
-    // The template's 273 units hold the closed box and the dropped list.
-    const int dropped = dlg.mapDialogRect(QRect(0, 0, 48, 273)).height() - list->height();
-    EXPECT_EQ(list->droppedHeight(), dropped);
+    ASSERT_LT(list->maxVisibleItems(), list->count());
     list->showPopup();
     QWidget* popup = list->view()->window();
     ASSERT_TRUE(popup->isVisible());
     const int row = list->view()->sizeHintForRow(0);
-    EXPECT_LE(popup->height(), dropped);
-    EXPECT_GT(popup->height(), dropped - 2 * row);
+    EXPECT_LE(popup->height(), (list->maxVisibleItems() + 1) * row);
+    EXPECT_GT(popup->height(), (list->maxVisibleItems() - 1) * row);
     EXPECT_GE(popup->mapToGlobal(QPoint(0, 0)).y(),
               list->mapToGlobal(QPoint(0, list->height())).y() - 1);
     EXPECT_TRUE(list->view()->verticalScrollBar()->isVisible());
@@ -358,35 +358,35 @@ TEST_F(DesktopWindowTest, ThePrefectureListDropsBelowToTheTemplatesHeightAndScro
 TEST_F(DesktopWindowTest, NewPutsTheFocusOnTheName) {
     PutSampleTemplate(dir_ / "work/form_au.def");
     CountingFormDlg& dlg = Start(true);
-    dlg.OnNewForm();
-    EXPECT_EQ(QApplication::focusWidget(), dlg.item(kFormName));
+    dlg.newForm();
+    EXPECT_EQ(QApplication::focusWidget(), dlg.fieldWidget(Field::Name));
 }
 
 TEST_F(DesktopWindowTest, AFailedCheckShowsTheFocusFrameEvenOnACheckBox) {
     PutSampleTemplate(dir_ / "work/form_au.def");
     CountingFormDlg& dlg = Start(true);
-    dlg.OnNewForm();
+    dlg.newForm();
     FillValid();
     // The name and the only handle both private: the check puts the focus on the name's box.
-    dlg.itemAs<QCheckBox>(kFormNameHidden)->setChecked(true);
-    dlg.itemAs<QCheckBox>(kFormHandle1Hidden)->setChecked(true);
+    qobject_cast<QCheckBox*>(dlg.fieldWidget(Field::NameHidden))->setChecked(true);
+    qobject_cast<QCheckBox*>(dlg.fieldWidget(Field::Handle1Hidden))->setChecked(true);
     prompts_.messageAnswers = {MessageResult::Ok};
-    dlg.OnConvert();
-    QWidget* box = dlg.item(kFormNameHidden);
+    dlg.convert();
+    QWidget* box = dlg.fieldWidget(Field::NameHidden);
     ASSERT_EQ(QApplication::focusWidget(), box);
     const QImage focused = box->grab().toImage();
-    dlg.item(kFormPhone)->setFocus(Qt::OtherFocusReason);
+    dlg.fieldWidget(Field::Phone)->setFocus(Qt::OtherFocusReason);
     EXPECT_NE(box->grab().toImage(), focused) << "no focus frame drawn";
 }
 
 TEST_F(DesktopWindowTest, ACharacterWithoutShiftJisFormIsNamedByItsCodePoint) {
     PutSampleTemplate(dir_ / "work/form_au.def");
     CountingFormDlg& dlg = Start();
-    dlg.OnNewForm();
+    dlg.newForm();
     FillValid();
-    SetWidgetText(dlg.item(kFormCity), U("\U00020BB7野市"));
+    SetWidgetText(dlg.fieldWidget(Field::City), U("\U00020BB7野市"));
     prompts_.messageAnswers = {MessageResult::Ok};
-    dlg.OnConvert();
+    dlg.convert();
     ASSERT_EQ(prompts_.messages.size(), 1u);
     EXPECT_TRUE(prompts_.messages[0].text.contains(U("\U00020BB7」(U+20BB7)")))
         << prompts_.messages[0].text.toStdString();
@@ -398,7 +398,7 @@ TEST_F(DesktopWindowTest, TheVersionLabelKeepsOffTheWindowsEdge) {
     CountingFormDlg& dlg = Start();
     QLabel* label = VersionLabel();
     const int right = label->x() + label->width();
-    EXPECT_LE(right, dlg.clientArea()->width() - dlg.mapDialogRect(QRect(0, 0, 4, 0)).width());
+    EXPECT_LE(right, dlg.formArea()->width() - label->fontMetrics().averageCharWidth());
     EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()));
 }
 

@@ -20,7 +20,7 @@
 #include "tests/support/temp_folder.h"
 #include "ui/about_dlg.h"
 #include "ui/confirm_dlg.h"
-#include "ui/form_dlg.h"
+#include "ui/form_window.h"
 #include "ui/help_dlg.h"
 #include "ui/mail_progress.h"
 #include "ui/mail_server_dlg.h"
@@ -39,10 +39,10 @@ class EveryWindow {
         saved_ = fs::current_path();
         fs::current_path(folder_.path());
         WriteMailServer(ini_, "mail.example.jp");
-        form_ = std::make_unique<CFormDlg>(SettingsFile(ini_));
+        form_ = std::make_unique<FormWindow>(SettingsFile(ini_));
         form_->show();
-        form_->OnNewForm();
-        form_->OnHelpContents();
+        form_->newForm();
+        form_->showHelp();
         confirm_ = std::make_unique<CConfirmDlg>(lines_, SettingsFile(ini_));
         server_ = std::make_unique<CMailServerDlg>(SettingsFile(ini_));
         settings_ = std::make_unique<CMailSettingsDlg>(SettingsFile(ini_));
@@ -76,7 +76,7 @@ class EveryWindow {
     TempFolder folder_;
     std::filesystem::path saved_;
     std::string ini_ = folder_ / "quendal.ini";
-    std::unique_ptr<CFormDlg> form_;
+    std::unique_ptr<FormWindow> form_;
     CAboutDlg about_;
     const SubmissionLines lines_{std::string("[A]"),
                                  std::string("B")};  // the window keeps a reference

@@ -22,7 +22,7 @@
 #include "tests/support/spin_until.h"
 #include "tests/support/temp_folder.h"
 #include "tests/ui/valid_form.h"
-#include "ui/form_dlg.h"
+#include "ui/form_window.h"
 #include "ui/widget_text.h"
 
 namespace quendal {
@@ -50,13 +50,13 @@ class FormAutosave : public ::testing::Test {
         fs::current_path(saved_);
         seams_.ExpectAllAnswersUsed();
     }
-    CFormDlg& Start() {
-        dlg_ = std::make_unique<CFormDlg>();
+    FormWindow& Start() {
+        dlg_ = std::make_unique<FormWindow>();
         dlg_->setAutosaveDelay(50);
         dlg_->show();
         return *dlg_;
     }
-    QLineEdit* Line(int id) { return dlg_->itemAs<QLineEdit>(id); }
+    QLineEdit* Line(Field id) { return qobject_cast<QLineEdit*>(dlg_->fieldWidget(id)); }
     std::string StateFolder() const { return dir_ / "state/quendal"; }
     size_t Kept() const {
         return fs::exists(StateFolder()) ? testing::EntriesIn(StateFolder()) : 0;
@@ -81,8 +81,8 @@ class FormAutosave : public ::testing::Test {
         waitpid(pid, nullptr, 0);
     }
     // The autosave a window keeps of its fields as they stand now.
-    std::string AutosaveOf(CFormDlg& dlg) {
-        dlg.KeepAutosave();
+    std::string AutosaveOf(FormWindow& dlg) {
+        dlg.keepAutosave();
         return testing::ReadBytes(dlg.autosavePath());
     }
 
@@ -90,14 +90,14 @@ class FormAutosave : public ::testing::Test {
     testing::TempFolder dir_;
     fs::path saved_;
     std::string savedState_;
-    std::unique_ptr<CFormDlg> dlg_;
+    std::unique_ptr<FormWindow> dlg_;
 };
 
 TEST_F(FormAutosave, TypingIsKeptAFewMomentsLaterAndSaveRemovesIt) {
-    CFormDlg& dlg = Start();
-    dlg.OnNewForm();
+    FormWindow& dlg = Start();
+    dlg.newForm();
     EXPECT_EQ(Kept(), 0u) << "a new form is no edit";
-    QTest::keyClicks(Line(kFormName), "Typed");
+    QTest::keyClicks(Line(Field::Name), "Typed");
     ASSERT_TRUE(SpinUntil([&] { return Kept() == 1; }));
     EXPECT_TRUE(dlg.document().modified()) << "each keystroke counts, the field need not be left";
     const std::string kept = testing::ReadBytes(dlg.autosavePath());
@@ -105,49 +105,50 @@ TEST_F(FormAutosave, TypingIsKeptAFewMomentsLaterAndSaveRemovesIt) {
 
     testing::FillValidForm(dlg);
     seams_.fileAnswers = {QString::fromStdString(dir_ / "f.zrg")};
-    dlg.OnSaveFormAs();
+    dlg.saveFormAs();
     ASSERT_TRUE(fs::exists(dir_ / "f.zrg"));
     EXPECT_EQ(Kept(), 0u);
 
     // Typed again after the save: kept again, and given up with 保存しない.
-    QTest::keyClicks(Line(kFormCity), "x");
+    QTest::keyClicks(Line(Field::City), "x");
     ASSERT_TRUE(SpinUntil([&] { return Kept() == 1; }));
     dlg.document().SetModified();
     seams_.messageAnswers = {MessageResult::No};
-    dlg.OnClose();
+    dlg.close();
     EXPECT_EQ(Kept(), 0u);
 }
 
 TEST_F(FormAutosave, TextThatNoFieldCouldStoreIsKeptAsTyped) {
-    CFormDlg& dlg = Start();
-    dlg.OnNewForm();
+    FormWindow& dlg = Start();
+    dlg.newForm();
     const QString typed = QStringLiteral("名前🍣") + QString(120, QLatin1Char('n'));
-    SetWidgetText(Line(kFormName), typed);
+    SetWidgetText(Line(Field::Name), typed);
     const std::string bytes = AutosaveOf(dlg);
     dlg_.reset();
     LeftByAKilledCopy(bytes);
 
     Start();
     seams_.messageAnswers = {MessageResult::Yes};
-    dlg_->OfferLeftAutosaves();
-    EXPECT_EQ(Line(kFormName)->text(), typed);
+    dlg_->offerLeftAutosaves();
+    EXPECT_EQ(Line(Field::Name)->text(), typed);
 }
 
 TEST_F(FormAutosave, AFormLeftByAKilledCopyIsOfferedAndRestoredWithItsPath) {
     const std::string path = dir_.path() + "/odd\nname\xff.zrg";
     {
-        CFormDlg& dlg = Start();
+        FormWindow& dlg = Start();
         FormTemplate sample;
         sample.LoadFrom(dir_ / "form_au.def");
         FormRecord record;
         record.kind = FormKind::Change;
         StoreText(record.name, "Stored");
         WriteFormFile(path, sample.versionText, record);
-        dlg.OpenNativeFormFile(path);
+        dlg.openNativeFormFile(path);
         ASSERT_EQ(dlg.document().path(), path);
-        SetWidgetText(Line(kFormName), QStringLiteral("Edited"));
-        dlg.itemAs<QCheckBox>(kFormMail1Hidden)->setChecked(true);
-        dlg.itemAs<QPlainTextEdit>(kFormComment)->setPlainText(QStringLiteral("一行目\n二行目"));
+        SetWidgetText(Line(Field::Name), QStringLiteral("Edited"));
+        qobject_cast<QCheckBox*>(dlg.fieldWidget(Field::Mail1Hidden))->setChecked(true);
+        qobject_cast<QPlainTextEdit*>(dlg.fieldWidget(Field::Comment))
+            ->setPlainText(QStringLiteral("一行目\n二行目"));
         const std::string bytes = AutosaveOf(dlg);
         dlg_.reset();
         EXPECT_EQ(Kept(), 0u) << "a window that ends in order leaves nothing";
@@ -155,9 +156,9 @@ TEST_F(FormAutosave, AFormLeftByAKilledCopyIsOfferedAndRestoredWithItsPath) {
     }
     ASSERT_EQ(Kept(), 1u);
 
-    CFormDlg& dlg = Start();
+    FormWindow& dlg = Start();
     seams_.messageAnswers = {MessageResult::Yes};
-    dlg.OfferLeftAutosaves();
+    dlg.offerLeftAutosaves();
     ASSERT_EQ(seams_.messages.size(), 1u);
     EXPECT_EQ(seams_.messages[0].buttons, MessageButtons::RestoreDiscard);
     EXPECT_NE(seams_.messages[0].text.indexOf("保存しないまま終わった"), -1);
@@ -167,25 +168,26 @@ TEST_F(FormAutosave, AFormLeftByAKilledCopyIsOfferedAndRestoredWithItsPath) {
     EXPECT_TRUE(dlg.windowTitle().startsWith(QStringLiteral("odd")))
         << dlg.windowTitle().toStdString();
     EXPECT_TRUE(dlg.isWindowModified());
-    EXPECT_EQ(Line(kFormName)->text(), "Edited");
-    EXPECT_TRUE(Line(kFormAuthorNumber)->isEnabled()) << "a change of registration";
-    EXPECT_TRUE(dlg.itemAs<QCheckBox>(kFormMail1Hidden)->isChecked());
-    EXPECT_EQ(dlg.itemAs<QPlainTextEdit>(kFormComment)->toPlainText(), "一行目\n二行目");
+    EXPECT_EQ(Line(Field::Name)->text(), "Edited");
+    EXPECT_TRUE(Line(Field::AuthorNumber)->isEnabled()) << "a change of registration";
+    EXPECT_TRUE(qobject_cast<QCheckBox*>(dlg.fieldWidget(Field::Mail1Hidden))->isChecked());
+    EXPECT_EQ(qobject_cast<QPlainTextEdit*>(dlg.fieldWidget(Field::Comment))->toPlainText(),
+              "一行目\n二行目");
     // Still kept, now as this window's own: another crash loses nothing either.
     EXPECT_EQ(Kept(), 1u);
     EXPECT_TRUE(LeftAutosaves(StateFolder()).empty());
 }
 
 TEST_F(FormAutosave, DiscardRemovesItAndALiveCopysIsNeverOffered) {
-    CFormDlg& first = Start();
-    first.OnNewForm();
-    SetWidgetText(Line(kFormName), QStringLiteral("one"));
+    FormWindow& first = Start();
+    first.newForm();
+    SetWidgetText(Line(Field::Name), QStringLiteral("one"));
     LeftByAKilledCopy(AutosaveOf(first));
     ASSERT_EQ(Kept(), 2u);  // the dead copy's, and this live window's own
 
-    CFormDlg second;
+    FormWindow second;
     seams_.messageAnswers = {MessageResult::No};
-    second.OfferLeftAutosaves();
+    second.offerLeftAutosaves();
     EXPECT_EQ(seams_.messages.size(), 1u);
     EXPECT_EQ(second.document().state(), DocState::None);
     EXPECT_EQ(Kept(), 1u);

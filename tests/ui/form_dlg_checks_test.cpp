@@ -13,7 +13,7 @@
 #include "scripted_prompts.h"
 #include "tests/support/temp_folder.h"
 #include "tests/ui/valid_form.h"
-#include "ui/form_dlg.h"
+#include "ui/form_window.h"
 #include "ui/widget_text.h"
 
 namespace quendal {
@@ -31,7 +31,7 @@ class FormDlgChecks : public ::testing::Test {
         FormTemplate sample;
         sample.LoadFrom(dir_ / "form_au.def");
         version_ = sample.versionText;
-        dlg_ = std::make_unique<CFormDlg>();
+        dlg_ = std::make_unique<FormWindow>();
         dlg_->show();
     }
     void TearDown() override {
@@ -52,7 +52,7 @@ class FormDlgChecks : public ::testing::Test {
     const fs::path dir_ = folder_.path();
     fs::path saved_;
     std::string version_;
-    std::unique_ptr<CFormDlg> dlg_;
+    std::unique_ptr<FormWindow> dlg_;
 };
 
 TEST_F(FormDlgChecks, AFileOfAnotherSizeIsOpenedAndTheBoxNamesItsSize) {
@@ -71,9 +71,9 @@ TEST_F(FormDlgChecks, AFileOfAnotherSizeIsOpenedAndTheBoxNamesItsSize) {
         testing::WriteBytes(Path("sized.zrg"), c.bytes);
         prompts_.messages.clear();
         if (c.says) prompts_.messageAnswers = {MessageResult::Ok};
-        dlg_->OpenNativeFormFile(Path("sized.zrg"));
+        dlg_->openNativeFormFile(Path("sized.zrg"));
         EXPECT_EQ(dlg_->document().state(), DocState::Opened);
-        EXPECT_EQ(dlg_->itemAs<QLineEdit>(kFormName)->text(), "Sized");
+        EXPECT_EQ(qobject_cast<QLineEdit*>(dlg_->fieldWidget(Field::Name))->text(), "Sized");
         if (!c.says) {
             EXPECT_TRUE(prompts_.messages.empty());
             continue;
@@ -89,7 +89,7 @@ TEST_F(FormDlgChecks, AFileOfAnotherSizeIsOpenedAndTheBoxNamesItsSize) {
 TEST_F(FormDlgChecks, AnEmptyFileIsRefusedAsNoFormFileAndChangesNothing) {
     testing::WriteBytes(Path("empty.zrg"), "");
     prompts_.messageAnswers = {MessageResult::Ok};
-    dlg_->OpenNativeFormFile(Path("empty.zrg"));
+    dlg_->openNativeFormFile(Path("empty.zrg"));
     ASSERT_EQ(prompts_.messages.size(), 1u);
     const QString text = prompts_.messages[0].text;
     EXPECT_NE(text.indexOf("申請ﾌｫｰﾑのﾌｧｲﾙではありません"), -1) << text.toStdString();
@@ -100,23 +100,23 @@ TEST_F(FormDlgChecks, AnEmptyFileIsRefusedAsNoFormFileAndChangesNothing) {
 TEST_F(FormDlgChecks, AControlCharacterStopsSaveAndConvertNamingItsField) {
     const struct {
         const char* what;
-        int control;
+        Field control;
         QString text;
         const char* says;  // nullptr: saved
     } cases[] = {
-        {"escape in the name", kFormName, QStringLiteral("ab\x1b[2J"),
+        {"escape in the name", Field::Name, QStringLiteral("ab\x1b[2J"),
          "「名前」に使えない制御文字(U+001B)"},
-        {"tab in the city", kFormCity, QStringLiteral("a\tb"), "(U+0009)"},
-        {"DEL in the phone", kFormPhone, QStringLiteral("03\x7f"), "(U+007F)"},
-        {"escape in the comment", kFormComment, QStringLiteral("one\ntwo\x1b"), "(U+001B)"},
-        {"line breaks in the comment", kFormComment, QStringLiteral("one\ntwo"), nullptr},
+        {"tab in the city", Field::City, QStringLiteral("a\tb"), "(U+0009)"},
+        {"DEL in the phone", Field::Phone, QStringLiteral("03\x7f"), "(U+007F)"},
+        {"escape in the comment", Field::Comment, QStringLiteral("one\ntwo\x1b"), "(U+001B)"},
+        {"line breaks in the comment", Field::Comment, QStringLiteral("one\ntwo"), nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         dlg_->document().SetModified(false);
-        dlg_->OnNewForm();
+        dlg_->newForm();
         testing::FillValidForm(*dlg_);
-        SetWidgetText(dlg_->item(c.control), c.text);
+        SetWidgetText(dlg_->fieldWidget(c.control), c.text);
         fs::remove(Path("c.zrg"));
         prompts_.messages.clear();
         prompts_.fileAnswers = {QString::fromStdString(Path("c.zrg"))};
@@ -124,27 +124,27 @@ TEST_F(FormDlgChecks, AControlCharacterStopsSaveAndConvertNamingItsField) {
             prompts_.messageAnswers = {MessageResult::Ok, MessageResult::Ok};
             prompts_.fileAnswers.clear();
         }
-        dlg_->OnSaveFormAs();
+        dlg_->saveFormAs();
         if (!c.says) {
             EXPECT_TRUE(fs::exists(Path("c.zrg")));
             continue;
         }
-        dlg_->OnConvert();
+        dlg_->convert();
         EXPECT_FALSE(fs::exists(Path("c.zrg")));
         ASSERT_EQ(prompts_.messages.size(), 2u);
         for (const auto& m : prompts_.messages)
             EXPECT_NE(m.text.indexOf(QString::fromUtf8(c.says)), -1) << m.text.toStdString();
-        EXPECT_EQ(dlg_->focusWidget(), dlg_->item(c.control));
+        EXPECT_EQ(dlg_->focusWidget(), dlg_->fieldWidget(c.control));
     }
 }
 
 TEST_F(FormDlgChecks, AFileHoldingAControlCharacterIsShownButNotSavedAgain) {
     testing::WriteBytes(Path("odd.zrg"), EncodeFormFile(version_, Named("a\x1b[31mb")));
-    dlg_->OpenNativeFormFile(Path("odd.zrg"));
+    dlg_->openNativeFormFile(Path("odd.zrg"));
     ASSERT_EQ(dlg_->document().state(), DocState::Opened);
     prompts_.messageAnswers = {MessageResult::Ok};
     const std::string before = testing::ReadBytes(Path("odd.zrg"));
-    dlg_->OnSaveForm();
+    dlg_->saveForm();
     ASSERT_EQ(prompts_.messages.size(), 1u);
     EXPECT_NE(prompts_.messages[0].text.indexOf("U+001B"), -1);
     EXPECT_EQ(testing::ReadBytes(Path("odd.zrg")), before);

@@ -11,7 +11,7 @@ using namespace form_dlg_test;
 TEST_F(FormDlgTest, ConvertOfAnEmptyFormListsEveryMissingItem) {
     WatchedFormDlg& dlg = StartNew(true);
     prompts_.messageAnswers = {MessageResult::Ok};
-    dlg.OnConvert();
+    dlg.convert();
     ASSERT_EQ(prompts_.messages.size(), 1u);
     const MessageCall& box = prompts_.messages[0];
     EXPECT_EQ(box.text.count(U("・")), 10) << box.text.toStdString();
@@ -19,7 +19,7 @@ TEST_F(FormDlgTest, ConvertOfAnEmptyFormListsEveryMissingItem) {
     EXPECT_EQ(box.caption, U("ｴﾗｰﾒｯｾｰｼﾞ"));
     EXPECT_EQ(box.icon, MessageIcon::Warning);
     EXPECT_EQ(box.buttons, MessageButtons::Ok);
-    EXPECT_EQ(QApplication::focusWidget(), Line(dlg, kFormName));
+    EXPECT_EQ(QApplication::focusWidget(), Line(dlg, Field::Name));
     EXPECT_TRUE(dlg.confirmations.empty());
     EXPECT_EQ(dlg.document().state(), DocState::Fresh);
 }
@@ -27,24 +27,26 @@ TEST_F(FormDlgTest, ConvertOfAnEmptyFormListsEveryMissingItem) {
 TEST_F(FormDlgTest, ConvertFocusesTheControlOfTheFirstFailedRule) {
     struct Case {
         const char* what;
-        void (*spoil)(CFormDlg&);
-        int focus;
+        void (*spoil)(FormWindow&);
+        Field focus;
     };
     const Case cases[] = {
         {"privacy",
-         [](CFormDlg& d) {
-             Check(d, kFormNameHidden)->setChecked(true);
-             Check(d, kFormHandle2Hidden)->setChecked(true);
+         [](FormWindow& d) {
+             Check(d, Field::NameHidden)->setChecked(true);
+             Check(d, Field::Handle2Hidden)->setChecked(true);
          },
-         kFormNameHidden},
+         Field::NameHidden},
         {"author number",
-         [](CFormDlg& d) {
-             Radio(d, kFormChangeKind)->setChecked(true);
-             d.EnableFields(true);
+         [](FormWindow& d) {
+             d.changeKindButton()->setChecked(true);
+             d.enableFields(true);
          },
-         kFormAuthorNumber},
-        {"prefecture", [](CFormDlg& d) { Prefectures(d)->setCurrentIndex(0); }, kFormPrefecture},
-        {"phone", [](CFormDlg& d) { SetWidgetText(Line(d, kFormPhone), QString()); }, kFormPhone},
+         Field::AuthorNumber},
+        {"prefecture", [](FormWindow& d) { Prefectures(d)->setCurrentIndex(0); },
+         Field::Prefecture},
+        {"phone", [](FormWindow& d) { SetWidgetText(Line(d, Field::Phone), QString()); },
+         Field::Phone},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -52,9 +54,9 @@ TEST_F(FormDlgTest, ConvertFocusesTheControlOfTheFirstFailedRule) {
         FillValid();
         c.spoil(dlg);
         prompts_.messageAnswers = {MessageResult::Ok};
-        dlg.OnConvert();
+        dlg.convert();
         EXPECT_EQ(prompts_.messages.back().text.count(U("・")), 1);
-        EXPECT_EQ(QApplication::focusWidget(), dlg.item(c.focus));
+        EXPECT_EQ(QApplication::focusWidget(), dlg.fieldWidget(c.focus));
         EXPECT_TRUE(dlg.confirmations.empty());
     }
 }
@@ -63,11 +65,11 @@ TEST_F(FormDlgTest, ConvertHandsTheBuiltLinesToTheConfirmation) {
     WatchedFormDlg& dlg = StartNew();
     FillValid();
     dlg.document().SetModified(false);
-    dlg.OnConvert();
+    dlg.convert();
     ASSERT_EQ(dlg.confirmations.size(), 1u);
     const auto& shown = dlg.confirmations[0];
     SubmissionLines expected;
-    ASSERT_TRUE(dlg.ControlsToRecord());
+    ASSERT_TRUE(dlg.fieldsToRecord());
     BuildSubmission(dlg.formTemplate().lines, dlg.document().record(), expected);
     EXPECT_EQ(shown.lines, expected);
     EXPECT_EQ(dlg.submissionLines(), expected);
@@ -77,9 +79,9 @@ TEST_F(FormDlgTest, ConvertHandsTheBuiltLinesToTheConfirmation) {
     EXPECT_EQ(dlg.document().state(), DocState::Fresh);
     EXPECT_TRUE(prompts_.messages.empty());
 
-    Radio(dlg, kFormChangeKind)->setChecked(true);
-    SetWidgetText(Line(dlg, kFormAuthorNumber), U("123456"));
-    dlg.OnConvert();
+    dlg.changeKindButton()->setChecked(true);
+    SetWidgetText(Line(dlg, Field::AuthorNumber), U("123456"));
+    dlg.convert();
     ASSERT_EQ(dlg.confirmations.size(), 2u);
     EXPECT_EQ(dlg.confirmations[1].kind, FormKind::Change);
     EXPECT_NE(dlg.confirmations[1].lines, expected);
@@ -93,7 +95,7 @@ TEST_F(FormDlgTest, ConvertRefusesATemplateWithoutTheFormsHeaders) {
     WatchedFormDlg& dlg = StartNew(true);
     FillValid();
     prompts_.messageAnswers = {MessageResult::Ok};
-    dlg.OnConvert();
+    dlg.convert();
     ASSERT_EQ(prompts_.messages.size(), 1u);
     const MessageCall& box = prompts_.messages[0];
     EXPECT_EQ(box.text, U("ﾃﾝﾌﾟﾚｰﾄ %1 には申請ﾌｫｰﾑの見出し([お名前] など)がひとつもないため、"
@@ -114,8 +116,8 @@ TEST_F(FormDlgTest, ConvertOpensTheConfirmationWindowOnTheLines) {
     dlg.setSettingsFile(SettingsFile(ini));
     testing::WriteBytes(ini, "[Server Section]\r\nMailServer=127.0.0.1:1\r\n");
     FillValid();
-    Radio(dlg, kFormChangeKind)->setChecked(true);
-    SetWidgetText(Line(dlg, kFormAuthorNumber), U("123456"));
+    dlg.changeKindButton()->setChecked(true);
+    SetWidgetText(Line(dlg, Field::AuthorNumber), U("123456"));
 
     struct Seen {
         QString text;
@@ -130,7 +132,7 @@ TEST_F(FormDlgTest, ConvertOpensTheConfirmationWindowOnTheLines) {
                 confirm.sendButton->isEnabled()};
         confirm.close();
     });
-    dlg.OnConvert();
+    dlg.convert();
     ASSERT_TRUE(opened);
     EXPECT_EQ(seen.text, FromCp932(JoinLines(dlg.submissionLines(), "\r\n")));
     EXPECT_TRUE(seen.text.contains(U("見本 太郎")));
@@ -149,7 +151,7 @@ TEST_F(FormDlgTest, TheTextFileOfASavedFormIsProposedBesideIt) {
     testing::WriteBytes(ini, "[Server Section]\r\nMailServer=127.0.0.1:1\r\n");
     FillValid();
     prompts_.fileAnswers = {Path("mine.zrg")};
-    dlg.OnSaveFormAs();
+    dlg.saveFormAs();
     prompts_.fileDialogs.clear();
     prompts_.fileAnswers = {QString()};
     bool opened = false;
@@ -158,7 +160,7 @@ TEST_F(FormDlgTest, TheTextFileOfASavedFormIsProposedBesideIt) {
         confirm.OnSaveAsText();
         confirm.close();
     });
-    dlg.OnConvert();
+    dlg.convert();
     ASSERT_TRUE(opened);
     ASSERT_EQ(prompts_.fileDialogs.size(), 1u);
     EXPECT_EQ(prompts_.fileDialogs[0].request.folder, QString::fromStdString(dir_.string()));
@@ -168,60 +170,61 @@ TEST_F(FormDlgTest, TheTextFileOfASavedFormIsProposedBesideIt) {
 // ---- a whole round -------------------------------------------------------------------------
 
 TEST_F(FormDlgTest, TypedFormSurvivesSaveAndOpen) {
-    CFormDlg& dlg = StartNew(true);
-    QTest::mouseClick(Radio(dlg, kFormChangeKind), Qt::LeftButton);
+    FormWindow& dlg = StartNew(true);
+    QTest::mouseClick(dlg.changeKindButton(), Qt::LeftButton);
     struct Typed {
-        int id;
+        Field id;
         const char* text;
     };
     const Typed typed[] = {
-        {kFormAuthorNumber, "123456"},
-        {kFormName, "見本 太郎"},
-        {kFormNameReading, "みほん たろう"},
-        {kFormHandle1, "mihon"},
-        {kFormHandle2, "ﾐﾎﾝ"},
-        {kFormMail1, "taro@example.jp"},
-        {kFormMail2, "t2@example.jp"},
-        {kFormUrl1, "https://example.jp/"},
-        {kFormUrl2, "http://b.example/"},
-        {kFormPostalCode, "1000001"},
-        {kFormCity, "千代田区"},
-        {kFormStreet, "千代田1-1"},
-        {kFormBuilding, "見本ﾋﾞﾙ 3F"},
-        {kFormPhone, "03-0000-0000"},
+        {Field::AuthorNumber, "123456"},
+        {Field::Name, "見本 太郎"},
+        {Field::NameReading, "みほん たろう"},
+        {Field::Handle1, "mihon"},
+        {Field::Handle2, "ﾐﾎﾝ"},
+        {Field::Mail1, "taro@example.jp"},
+        {Field::Mail2, "t2@example.jp"},
+        {Field::Url1, "https://example.jp/"},
+        {Field::Url2, "http://b.example/"},
+        {Field::PostalCode, "1000001"},
+        {Field::City, "千代田区"},
+        {Field::Street, "千代田1-1"},
+        {Field::Building, "見本ﾋﾞﾙ 3F"},
+        {Field::Phone, "03-0000-0000"},
     };
     for (const Typed& t : typed) {
-        dlg.item(t.id)->setFocus(Qt::TabFocusReason);
-        Type(dlg.item(t.id), U(t.text));
+        dlg.fieldWidget(t.id)->setFocus(Qt::TabFocusReason);
+        Type(dlg.fieldWidget(t.id), U(t.text));
     }
     Comment(dlg)->setFocus();
     Type(Comment(dlg), U("よろしく"));
     QTest::keyClick(Comment(dlg), Qt::Key_Return);
     Type(Comment(dlg), U("お願いします"));
-    for (int id : {kFormNameReadingHidden, kFormHandle2Hidden, kFormMail2Hidden, kFormUrl2Hidden})
+    for (Field id :
+         {Field::NameReadingHidden, Field::Handle2Hidden, Field::Mail2Hidden, Field::Url2Hidden})
         QTest::mouseClick(Item<QCheckBox>(id), Qt::LeftButton);
     Prefectures(dlg)->setFocus();
     Prefectures(dlg)->setCurrentIndex(27);
-    Line(dlg, kFormName)->setFocus();
+    Line(dlg, Field::Name)->setFocus();
     ASSERT_TRUE(dlg.document().modified());
 
     prompts_.fileAnswers = {Path("round.zrg")};
-    dlg.OnSaveForm();
+    dlg.saveForm();
     ASSERT_FALSE(dlg.document().modified());
     prompts_.messageAnswers = {MessageResult::No};
     dlg.document().SetModified(true);
-    dlg.OnNewForm();
-    ASSERT_EQ(Line(dlg, kFormName)->text(), QString());
+    dlg.newForm();
+    ASSERT_EQ(Line(dlg, Field::Name)->text(), QString());
 
     prompts_.fileAnswers = {Path("round.zrg")};
-    dlg.OnOpenForm();
+    dlg.openForm();
     ASSERT_EQ(dlg.document().state(), DocState::Opened);
-    EXPECT_TRUE(Radio(dlg, kFormChangeKind)->isChecked());
-    for (const Typed& t : typed) EXPECT_EQ(WidgetText(dlg.item(t.id)), U(t.text)) << t.id;
+    EXPECT_TRUE(dlg.changeKindButton()->isChecked());
+    for (const Typed& t : typed) EXPECT_EQ(WidgetText(dlg.fieldWidget(t.id)), U(t.text)) << t.id;
     EXPECT_EQ(Comment(dlg)->toPlainText(), U("よろしく\nお願いします"));
-    for (int id : kCheckIds) {
-        const bool ticked = id == kFormNameReadingHidden || id == kFormHandle2Hidden ||
-                            id == kFormMail2Hidden || id == kFormUrl2Hidden;
+    for (Field id : kCheckFields) {
+        const bool ticked = id == Field::NameReadingHidden || id == Field::Handle2Hidden ||
+                            id == Field::Mail2Hidden || id == Field::Url2Hidden;
         EXPECT_EQ(Item<QCheckBox>(id)->isChecked(), ticked) << id;
     }
     EXPECT_EQ(Prefectures(dlg)->currentIndex(), 27);
@@ -231,21 +234,21 @@ TEST_F(FormDlgTest, TypedFormSurvivesSaveAndOpen) {
 // ---- menu and help -------------------------------------------------------------------------
 
 TEST_F(FormDlgTest, MenuItemsRunTheirCommands) {
-    CFormDlg& dlg = Start();
+    FormWindow& dlg = Start();
     QMenuBar* bar = dlg.menuBar();
     ASSERT_NE(bar, nullptr);
     QStringList popups;
     for (QAction* a : bar->actions()) popups << a->text();
     EXPECT_EQ(popups, (QStringList{U("ﾌｧｲﾙ(&F)"), U("ﾂｰﾙ(&T)"), U("ﾍﾙﾌﾟ(&H)")}));
-    for (int command : {kCmdNewForm, kCmdOpenForm, kCmdSaveForm, kCmdSaveFormAs, kCmdExit,
-                        kCmdConvert, kCmdHelp, kCmdAbout}) {
-        QAction* action = CommandAction(bar, command);
+    for (const char* command : {"actionNew", "actionOpen", "actionSave", "actionSaveAs",
+                                "actionQuit", "actionConvert", "actionHelp", "actionAbout"}) {
+        QAction* action = MenuAction(bar, command);
         ASSERT_NE(action, nullptr) << command;
         EXPECT_TRUE(action->isEnabled()) << command;
     }
-    CommandAction(bar, kCmdNewForm)->trigger();
+    MenuAction(bar, "actionNew")->trigger();
     EXPECT_EQ(dlg.document().state(), DocState::Fresh);
-    CommandAction(bar, kCmdHelp)->trigger();
+    MenuAction(bar, "actionHelp")->trigger();
     ASSERT_NE(dlg.helpWindow(), nullptr);
     EXPECT_TRUE(dlg.helpWindow()->isVisible());
 }
@@ -255,52 +258,53 @@ TEST_F(FormDlgTest, MenuItemsRunTheirCommands) {
 TEST_F(FormDlgTest, MenuEntriesCarryTheDesktopsKeys) {
     WatchedFormDlg& dlg = Start(true);
     const struct {
-        int command;
+        const char* command;
         const char* keys;
     } cases[] = {
-        {kCmdNewForm, "Ctrl+N"},          {kCmdOpenForm, "Ctrl+O"}, {kCmdSaveForm, "Ctrl+S"},
-        {kCmdSaveFormAs, "Ctrl+Shift+S"}, {kCmdExit, "Ctrl+Q"},     {kCmdHelp, "F1"},
+        {"actionNew", "Ctrl+N"},          {"actionOpen", "Ctrl+O"}, {"actionSave", "Ctrl+S"},
+        {"actionSaveAs", "Ctrl+Shift+S"}, {"actionQuit", "Ctrl+Q"}, {"actionHelp", "F1"},
     };
     for (const auto& c : cases) {
-        QAction* action = CommandAction(dlg.menuBar(), c.command);
+        QAction* action = MenuAction(dlg.menuBar(), c.command);
         ASSERT_NE(action, nullptr) << c.command;
         EXPECT_EQ(action->shortcut().toString(), QString::fromLatin1(c.keys)) << c.command;
     }
-    for (int command : {kCmdConvert, kCmdMailSettings, kCmdPickTemplate, kCmdAbout})
-        EXPECT_TRUE(CommandAction(dlg.menuBar(), command)->shortcut().isEmpty()) << command;
+    for (const char* command :
+         {"actionConvert", "actionMailSettings", "actionPickTemplate", "actionAbout"})
+        EXPECT_TRUE(MenuAction(dlg.menuBar(), command)->shortcut().isEmpty()) << command;
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::ControlModifier);
     ASSERT_EQ(dlg.document().state(), DocState::Fresh);
-    QTest::keyClicks(Line(dlg, kFormName), U("abc"));
+    QTest::keyClicks(Line(dlg, Field::Name), U("abc"));
     prompts_.fileAnswers = {Path("keys.zrg")};
-    QTest::keyClick(Line(dlg, kFormName), Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(Line(dlg, Field::Name), Qt::Key_S, Qt::ControlModifier);
     ASSERT_EQ(prompts_.fileDialogs.size(), 1u);
     EXPECT_TRUE(prompts_.fileDialogs[0].save);
     EXPECT_TRUE(fs::exists(dir_ / "keys.zrg"));
     EXPECT_FALSE(dlg.isWindowModified());
-    QTest::keyClick(Line(dlg, kFormName), Qt::Key_F1);
+    QTest::keyClick(Line(dlg, Field::Name), Qt::Key_F1);
     ASSERT_NE(dlg.helpWindow(), nullptr);
     EXPECT_TRUE(dlg.helpWindow()->isVisible());
     dlg.helpWindow()->close();
-    QTest::keyClick(Line(dlg, kFormName), Qt::Key_Q, Qt::ControlModifier);
+    QTest::keyClick(Line(dlg, Field::Name), Qt::Key_Q, Qt::ControlModifier);
     EXPECT_FALSE(dlg.isVisible());
 }
 
 TEST_F(FormDlgTest, AboutRunsTheAboutBox) {
-    CFormDlg& dlg = Start();
+    FormWindow& dlg = Start();
     bool shown = false;
     testing::AnswerNext<CAboutDlg>([&](CAboutDlg& about) {
         shown = true;
         about.close();
     });
-    CommandAction(dlg.menuBar(), kCmdAbout)->trigger();
+    MenuAction(dlg.menuBar(), "actionAbout")->trigger();
     EXPECT_TRUE(shown);
     EXPECT_TRUE(dlg.isVisible());
 }
 
 TEST_F(FormDlgTest, HelpShowsTheProgramsOwnPageInOneWindow) {
-    CFormDlg& dlg = Start();
-    dlg.OnHelpContents();
+    FormWindow& dlg = Start();
+    dlg.showHelp();
     CHelpDlg* help = dlg.helpWindow();
     ASSERT_NE(help, nullptr);
     const QString page = help->browser()->toPlainText();
@@ -310,7 +314,7 @@ TEST_F(FormDlgTest, HelpShowsTheProgramsOwnPageInOneWindow) {
     }
     EXPECT_FALSE(help->windowTitle().isEmpty());
     help->close();
-    dlg.OnHelpContents();
+    dlg.showHelp();
     EXPECT_EQ(dlg.helpWindow(), help);
     EXPECT_TRUE(help->isVisible());
 }

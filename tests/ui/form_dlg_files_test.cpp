@@ -9,11 +9,11 @@ using namespace form_dlg_test;
 // ---- files ----------------------------------------------------------------------------------
 
 TEST_F(FormDlgTest, SaveOfANewFormAsksForANameAndAddsTheExtension) {
-    CFormDlg& dlg = StartNew();
+    FormWindow& dlg = StartNew();
     FillValid();
     dlg.document().SetModified(true);
     prompts_.fileAnswers = {Path("myform")};
-    dlg.OnSaveForm();
+    dlg.saveForm();
     ASSERT_EQ(prompts_.fileDialogs.size(), 1u);
     const FileCall& call = prompts_.fileDialogs[0];
     EXPECT_TRUE(call.save);
@@ -27,12 +27,12 @@ TEST_F(FormDlgTest, SaveOfANewFormAsksForANameAndAddsTheExtension) {
     EXPECT_EQ(dlg.document().state(), DocState::Fresh);
 
     // Saved once, Save writes to the same file without asking; Save As starts from it.
-    SetWidgetText(Line(dlg, kFormName), U("別名"));
-    dlg.OnSaveForm();
+    SetWidgetText(Line(dlg, Field::Name), U("別名"));
+    dlg.saveForm();
     EXPECT_EQ(prompts_.fileDialogs.size(), 1u);
     EXPECT_EQ(TextOf(ReadFormFile((dir_ / "myform.zrg").string()).record.name), Sjis("別名"));
     prompts_.fileAnswers = {QString()};
-    dlg.OnSaveFormAs();
+    dlg.saveFormAs();
     EXPECT_EQ(prompts_.fileDialogs.back().request.folder, QString::fromStdString(dir_.string()));
     EXPECT_EQ(prompts_.fileDialogs.back().request.initialName, U("myform.zrg"));
     EXPECT_EQ(dlg.document().path(), NativePath("myform.zrg"));
@@ -59,18 +59,18 @@ TEST_F(FormDlgTest, FileDialogsStartInTheFormsFolderWithANameProposed) {
         SCOPED_TRACE(c.what);
         testing::ScopedHome home(true);
         const QString folder = QString::fromStdString(c.saveAs ? dir_.string() : home.documents());
-        CFormDlg& dlg = StartNew();
+        FormWindow& dlg = StartNew();
         FillValid();
-        SetWidgetText(Line(dlg, kFormName), U(c.name));
+        SetWidgetText(Line(dlg, Field::Name), U(c.name));
         if (c.saveAs) {
             prompts_.fileAnswers = {Path(c.saveAs)};
-            dlg.OnSaveFormAs();
+            dlg.saveFormAs();
         }
         prompts_.fileDialogs.clear();
         prompts_.fileAnswers = {QString(), QString()};
-        dlg.OnSaveFormAs();
+        dlg.saveFormAs();
         dlg.document().SetModified(false);
-        dlg.OnOpenForm();
+        dlg.openForm();
         ASSERT_EQ(prompts_.fileDialogs.size(), 2u);
         const FileDialogRequest& saveAs = prompts_.fileDialogs[0].request;
         EXPECT_EQ(saveAs.folder, folder);
@@ -87,9 +87,9 @@ TEST_F(FormDlgTest, OpenShowsTheFileAndFollowsItsKind) {
     StoreText(r.authorNumber, "123456");
     StoreText(r.name, Sjis("見本"));
     WriteForm("change.zrg", Sjis("01.02.27版"), r);
-    CFormDlg& dlg = Start();
+    FormWindow& dlg = Start();
     prompts_.fileAnswers = {Path("change.zrg")};
-    dlg.OnOpenForm();
+    dlg.openForm();
     ASSERT_EQ(prompts_.fileDialogs.size(), 1u);
     EXPECT_FALSE(prompts_.fileDialogs[0].save);
     EXPECT_EQ(prompts_.fileDialogs[0].request.filter,
@@ -98,10 +98,10 @@ TEST_F(FormDlgTest, OpenShowsTheFileAndFollowsItsKind) {
     EXPECT_EQ(dlg.document().state(), DocState::Opened);
     EXPECT_EQ(dlg.document().path(), NativePath("change.zrg"));
     EXPECT_FALSE(dlg.document().modified());
-    EXPECT_TRUE(Radio(dlg, kFormChangeKind)->isChecked());
-    EXPECT_TRUE(Line(dlg, kFormAuthorNumber)->isEnabled());
-    EXPECT_EQ(Line(dlg, kFormAuthorNumber)->text(), U("123456"));
-    EXPECT_EQ(Line(dlg, kFormName)->text(), U("見本"));
+    EXPECT_TRUE(dlg.changeKindButton()->isChecked());
+    EXPECT_TRUE(Line(dlg, Field::AuthorNumber)->isEnabled());
+    EXPECT_EQ(Line(dlg, Field::AuthorNumber)->text(), U("123456"));
+    EXPECT_EQ(Line(dlg, Field::Name)->text(), U("見本"));
 }
 
 // A refused Open changes nothing: the form, its path, its state and its flag stay, and Save and
@@ -118,16 +118,16 @@ TEST_F(FormDlgTest, OpenOfAnotherVersionIsRefusedAndChangesNothing) {
         WatchedFormDlg& dlg = StartNew();
         if (opened) {
             prompts_.fileAnswers = {Path("mine.zrg")};
-            dlg.OnOpenForm();
+            dlg.openForm();
         }
-        SetWidgetText(Line(dlg, kFormName), U("作業中"));
+        SetWidgetText(Line(dlg, Field::Name), U("作業中"));
         dlg.document().SetModified(opened);
         const DocState state = dlg.document().state();
         const std::string path = dlg.document().path();
         prompts_.fileAnswers = {Path("old.zrg")};
         prompts_.messageAnswers = {MessageResult::Ok};
         if (opened) prompts_.messageAnswers.push_front(MessageResult::No);
-        dlg.OnOpenForm();
+        dlg.openForm();
 
         const MessageCall& box = prompts_.messages.back();
         EXPECT_TRUE(box.text.contains(Path("old.zrg"))) << box.text.toStdString();
@@ -140,12 +140,12 @@ TEST_F(FormDlgTest, OpenOfAnotherVersionIsRefusedAndChangesNothing) {
         EXPECT_EQ(dlg.document().state(), state);
         EXPECT_EQ(dlg.document().path(), path);
         EXPECT_EQ(dlg.document().modified(), opened);
-        EXPECT_EQ(Line(dlg, kFormName)->text(), U("作業中"));
-        EXPECT_TRUE(Line(dlg, kFormName)->isEnabled());
+        EXPECT_EQ(Line(dlg, Field::Name)->text(), U("作業中"));
+        EXPECT_TRUE(Line(dlg, Field::Name)->isEnabled());
 
         // Save still saves the form, to its own file; the refused file is never written.
         if (!opened) prompts_.fileAnswers = {Path("mine.zrg")};
-        dlg.OnSaveForm();
+        dlg.saveForm();
         EXPECT_EQ(TextOf(ReadFormFile(NativePath("mine.zrg")).record.name), Sjis("作業中"));
         EXPECT_EQ(TextOf(ReadFormFile(NativePath("old.zrg")).record.name), Sjis("他人"));
         prompts_.ExpectAllAnswersUsed();
@@ -157,12 +157,12 @@ TEST_F(FormDlgTest, OpenOfAnotherVersionIsRefusedAndChangesNothing) {
 // Open clears the flag: the opened file holds no edits yet.
 TEST_F(FormDlgTest, OpenClearsTheModifiedFlag) {
     WriteForm("f.zrg", Sjis("01.02.27版"), FormRecord());
-    CFormDlg& dlg = StartNew();
-    SetWidgetText(Line(dlg, kFormName), U("捨てる"));
+    FormWindow& dlg = StartNew();
+    SetWidgetText(Line(dlg, Field::Name), U("捨てる"));
     dlg.document().SetModified(true);
     prompts_.messageAnswers = {MessageResult::No};
     prompts_.fileAnswers = {Path("f.zrg")};
-    dlg.OnOpenForm();
+    dlg.openForm();
     EXPECT_EQ(dlg.document().state(), DocState::Opened);
     EXPECT_FALSE(dlg.document().modified());
     dlg.close();
@@ -172,13 +172,13 @@ TEST_F(FormDlgTest, OpenClearsTheModifiedFlag) {
 
 TEST_F(FormDlgTest, AFileThatCannotBeReadIsReportedAndChangesNothing) {
     fs::create_directory(dir_ / "folder.zrg");
-    CFormDlg& dlg = StartNew();
-    SetWidgetText(Line(dlg, kFormName), U("作業中"));
+    FormWindow& dlg = StartNew();
+    SetWidgetText(Line(dlg, Field::Name), U("作業中"));
     dlg.document().SetModified(false);
     for (const char* name : {"missing.zrg", "folder.zrg"}) {
         prompts_.fileAnswers = {Path(name)};
         prompts_.messageAnswers = {MessageResult::Ok};
-        dlg.OnOpenForm();
+        dlg.openForm();
         ASSERT_FALSE(prompts_.messages.empty()) << name;
         const MessageCall& box = prompts_.messages.back();
         EXPECT_TRUE(box.text.contains(Path(name))) << box.text.toStdString();
@@ -187,21 +187,21 @@ TEST_F(FormDlgTest, AFileThatCannotBeReadIsReportedAndChangesNothing) {
         EXPECT_EQ(box.icon, MessageIcon::Warning);
         EXPECT_EQ(dlg.document().state(), DocState::Fresh) << name;
         EXPECT_TRUE(dlg.document().path().empty()) << name;
-        EXPECT_EQ(Line(dlg, kFormName)->text(), U("作業中")) << name;
+        EXPECT_EQ(Line(dlg, Field::Name)->text(), U("作業中")) << name;
     }
 }
 
 TEST_F(FormDlgTest, OpenCancelledChangesNothing) {
-    CFormDlg& dlg = StartNew();
+    FormWindow& dlg = StartNew();
     prompts_.fileAnswers = {Path("kept.zrg"), QString()};
-    dlg.OnSaveFormAs();
-    dlg.OnOpenForm();
+    dlg.saveFormAs();
+    dlg.openForm();
     EXPECT_EQ(dlg.document().state(), DocState::Fresh);
     EXPECT_EQ(dlg.document().path(), NativePath("kept.zrg"));
 }
 
 TEST_F(FormDlgTest, AFailedSaveIsReportedAndKeepsTheEdits) {
-    CFormDlg& dlg = StartNew();
+    FormWindow& dlg = StartNew();
     FillValid();
     dlg.document().SetModified(true);
     for (bool viaSaveAs : {true, false}) {
@@ -210,18 +210,18 @@ TEST_F(FormDlgTest, AFailedSaveIsReportedAndKeepsTheEdits) {
             target = Path("no-such-folder/form.zrg");
             prompts_.fileAnswers = {target};
             prompts_.messageAnswers = {MessageResult::Ok};
-            dlg.OnSaveFormAs();
+            dlg.saveFormAs();
             EXPECT_TRUE(dlg.document().path().empty()) << "the failed name is not taken";
         } else {
             // Saved once into a folder that is gone by the next Save.
             target = Path("gone/form.zrg");
             fs::create_directory(dir_ / "gone");
             prompts_.fileAnswers = {target};
-            dlg.OnSaveFormAs();
+            dlg.saveFormAs();
             fs::remove_all(dir_ / "gone");
             dlg.document().SetModified(true);
             prompts_.messageAnswers = {MessageResult::Ok};
-            dlg.OnSaveForm();
+            dlg.saveForm();
             EXPECT_EQ(dlg.document().path(), NativePath("gone/form.zrg"));
         }
         ASSERT_FALSE(prompts_.messages.empty());
@@ -240,24 +240,24 @@ TEST_F(FormDlgTest, AFailedSaveIsReportedAndKeepsTheEdits) {
 // ---- the save prompt ------------------------------------------------------------------------
 
 TEST_F(FormDlgTest, NoPromptWithoutEdits) {
-    CFormDlg& dlg = StartNew();
-    dlg.OnNewForm();
+    FormWindow& dlg = StartNew();
+    dlg.newForm();
     prompts_.fileAnswers = {QString()};
-    dlg.OnOpenForm();
-    dlg.OnClose();
+    dlg.openForm();
+    dlg.close();
     EXPECT_TRUE(prompts_.messages.empty());
     EXPECT_FALSE(dlg.isVisible());
 }
 
 TEST_F(FormDlgTest, PromptNamesTheFormOrItsFile) {
-    CFormDlg& dlg = StartNew();
+    FormWindow& dlg = StartNew();
     dlg.document().SetModified(true);
     prompts_.messageAnswers = {MessageResult::Cancel, MessageResult::Cancel};
-    dlg.OnNewForm();
+    dlg.newForm();
     prompts_.fileAnswers = {Path("named.zrg")};
-    dlg.OnSaveFormAs();
+    dlg.saveFormAs();
     dlg.document().SetModified(true);
-    dlg.OnNewForm();
+    dlg.newForm();
     ASSERT_EQ(prompts_.messages.size(), 2u);
     EXPECT_EQ(prompts_.messages[0].text, U("新規申請ﾌｫｰﾑへの変更を保存しますか？"));
     EXPECT_EQ(prompts_.messages[1].text, Path("named.zrg") + U("への変更を保存しますか？"));
@@ -289,14 +289,14 @@ TEST_F(FormDlgTest, PromptAnswersDecideWhetherNewGoesOn) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        CFormDlg& dlg = StartNew();
-        SetWidgetText(Line(dlg, kFormName), U("作業中"));
+        FormWindow& dlg = StartNew();
+        SetWidgetText(Line(dlg, Field::Name), U("作業中"));
         dlg.document().SetModified(true);
         prompts_.messageAnswers.assign(c.answers.begin(), c.answers.end());
         for (const QString& f : c.files)
             prompts_.fileAnswers.push_back(f.isEmpty() ? f : Path(f.toStdString()));
-        dlg.OnNewForm();
-        EXPECT_EQ(Line(dlg, kFormName)->text(), c.goesOn ? QString() : U("作業中"));
+        dlg.newForm();
+        EXPECT_EQ(Line(dlg, Field::Name)->text(), c.goesOn ? QString() : U("作業中"));
         EXPECT_EQ(dlg.document().modified(), !c.goesOn);
         EXPECT_EQ(fs::exists(dir_ / "kept.zrg"), c.saved);
         fs::remove(dir_ / "kept.zrg");
@@ -305,30 +305,29 @@ TEST_F(FormDlgTest, PromptAnswersDecideWhetherNewGoesOn) {
 }
 
 TEST_F(FormDlgTest, YesWithNothingToSaveGoesOn) {
-    CFormDlg& dlg = Start();
+    FormWindow& dlg = Start();
     ASSERT_EQ(dlg.document().state(), DocState::None);
     dlg.document().SetModified(true);
     prompts_.messageAnswers = {MessageResult::Yes};
-    dlg.OnNewForm();
+    dlg.newForm();
     EXPECT_EQ(prompts_.messages.back().text, U("新規申請ﾌｫｰﾑへの変更を保存しますか？"));
     EXPECT_TRUE(prompts_.fileDialogs.empty()) << "nothing to save";
     EXPECT_EQ(dlg.document().state(), DocState::Fresh);
 }
 
 TEST_F(FormDlgTest, ClosingAsksAndACancelledSaveKeepsTheWindowOpen) {
-    CFormDlg& dlg = StartNew();
+    FormWindow& dlg = StartNew();
     dlg.document().SetModified(true);
     // The close box, then the Exit command of the menu: the same road.
     prompts_.messageAnswers = {MessageResult::Cancel, MessageResult::Yes, MessageResult::Yes};
     prompts_.fileAnswers = {QString(), Path("closing")};
     dlg.close();
     EXPECT_TRUE(dlg.isVisible());
-    CommandAction(dlg.menuBar(), kCmdExit)->trigger();
+    MenuAction(dlg.menuBar(), "actionQuit")->trigger();
     EXPECT_TRUE(dlg.isVisible()) << "Save As cancelled: the edits stay";
     EXPECT_TRUE(dlg.document().modified());
-    dlg.reject();
+    dlg.close();
     EXPECT_FALSE(dlg.isVisible());
-    EXPECT_EQ(dlg.result(), QDialog::Rejected);
     EXPECT_TRUE(fs::exists(dir_ / "closing.zrg"));
     EXPECT_EQ(prompts_.messages.size(), 3u);
 }

@@ -1,5 +1,5 @@
 // What the form window tests share: the window with its confirmation watched, a fixture that
-// starts it in a folder of its own, the controls by their ids, typing.
+// starts it in a folder of its own, the fields' widgets, typing.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -30,74 +30,75 @@
 #include "menu_action.h"
 #include "platform/atomic_file.h"
 #include "platform/cp932.h"
-#include "res/resource_ids.h"
-#include "res/string_table.h"
 #include "scripted_prompts.h"
 #include "tests/support/home_folder.h"
 #include "tests/support/temp_folder.h"
+#include "tests/ui/field_print.h"
 #include "tests/ui/valid_form.h"
 #include "ui/about_dlg.h"
 #include "ui/confirm_dlg.h"
-#include "ui/form_dlg.h"
+#include "ui/form_window.h"
 #include "ui/help_dlg.h"
-#include "ui/menu_bar.h"
 #include "ui/widget_text.h"
 
 namespace quendal::form_dlg_test {
 
 namespace fs = std::filesystem;
-using testing::CommandAction;
 using testing::FileCall;
+using testing::MenuAction;
 using testing::MessageCall;
 using testing::ScriptedPrompts;
 
-// The ids of the 24 field controls.
-inline constexpr int kFieldIds[] = {kFormAuthorNumber,
-                                    kFormName,
-                                    kFormNameHidden,
-                                    kFormNameReading,
-                                    kFormNameReadingHidden,
-                                    kFormHandle1,
-                                    kFormHandle1Hidden,
-                                    kFormHandle2,
-                                    kFormHandle2Hidden,
-                                    kFormMail1,
-                                    kFormMail1Hidden,
-                                    kFormMail2,
-                                    kFormMail2Hidden,
-                                    kFormUrl1,
-                                    kFormUrl1Hidden,
-                                    kFormUrl2,
-                                    kFormUrl2Hidden,
-                                    kFormComment,
-                                    kFormPostalCode,
-                                    kFormPrefecture,
-                                    kFormCity,
-                                    kFormStreet,
-                                    kFormBuilding,
-                                    kFormPhone};
-inline constexpr int kEditIds[] = {kFormAuthorNumber, kFormName,     kFormNameReading, kFormHandle1,
-                                   kFormHandle2,      kFormMail1,    kFormMail2,       kFormUrl1,
-                                   kFormUrl2,         kFormComment,  kFormPostalCode,  kFormCity,
-                                   kFormStreet,       kFormBuilding, kFormPhone};
-inline constexpr int kCheckIds[] = {kFormNameHidden,    kFormNameReadingHidden, kFormHandle1Hidden,
-                                    kFormHandle2Hidden, kFormMail1Hidden,       kFormMail2Hidden,
-                                    kFormUrl1Hidden,    kFormUrl2Hidden};
+// The 24 fields of single widgets.
+inline constexpr Field kFieldsShown[] = {Field::AuthorNumber,
+                                         Field::Name,
+                                         Field::NameHidden,
+                                         Field::NameReading,
+                                         Field::NameReadingHidden,
+                                         Field::Handle1,
+                                         Field::Handle1Hidden,
+                                         Field::Handle2,
+                                         Field::Handle2Hidden,
+                                         Field::Mail1,
+                                         Field::Mail1Hidden,
+                                         Field::Mail2,
+                                         Field::Mail2Hidden,
+                                         Field::Url1,
+                                         Field::Url1Hidden,
+                                         Field::Url2,
+                                         Field::Url2Hidden,
+                                         Field::Comment,
+                                         Field::PostalCode,
+                                         Field::Prefecture,
+                                         Field::City,
+                                         Field::Street,
+                                         Field::Building,
+                                         Field::Phone};
+inline constexpr Field kEditFields[] = {
+    Field::AuthorNumber, Field::Name,  Field::NameReading, Field::Handle1,  Field::Handle2,
+    Field::Mail1,        Field::Mail2, Field::Url1,        Field::Url2,     Field::Comment,
+    Field::PostalCode,   Field::City,  Field::Street,      Field::Building, Field::Phone};
+inline constexpr Field kCheckFields[] = {
+    Field::NameHidden,  Field::NameReadingHidden, Field::Handle1Hidden, Field::Handle2Hidden,
+    Field::Mail1Hidden, Field::Mail2Hidden,       Field::Url1Hidden,    Field::Url2Hidden};
 
 inline std::string Sjis(const char* utf8) { return Cp932FromUtf8(utf8); }
 inline QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
-// The window's controls, found by their ids as the template gives them.
-inline QLineEdit* Line(const CFormDlg& dlg, int id) { return dlg.itemAs<QLineEdit>(id); }
-inline QCheckBox* Check(const CFormDlg& dlg, int id) { return dlg.itemAs<QCheckBox>(id); }
-inline QRadioButton* Radio(const CFormDlg& dlg, int id) { return dlg.itemAs<QRadioButton>(id); }
-inline QPlainTextEdit* Comment(const CFormDlg& dlg) {
-    return dlg.itemAs<QPlainTextEdit>(kFormComment);
+// The window's widgets by the fields they show.
+inline QLineEdit* Line(const FormWindow& dlg, Field field) {
+    return qobject_cast<QLineEdit*>(dlg.fieldWidget(field));
 }
-inline QComboBox* Prefectures(const CFormDlg& dlg) {
-    return dlg.itemAs<QComboBox>(kFormPrefecture);
+inline QCheckBox* Check(const FormWindow& dlg, Field field) {
+    return qobject_cast<QCheckBox*>(dlg.fieldWidget(field));
 }
-inline QLabel* VersionLabel(const CFormDlg& dlg) { return dlg.itemAs<QLabel>(kFormVersionLabel); }
+inline QPlainTextEdit* Comment(const FormWindow& dlg) {
+    return qobject_cast<QPlainTextEdit*>(dlg.fieldWidget(Field::Comment));
+}
+inline QComboBox* Prefectures(const FormWindow& dlg) {
+    return qobject_cast<QComboBox*>(dlg.fieldWidget(Field::Prefecture));
+}
+inline QLabel* VersionLabel(const FormWindow& dlg) { return dlg.versionLabel(); }
 
 // Types into the focused widget: keys for ASCII, and for Japanese what an input method commits.
 inline void Type(QWidget* widget, const QString& text) {
@@ -120,7 +121,7 @@ inline void Type(QWidget* widget, const QString& text) {
 }
 
 // The window with its hand-over to the confirmation window watched instead of shown.
-class WatchedFormDlg : public CFormDlg {
+class WatchedFormDlg : public FormWindow {
   public:
     struct Confirmation {
         SubmissionLines lines;
@@ -131,10 +132,10 @@ class WatchedFormDlg : public CFormDlg {
     bool realConfirmation = false;
 
   protected:
-    void RunConfirmation(const SubmissionLines& lines, const std::string& senderAddress,
+    void runConfirmation(const SubmissionLines& lines, const std::string& senderAddress,
                          FormKind kind) override {
         confirmations.push_back({lines, senderAddress, kind});
-        if (realConfirmation) CFormDlg::RunConfirmation(lines, senderAddress, kind);
+        if (realConfirmation) FormWindow::runConfirmation(lines, senderAddress, kind);
     }
 };
 
@@ -167,7 +168,7 @@ class FormDlgTest : public ::testing::Test {
         return *dlg_;
     }
     WatchedFormDlg& StartNew(bool active = false) {
-        Start(active).OnNewForm();
+        Start(active).newForm();
         return *dlg_;
     }
     QString Path(const std::string& name) const {
@@ -177,9 +178,9 @@ class FormDlgTest : public ::testing::Test {
     std::string NativePath(const std::string& name) const { return (dir_ / name).string(); }
 
     template <class T>
-    T* Item(int id) {
-        T* widget = dlg_->itemAs<T>(id);
-        EXPECT_NE(widget, nullptr) << id;
+    T* Item(Field field) {
+        T* widget = qobject_cast<T*>(dlg_->fieldWidget(field));
+        EXPECT_NE(widget, nullptr) << field;
         return widget;
     }
 

@@ -10,32 +10,32 @@ using namespace form_dlg_test;
 
 TEST_F(FormDlgTest, AnUnencodableCharacterStopsSaveAndConvert) {
     struct Case {
-        int id;
+        Field id;
         const char* text;
         const char* character;
         const char* field;
     };
     const Case cases[] = {
-        {kFormName, "見本😀", "😀", "「名前」"},
-        {kFormComment, "一行目\n𠮷野家", "𠮷", "「作者からの一言」"},
-        {kFormPhone, "03-0000-0000\u2603", "\u2603", "「電話番号」"},
+        {Field::Name, "見本😀", "😀", "「名前」"},
+        {Field::Comment, "一行目\n𠮷野家", "𠮷", "「作者からの一言」"},
+        {Field::Phone, "03-0000-0000\u2603", "\u2603", "「電話番号」"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         WatchedFormDlg& dlg = StartNew(true);
         FillValid();
-        SetWidgetText(dlg.item(c.id), U(c.text));
-        const auto commands = {kCmdSaveForm, kCmdSaveFormAs, kCmdConvert};
-        for (int command : commands) {
+        SetWidgetText(dlg.fieldWidget(c.id), U(c.text));
+        const auto commands = {"actionSave", "actionSaveAs", "actionConvert"};
+        for (const char* command : commands) {
             prompts_.messageAnswers = {MessageResult::Ok};
-            Line(dlg, kFormMail1)->setFocus();
-            dlg.OnCommand(command);
+            Line(dlg, Field::Mail1)->setFocus();
+            MenuAction(&dlg, command)->trigger();
             ASSERT_FALSE(prompts_.messages.empty());
             const QString& text = prompts_.messages.back().text;
             EXPECT_TRUE(text.contains(U(c.character))) << text.toStdString();
             EXPECT_TRUE(text.contains(U(c.field))) << text.toStdString();
             EXPECT_EQ(prompts_.messages.back().icon, MessageIcon::Warning);
-            EXPECT_EQ(QApplication::focusWidget(), dlg.item(c.id)) << command;
+            EXPECT_EQ(QApplication::focusWidget(), dlg.fieldWidget(c.id)) << command;
         }
         EXPECT_TRUE(prompts_.fileDialogs.empty());
         EXPECT_TRUE(dlg.confirmations.empty());
@@ -44,18 +44,18 @@ TEST_F(FormDlgTest, AnUnencodableCharacterStopsSaveAndConvert) {
 }
 
 TEST_F(FormDlgTest, TheOffendingCharacterIsSelected) {
-    CFormDlg& dlg = StartNew(true);
+    FormWindow& dlg = StartNew(true);
     FillValid();
-    SetWidgetText(Line(dlg, kFormName), U("ab😀cd"));
+    SetWidgetText(Line(dlg, Field::Name), U("ab😀cd"));
     prompts_.messageAnswers = {MessageResult::Ok};
-    dlg.OnConvert();
-    EXPECT_EQ(Line(dlg, kFormName)->selectedText(), U("😀"));
+    dlg.convert();
+    EXPECT_EQ(Line(dlg, Field::Name)->selectedText(), U("😀"));
 
     // In the comment, past a line break (CR LF in the record, one character in the widget).
-    SetWidgetText(Line(dlg, kFormName), U("abcd"));
+    SetWidgetText(Line(dlg, Field::Name), U("abcd"));
     SetWidgetText(Comment(dlg), U("一行目\r\n二行目𠮷です"));
     prompts_.messageAnswers = {MessageResult::Ok};
-    dlg.OnConvert();
+    dlg.convert();
     EXPECT_EQ(QApplication::focusWidget(), Comment(dlg));
     EXPECT_EQ(Comment(dlg)->textCursor().selectedText(), U("𠮷"));
 }
@@ -68,37 +68,38 @@ TEST_F(FormDlgTest, TheOffendingCharacterIsSelected) {
 TEST_F(FormDlgTest, TextThatDoesNotFitStopsSaveSaveAsAndConvert) {
     const struct {
         const char* what;
-        int id;
+        Field id;
         QString text;
         const char* field;
         int limit;
         int selectedFrom;  // in the control's characters
         int selected;
     } cases[] = {
-        {"name 101", kFormName, QString(101, 'a'), "「名前」", 100, 100, 1},
-        {"postal code 9", kFormPostalCode, U("100-00012"), "「郵便番号」", 8, 8, 1},
-        {"phone 16", kFormPhone, QString(16, '9'), "「電話番号」", 15, 15, 1},
+        {"name 101", Field::Name, QString(101, 'a'), "「名前」", 100, 100, 1},
+        {"postal code 9", Field::PostalCode, U("100-00012"), "「郵便番号」", 8, 8, 1},
+        {"phone 16", Field::Phone, QString(16, '9'), "「電話番号」", 15, 15, 1},
         // A double-byte character across the limit goes whole, lead bytes F0-FC too.
-        {"name 99 and a double-byte character", kFormName, QString(99, 'a') + U("漢字"), "「名前」",
-         100, 99, 2},
-        {"name 99 and lead byte FB", kFormName, QString(99, 'a') + U("髙"), "「名前」", 100, 99, 1},
-        {"phone eight lead byte FB", kFormPhone, U("髙髙髙髙髙髙髙髙"), "「電話番号」", 15, 7, 1},
+        {"name 99 and a double-byte character", Field::Name, QString(99, 'a') + U("漢字"),
+         "「名前」", 100, 99, 2},
+        {"name 99 and lead byte FB", Field::Name, QString(99, 'a') + U("髙"), "「名前」", 100, 99,
+         1},
+        {"phone eight lead byte FB", Field::Phone, U("髙髙髙髙髙髙髙髙"), "「電話番号」", 15, 7, 1},
         // Line breaks count as CR LF; a limit between CR and LF leaves the break out.
-        {"comment 251", kFormComment, QString(100, 'x') + U("\n") + QString(149, 'y'),
+        {"comment 251", Field::Comment, QString(100, 'x') + U("\n") + QString(149, 'y'),
          "「作者からの一言」", 250, 249, 1},
-        {"comment limit inside a break", kFormComment, QString(249, 'x') + U("\nz"),
+        {"comment limit inside a break", Field::Comment, QString(249, 'x') + U("\nz"),
          "「作者からの一言」", 250, 249, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         WatchedFormDlg& dlg = StartNew(true);
         FillValid();
-        SetWidgetText(dlg.item(c.id), c.text);
+        SetWidgetText(dlg.fieldWidget(c.id), c.text);
         const FormRecord before = dlg.document().record();
-        for (int command : {kCmdSaveForm, kCmdSaveFormAs, kCmdConvert}) {
+        for (const char* command : {"actionSave", "actionSaveAs", "actionConvert"}) {
             prompts_.messageAnswers = {MessageResult::Ok};
-            Line(dlg, kFormMail1)->setFocus();
-            dlg.OnCommand(command);
+            Line(dlg, Field::Mail1)->setFocus();
+            MenuAction(&dlg, command)->trigger();
             ASSERT_EQ(prompts_.messages.size(), 1u) << command;
             const MessageCall& box = prompts_.messages.back();
             EXPECT_TRUE(box.text.contains(U(c.field))) << box.text.toStdString();
@@ -106,8 +107,8 @@ TEST_F(FormDlgTest, TextThatDoesNotFitStopsSaveSaveAsAndConvert) {
                 << box.text.toStdString();
             EXPECT_EQ(box.caption, U("ｴﾗｰﾒｯｾｰｼﾞ"));
             EXPECT_EQ(box.icon, MessageIcon::Warning);
-            EXPECT_EQ(QApplication::focusWidget(), dlg.item(c.id)) << command;
-            if (auto* line = qobject_cast<QLineEdit*>(dlg.item(c.id))) {
+            EXPECT_EQ(QApplication::focusWidget(), dlg.fieldWidget(c.id)) << command;
+            if (auto* line = qobject_cast<QLineEdit*>(dlg.fieldWidget(c.id))) {
                 EXPECT_EQ(line->selectionStart(), c.selectedFrom);
                 EXPECT_EQ(line->selectedText().size(), c.selected);
             } else {
@@ -121,7 +122,7 @@ TEST_F(FormDlgTest, TextThatDoesNotFitStopsSaveSaveAsAndConvert) {
         EXPECT_TRUE(dlg.confirmations.empty());
         EXPECT_EQ(std::memcmp(&before, &dlg.document().record(), sizeof before), 0)
             << "the record is untouched";
-        EXPECT_EQ(WidgetText(dlg.item(c.id)), FromWidgetLineBreaks(c.text));
+        EXPECT_EQ(WidgetText(dlg.fieldWidget(c.id)), FromWidgetLineBreaks(c.text));
     }
 }
 

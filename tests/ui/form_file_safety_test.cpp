@@ -18,7 +18,7 @@
 #include "res/resource_ids.h"
 #include "scripted_prompts.h"
 #include "tests/support/temp_folder.h"
-#include "ui/form_dlg.h"
+#include "ui/form_window.h"
 
 namespace quendal {
 namespace {
@@ -60,19 +60,19 @@ class FormFileSafety : public ::testing::Test {
     std::string NameIn(const std::string& path) const {
         return std::string(TextOf(ReadFormFile(path).record.name));
     }
-    CFormDlg& Start() {
-        dlg_ = std::make_unique<CFormDlg>();
+    FormWindow& Start() {
+        dlg_ = std::make_unique<FormWindow>();
         dlg_->show();
         return *dlg_;
     }
-    QLineEdit* Name() { return dlg_->itemAs<QLineEdit>(kFormName); }
+    QLineEdit* Name() { return qobject_cast<QLineEdit*>(dlg_->fieldWidget(Field::Name)); }
     void Type(const QString& text) {
         Name()->setText(text);
         dlg_->document().SetModified();
     }
 
     ScriptedPrompts seams_;
-    std::unique_ptr<CFormDlg> dlg_;
+    std::unique_ptr<FormWindow> dlg_;
     testing::TempFolder folder_;
     const fs::path dir_ = folder_.path();
     testing::TempFolder state_;
@@ -126,14 +126,14 @@ TEST_F(FormFileSafety, AFileChangedElsewhereIsOverwrittenOnlyWhenTheUserSaysSo) 
         SCOPED_TRACE(name);
         const std::string path = File("form.zrg");
         SaveFile(path, FormBytes("Mine"));
-        CFormDlg& dlg = Start();
-        dlg.OpenFormFile(QString::fromStdString(path));
+        FormWindow& dlg = Start();
+        dlg.openFormFile(QString::fromStdString(path));
         ASSERT_EQ(dlg.document().state(), DocState::Opened);
         Type(QStringLiteral("Edited"));
         change(path, FormBytes("Othr"));
 
         seams_.messageAnswers = {MessageResult::No};
-        dlg.OnSaveForm();
+        dlg.saveForm();
         ASSERT_EQ(seams_.messages.size(), 1u);
         EXPECT_EQ(seams_.messages[0].buttons, MessageButtons::OverwriteOrNot);
         EXPECT_EQ(seams_.messages[0].icon, MessageIcon::Warning);
@@ -145,11 +145,11 @@ TEST_F(FormFileSafety, AFileChangedElsewhereIsOverwrittenOnlyWhenTheUserSaysSo) 
 
         // Asked again while the difference stands; once overwritten, the file is ours again.
         seams_.messageAnswers = {MessageResult::Yes};
-        dlg.OnSaveForm();
+        dlg.saveForm();
         EXPECT_EQ(seams_.messages.size(), 2u);
         EXPECT_EQ(NameIn(path), "Edited");
         Type(QStringLiteral("Again"));
-        dlg.OnSaveForm();
+        dlg.saveForm();
         EXPECT_EQ(seams_.messages.size(), 2u) << "our own save is no change from elsewhere";
         EXPECT_EQ(NameIn(path), "Again");
         seams_.messages.clear();
@@ -185,9 +185,9 @@ TEST_F(FormFileSafety, WhatAnUnfinishedSaveKeptIsOfferedAtOpen) {
         const std::string kept = FindUnfinishedWrite(path);
         ASSERT_FALSE(kept.empty());
 
-        CFormDlg& dlg = Start();
+        FormWindow& dlg = Start();
         seams_.messageAnswers = {answer};
-        dlg.OpenFormFile(QString::fromStdString(path));
+        dlg.openFormFile(QString::fromStdString(path));
         ASSERT_EQ(seams_.messages.size(), 1u);
         const QString text = seams_.messages[0].text;
         EXPECT_NE(text.indexOf(QStringLiteral("前回の保存は途中で終わっています")), -1)
@@ -203,7 +203,7 @@ TEST_F(FormFileSafety, WhatAnUnfinishedSaveKeptIsOfferedAtOpen) {
             EXPECT_EQ(Name()->text(), QStringLiteral("Old"));
             EXPECT_TRUE(dlg.document().modified());
             EXPECT_NE(dlg.windowTitle().indexOf(QStringLiteral("form.zrg")), -1);
-            dlg.OnSaveForm();
+            dlg.saveForm();
             EXPECT_EQ(seams_.messages.size(), 1u) << "putting it back asks nothing more";
             EXPECT_EQ(NameIn(File("other-name.zrg")), "Old");
             EXPECT_TRUE(FindUnfinishedWrite(path).empty());

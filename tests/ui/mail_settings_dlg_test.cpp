@@ -19,7 +19,7 @@
 #include "res/resource_ids.h"
 #include "scripted_prompts.h"
 #include "tests/support/temp_folder.h"
-#include "ui/form_dlg.h"
+#include "ui/form_window.h"
 #include "ui/mail_server_dlg.h"
 
 namespace quendal {
@@ -27,7 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::AnswerNext;
-using testing::CommandAction;
+using testing::MenuAction;
 using testing::ReadBytes;
 using testing::ScriptedPrompts;
 using testing::TempFolder;
@@ -397,10 +397,10 @@ TEST_F(MailSettingsTest, TheToolsMenuOpensTheWindowOverTheSameIni) {
     fs::current_path(folder.path());
     WriteMailServer(ini, "smtp.example.jp");
     {
-        CFormDlg form;
+        FormWindow form;
         form.setSettingsFile(SettingsFile(ini));
         form.show();
-        QAction* action = CommandAction(form.menuBar(), kCmdMailSettings);
+        QAction* action = MenuAction(form.menuBar(), "actionMailSettings");
         ASSERT_NE(action, nullptr);
         EXPECT_EQ(action->text(), QStringLiteral("ﾒｰﾙ設定(&M)..."));
         QString shown;

@@ -1,19 +1,14 @@
-// Finds a menu bar's action by its command id, as a person finds the menu item.
+// Finds a window's menu action by its object name, as a person finds the menu item.
 #pragma once
 
 #include <QAction>
-#include <QMenuBar>
+#include <QObject>
 
 namespace quendal::testing {
 
-// The action of `command` in `bar`; nullptr when the bar has none.
-inline QAction* CommandAction(const QMenuBar* bar, int command) {
-    for (QAction* action : bar->findChildren<QAction*>()) {
-        if (!action->isSeparator() && action->menu() == nullptr &&
-            action->data().toInt() == command)
-            return action;
-    }
-    return nullptr;
+// The action named `name` under `owner` (a window or its menu bar); nullptr when it has none.
+inline QAction* MenuAction(const QObject* owner, const char* name) {
+    return owner->findChild<QAction*>(QString::fromLatin1(name));
 }
 
 }  // namespace quendal::testing

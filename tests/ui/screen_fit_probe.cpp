@@ -17,7 +17,7 @@
 #include "tests/support/temp_folder.h"
 #include "ui/about_dlg.h"
 #include "ui/confirm_dlg.h"
-#include "ui/form_dlg.h"
+#include "ui/form_window.h"
 #include "ui/mail_settings_dlg.h"
 
 namespace quendal {
@@ -35,7 +35,7 @@ void ExpectOnScreen(QWidget& window) {
 TEST(ScreenFit, TheFormWindow) {
     testing::ScriptedPrompts prompts;
     prompts.messageAnswers = {MessageResult::Ok};  // no template here
-    CFormDlg dlg;
+    FormWindow dlg;
     dlg.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
     ExpectOnScreen(dlg);
@@ -45,7 +45,7 @@ TEST(ScreenFit, TheFormWindow) {
         // Scrolled to the end, the last control, the comment, is in view.
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
         scroll->horizontalScrollBar()->setValue(scroll->horizontalScrollBar()->maximum());
-        QWidget* comment = dlg.item(kFormComment);
+        QWidget* comment = dlg.fieldWidget(Field::Comment);
         const QRect shown(comment->mapTo(scroll->viewport(), QPoint(0, 0)), comment->size());
         EXPECT_TRUE(scroll->viewport()->rect().contains(shown.bottomRight()))
             << "viewport " << scroll->viewport()->width() << "x" << scroll->viewport()->height()

@@ -253,7 +253,7 @@ TEST(TemplateDialog, ButtonsOneAndTwoEndTheDialog) {
 // The focus frame is drawn from the start and after a click, not only once Tab was pressed.
 TEST(TemplateDialog, TheFocusIsAlwaysShown) {
     for (int id : {kAboutDialogId, kConfirmDialogId, kMailServerDialogId, kMailSettingsDialogId,
-                   kPasswordDialogId, kFormDialogId}) {
+                   kPasswordDialogId}) {
         CTemplateDialog dialog(id, KeyFilter::None);
         ShowActive(dialog);
         for (QAbstractButton* button : dialog.findChildren<QAbstractButton*>()) {

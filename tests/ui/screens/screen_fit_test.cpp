@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFrame>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -13,6 +14,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyleOptionComboBox>
 #include <QTest>
 #include <algorithm>
 #include <cstdlib>
@@ -25,7 +27,9 @@
 #include "res/resource_ids.h"
 #include "tests/support/temp_folder.h"
 #include "tests/ui/scripted_prompts.h"
-#include "ui/form_dlg.h"
+#include "ui/form_window.h"
+#include "ui/template_dialog.h"
+#include "ui/widget_text.h"
 
 namespace quendal {
 namespace {
@@ -67,10 +71,10 @@ class FormWindowOnScreen : public ::testing::Test {
         saved_ = fs::current_path();
         fs::current_path(folder_.path());
         fs::copy_file(fs::path(QUENDAL_SOURCE_DIR) / "res" / "form_au.def", "form_au.def");
-        dlg_ = std::make_unique<CFormDlg>();
+        dlg_ = std::make_unique<FormWindow>();
         ShowPlaced(*dlg_);
         ASSERT_TRUE(QTest::qWaitForWindowActive(dlg_.get()));
-        dlg_->EnableFields(true);
+        dlg_->enableFields(true);
     }
     void TearDown() override {
         dlg_.reset();
@@ -78,13 +82,13 @@ class FormWindowOnScreen : public ::testing::Test {
     }
 
     // The client area in pixels as the template lays it out.
-    QSize Natural() const { return dlg_->clientArea()->size(); }
+    QSize Natural() const { return dlg_->formArea()->size(); }
     QRect Available() const { return dlg_->screen()->availableGeometry(); }
 
     testing::ScriptedPrompts prompts_;  // a box would fail the test
     testing::TempFolder folder_;
     fs::path saved_;
-    std::unique_ptr<CFormDlg> dlg_;
+    std::unique_ptr<FormWindow> dlg_;
 };
 
 TEST_F(FormWindowOnScreen, StaysOnTheScreenWithTheMenuBarInView) {
@@ -109,7 +113,7 @@ TEST_F(FormWindowOnScreen, ShowsTheWholeFormOrScrollsAsTheScreenNeeds) {
     if (expect == "fits") {
         EXPECT_EQ(scroll, nullptr);
         EXPECT_EQ(dlg_->size(), Natural() + QSize(0, menu));
-        EXPECT_EQ(dlg_->clientArea()->pos(), QPoint(0, menu));
+        EXPECT_EQ(dlg_->formArea()->pos(), QPoint(0, menu));
         return;
     }
     ASSERT_NE(scroll, nullptr) << expect;
@@ -125,38 +129,77 @@ TEST_F(FormWindowOnScreen, ShowsTheWholeFormOrScrollsAsTheScreenNeeds) {
     }
 }
 
-// A postal code with its hyphen is seen whole, not scrolled inside its box; the rule under the
-// menu runs from edge to edge.
-TEST_F(FormWindowOnScreen, APostalCodeShowsWholeAndTheRuleSpansTheWindow) {
-    auto* postal = dlg_->itemAs<QLineEdit>(kFormPostalCode);
-    postal->setText(QStringLiteral("100-0001"));
-    postal->setCursorPosition(0);
-    const int start = postal->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
-    postal->setCursorPosition(static_cast<int>(postal->text().size()));
-    const int end = postal->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
-    EXPECT_EQ(end - start, postal->fontMetrics().horizontalAdvance(postal->text()))
-        << "the box scrolled: " << postal->width() << " pixels wide";
-
-    QFrame* rule = nullptr;
-    for (auto* frame : dlg_->clientArea()->findChildren<QFrame*>(Qt::FindDirectChildrenOnly))
-        if (frame->pos() == QPoint(0, 0) && frame->height() <= 2) rule = frame;
-    ASSERT_NE(rule, nullptr);
-    EXPECT_GE(rule->x() + rule->width(), dlg_->clientArea()->width());
+// `count` times the widest of `characters` in `widget`'s font.
+QString Widest(const QWidget* widget, const char* characters, int count) {
+    QChar widest;
+    for (const char* c = characters; *c; ++c) {
+        if (widget->fontMetrics().horizontalAdvance(QLatin1Char(*c)) >
+            widget->fontMetrics().horizontalAdvance(widest))
+            widest = QLatin1Char(*c);
+    }
+    return QString(count, widest);
 }
 
-// Tab walks the template's tab stops in their order, each brought into view as it gets the
-// focus; the scroll area is no stop of its own.
+// Where the value is seen whole, not scrolled inside its box: from its first character's
+// cursor to its last's is the whole text's width.
+::testing::AssertionResult ShowsWhole(QLineEdit* edit, const QString& value) {
+    edit->setText(value);
+    edit->setCursorPosition(0);
+    const int start = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+    edit->setCursorPosition(static_cast<int>(value.size()));
+    const int end = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+    if (end - start == edit->fontMetrics().horizontalAdvance(value))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "scrolled in a box " << edit->width() << " pixels wide";
+}
+
+// A value of a fixed shape shows whole at its longest, in its widest characters, and every
+// prefecture shows whole in its list; the rule under the menu runs from edge to edge.
+TEST_F(FormWindowOnScreen, EachShapedValueShowsWholeAndTheRuleSpansTheWindow) {
+    auto edit = [&](Field field) { return qobject_cast<QLineEdit*>(dlg_->fieldWidget(field)); };
+    const struct {
+        Field field;
+        QString value;
+    } cases[] = {
+        {Field::AuthorNumber, QStringLiteral("PA012345")},
+        {Field::AuthorNumber,
+         QStringLiteral("PA") + Widest(edit(Field::AuthorNumber), "0123456789", 6)},
+        {Field::PostalCode, QStringLiteral("150-0002")},
+        {Field::PostalCode, Widest(edit(Field::PostalCode), "0123456789", 3) + QLatin1Char('-') +
+                                Widest(edit(Field::PostalCode), "0123456789", 4)},
+        {Field::Phone, QStringLiteral("03-0000-0000")},
+        {Field::Phone, Widest(edit(Field::Phone), "0123456789-", 15)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_LE(ToCp932(c.value)->size(), TextLimit(RowOf(c.field)));
+        EXPECT_TRUE(ShowsWhole(edit(c.field), c.value)) << c.value.toStdString();
+    }
+    auto* list = qobject_cast<QComboBox*>(dlg_->fieldWidget(Field::Prefecture));
+    QStyleOptionComboBox option;
+    option.initFrom(list);
+    const QRect shown = list->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                      QStyle::SC_ComboBoxEditField, list);
+    for (int i = 0; i < list->count(); ++i)
+        EXPECT_LE(list->fontMetrics().horizontalAdvance(list->itemText(i)), shown.width())
+            << list->itemText(i).toStdString();
+
+    QFrame* rule = nullptr;
+    for (auto* frame : dlg_->formArea()->findChildren<QFrame*>(Qt::FindDirectChildrenOnly))
+        if (frame->pos() == QPoint(0, 0) && frame->height() <= 2) rule = frame;
+    ASSERT_NE(rule, nullptr);
+    EXPECT_GE(rule->x() + rule->width(), dlg_->formArea()->width());
+}
+
+// Tab walks the fields in the table's order, each brought into view as it gets the focus; the
+// scroll area is no stop of its own.
 TEST_F(FormWindowOnScreen, TabReachesEveryControlAndShowsIt) {
     std::vector<QWidget*> stops;
-    for (const DialogItem& spec : dlg_->dialogTemplate().items) {
-        QWidget* w = dlg_->item(spec.id);
-        if (w && (spec.style & ItemStyle::kTabStop) && w->isEnabled() && !w->isHidden() &&
-            w->focusPolicy() != Qt::NoFocus)
-            stops.push_back(w);
+    for (const FormField& f : FormFields()) {
+        // Radios of one group are one stop: Tab enters the group at its checked button.
+        QWidget* w = f.kind == FieldKind::Kind ? dlg_->newKindButton() : dlg_->fieldWidget(f.field);
+        if (!IsLaterSlot(f) && w->isEnabled()) stops.push_back(w);
     }
     ASSERT_GT(stops.size(), 20u);
-    // Radios of one group are one stop: Tab enters the group at its checked button.
-    stops.erase(std::remove(stops.begin(), stops.end(), dlg_->item(kFormChangeKind)), stops.end());
     stops.front()->setFocus(Qt::TabFocusReason);
     QApplication::processEvents();
     QWidget* viewport =
@@ -173,9 +216,12 @@ TEST_F(FormWindowOnScreen, TabReachesEveryControlAndShowsIt) {
 // The focus put by the code (a failed check names its control) also scrolls the control into
 // view.
 TEST_F(FormWindowOnScreen, FocusFromTheCodeShowsItsControl) {
-    dlg_->itemAs<QRadioButton>(kFormChangeKind)->click();  // the author number opens
-    for (int id : {kFormComment, kFormNewKind, kFormPhone, kFormAuthorNumber, kFormUrl2}) {
-        QWidget* control = dlg_->item(id);
+    dlg_->changeKindButton()->click();  // the author number opens
+    for (QWidget* control :
+         {dlg_->fieldWidget(Field::Comment), static_cast<QWidget*>(dlg_->newKindButton()),
+          dlg_->fieldWidget(Field::Phone), dlg_->fieldWidget(Field::AuthorNumber),
+          dlg_->fieldWidget(Field::Url2)}) {
+        const std::string id = control->objectName().toStdString();
         control->setFocus(Qt::OtherFocusReason);
         QApplication::processEvents();
         ASSERT_EQ(QApplication::focusWidget(), control) << id;
@@ -185,10 +231,11 @@ TEST_F(FormWindowOnScreen, FocusFromTheCodeShowsItsControl) {
     }
 }
 
-// Every window built from a template keeps inside the screen, whatever its size.
+// Every window built from a template keeps inside the screen, whatever its size (the form
+// window: StaysOnTheScreenWithTheMenuBarInView).
 TEST(WindowsOnScreen, EveryTemplateWindowStaysOnTheScreen) {
-    for (int id : {kAboutDialogId, kFormDialogId, kConfirmDialogId, kMailServerDialogId,
-                   kMailSettingsDialogId, kPasswordDialogId}) {
+    for (int id : {kAboutDialogId, kConfirmDialogId, kMailServerDialogId, kMailSettingsDialogId,
+                   kPasswordDialogId}) {
         ASSERT_NE(FindDialogTemplate(id), nullptr) << id;
         CTemplateDialog dialog(id, KeyFilter::None);
         ShowPlaced(dialog);

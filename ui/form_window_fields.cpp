@@ -1,5 +1,6 @@
-// The form window's controls and its record: clearing, enabling, copying either way, and
-// whether the controls differ from what the form was begun, opened or saved with.
+// The form window's fields and its record: clearing, enabling, copying either way, and
+// whether the fields differ from what the form was begun, opened or saved with.
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -12,52 +13,43 @@
 #include <vector>
 
 #include "form/form_fields.h"
-#include "res/string_table.h"
 #include "ui/desktop_prompts.h"
 #include "ui/error_box.h"
-#include "ui/form_dlg.h"
+#include "ui/form_window.h"
 #include "ui/widget_text.h"
 
 namespace quendal {
 
-namespace {
-// A text field whose control the field before it already shows: the comment's later slots.
-bool SharesItsControl(const FormField& f) {
-    return &f != &kFormFields[0] && (&f)[-1].control == f.control;
-}
-}  // namespace
-
-QStringList CFormDlg::ControlState() const {
+QStringList FormWindow::fieldState() const {
     QStringList state;
     for (const FormField& f : FormFields()) {
-        QWidget* control = item(f.control);
+        QWidget* control = fieldWidget(f.field);
         if (f.kind == FieldKind::Kind)
-            state << (newKindRadio_->isChecked() ? QStringLiteral("new")
-                                                 : QStringLiteral("change"));
+            state << (newKind_->isChecked() ? QStringLiteral("new") : QStringLiteral("change"));
         else if (auto* box = qobject_cast<const QCheckBox*>(control))
             state << (box->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
         else if (auto* list = qobject_cast<const QComboBox*>(control))
             state << QString::number(list->currentIndex());
-        else if (!SharesItsControl(f))
+        else if (!IsLaterSlot(f))
             state << WidgetText(control);
     }
     return state;
 }
 
-void CFormDlg::TakeBaseline() { baseline_ = ControlState(); }
+void FormWindow::takeBaseline() { baseline_ = fieldState(); }
 
-void CFormDlg::OnControlChanged() {
+void FormWindow::fieldChanged() {
     if (quiet_ != 0 || document_.state() == DocState::None) return;
-    document_.SetModified(ControlState() != baseline_);
-    UpdateTitle();
+    document_.SetModified(fieldState() != baseline_);
+    updateTitle();
 }
 
-void CFormDlg::ClearFields() {
-    Quietly([this] {
+void FormWindow::clearFields() {
+    quietly([this] {
         for (const FormField& f : FormFields()) {
-            QWidget* control = item(f.control);
+            QWidget* control = fieldWidget(f.field);
             if (f.kind == FieldKind::Kind) {
-                newKindRadio_->setChecked(true);
+                newKind_->setChecked(true);
             } else if (f.kind == FieldKind::Flag) {
                 static_cast<QCheckBox*>(control)->setChecked(false);
             } else if (auto* list = qobject_cast<QComboBox*>(control)) {
@@ -69,14 +61,10 @@ void CFormDlg::ClearFields() {
     });
 }
 
-void CFormDlg::EnableFields(bool on) {
-    Quietly([this, on] {
-        for (const FormField& f : FormFields()) {
-            item(f.control)->setEnabled(on);
-            // The kind is shown in a pair of radios; the table names the first.
-            if (f.kind == FieldKind::Kind) changeKindRadio_->setEnabled(on);
-        }
-        if (on) authorNumberEdit_->setEnabled(!newKindRadio_->isChecked());
+void FormWindow::enableFields(bool on) {
+    quietly([this, on] {
+        for (QWidget* widget : fields_) widget->setEnabled(on);
+        if (on) fieldWidget(Field::AuthorNumber)->setEnabled(!newKind_->isChecked());
     });
 }
 
@@ -96,14 +84,14 @@ int WidgetLength(const QWidget* control) {
 }
 }  // namespace
 
-bool CFormDlg::ControlsToRecord(UnstorableText* failure) {
+bool FormWindow::fieldsToRecord(UnstorableText* failure) {
     // Every text is converted before any is stored, so that a refusal leaves the record whole.
     const auto fields = FormFields();
     std::vector<std::string> texts(fields.size());
     for (size_t i = 0; i < fields.size(); ++i) {
         const FormField& f = fields[i];
-        QWidget* control = item(f.control);
-        if (!IsText(f) || SharesItsControl(f) || qobject_cast<QComboBox*>(control)) continue;
+        QWidget* control = fieldWidget(f.field);
+        if (!IsText(f) || IsLaterSlot(f) || qobject_cast<QComboBox*>(control)) continue;
         std::optional<std::string> bytes = ToCp932(WidgetText(control));
         if (!bytes) {
             if (failure) {
@@ -113,8 +101,8 @@ bool CFormDlg::ControlsToRecord(UnstorableText* failure) {
                 Cp932Failure why;
                 ToCp932(shown, &why);
                 const QByteArray before = shown.toUtf8().left(static_cast<qsizetype>(why.offset));
-                failure->control = control;
-                failure->field = QString::fromUtf8(f.label);
+                failure->field = f.field;
+                failure->label = QString::fromUtf8(f.label);
                 failure->character = QString::fromStdString(why.utf8);
                 failure->position = static_cast<int>(QString::fromUtf8(before).size());
                 failure->length = static_cast<int>(failure->character.size());
@@ -131,8 +119,8 @@ bool CFormDlg::ControlsToRecord(UnstorableText* failure) {
                          IsControlByte(static_cast<unsigned char>(shown[at].unicode())) &&
                          !ControlAllowed(f, static_cast<unsigned char>(shown[at].unicode()))))
                     ++at;
-                failure->control = control;
-                failure->field = QString::fromUtf8(f.label);
+                failure->field = f.field;
+                failure->label = QString::fromUtf8(f.label);
                 failure->character = shown.mid(at, 1);
                 failure->controlCharacter = true;
                 failure->position = at;
@@ -142,8 +130,8 @@ bool CFormDlg::ControlsToRecord(UnstorableText* failure) {
         }
         if (bytes->size() > TextLimit(f)) {
             if (failure) {
-                failure->control = control;
-                failure->field = QString::fromUtf8(f.label);
+                failure->field = f.field;
+                failure->label = QString::fromUtf8(f.label);
                 failure->limit = TextLimit(f);
                 failure->size = bytes->size();
                 failure->position = WidgetPosition(Cp932Prefix(*bytes, TextLimit(f)));
@@ -159,14 +147,13 @@ bool CFormDlg::ControlsToRecord(UnstorableText* failure) {
     FormRecord& record = document_.record();
     for (size_t i = 0; i < fields.size(); ++i) {
         const FormField& f = fields[i];
-        QWidget* control = item(f.control);
+        QWidget* control = fieldWidget(f.field);
         if (f.kind == FieldKind::Kind) {
             SetInt(record, f,
-                   static_cast<int32_t>(newKindRadio_->isChecked() ? FormKind::New
-                                                                   : FormKind::Change));
+                   static_cast<int32_t>(newKind_->isChecked() ? FormKind::New : FormKind::Change));
         } else if (f.kind == FieldKind::Flag) {
             SetInt(record, f, static_cast<QCheckBox*>(control)->isChecked() ? 1 : 0);
-        } else if (SharesItsControl(f)) {
+        } else if (IsLaterSlot(f)) {
             // Their text now stands in the first slot; kept, it would reach the submission twice.
             std::memset(FieldBytes(record, f), 0, f.width);
         } else if (auto* list = qobject_cast<QComboBox*>(control)) {
@@ -182,21 +169,21 @@ bool CFormDlg::ControlsToRecord(UnstorableText* failure) {
     return true;
 }
 
-void CFormDlg::RecordToControls() {
-    Quietly([this] {
+void FormWindow::recordToFields() {
+    quietly([this] {
         const FormRecord& record = document_.record();
         const auto fields = FormFields();
         for (size_t i = 0; i < fields.size(); ++i) {
             const FormField& f = fields[i];
-            QWidget* control = item(f.control);
+            QWidget* control = fieldWidget(f.field);
             if (f.kind == FieldKind::Kind) {
                 if (IsNewRegistration(static_cast<FormKind>(IntOf(record, f))))
-                    newKindRadio_->setChecked(true);
+                    newKind_->setChecked(true);
                 else
-                    changeKindRadio_->setChecked(true);
+                    changeKind_->setChecked(true);
             } else if (f.kind == FieldKind::Flag) {
                 static_cast<QCheckBox*>(control)->setChecked(IntOf(record, f) != 0);
-            } else if (SharesItsControl(f)) {
+            } else if (IsLaterSlot(f)) {
                 continue;
             } else if (auto* list = qobject_cast<QComboBox*>(control)) {
                 // The first entry from the top that begins with the text, in any case.
@@ -204,9 +191,9 @@ void CFormDlg::RecordToControls() {
                 const int index = text.isEmpty() ? 0 : list->findText(text, Qt::MatchStartsWith);
                 if (index >= 0) list->setCurrentIndex(index);
             } else {
-                // A control that shows several slots shows them joined.
+                // A widget that shows several slots shows them joined.
                 std::string joined(TextOf(record, f));
-                for (size_t j = i + 1; j < fields.size() && SharesItsControl(fields[j]); ++j)
+                for (size_t j = i + 1; j < fields.size() && IsLaterSlot(fields[j]); ++j)
                     joined += TextOf(record, fields[j]);
                 SetWidgetTextCp932(control, joined);
             }
@@ -214,31 +201,34 @@ void CFormDlg::RecordToControls() {
     });
 }
 
-void CFormDlg::ConnectFields() {
-    for (auto* kind : {newKindRadio_, changeKindRadio_}) {
-        connect(kind, &QRadioButton::clicked, this, &CFormDlg::OnKindClicked);
-        connect(kind, &QRadioButton::toggled, this, &CFormDlg::OnControlChanged);
+void FormWindow::connectFields() {
+    auto* kind = new QButtonGroup(this);
+    for (QRadioButton* button : {newKind_, changeKind_}) {
+        kind->addButton(button);
+        // The author number is asked for a change only.
+        connect(button, &QRadioButton::clicked, this, [this] { enableFields(true); });
+        connect(button, &QRadioButton::toggled, this, &FormWindow::fieldChanged);
     }
     for (const FormField& f : FormFields()) {
-        QWidget* control = item(f.control);
+        QWidget* control = fieldWidget(f.field);
         if (auto* box = qobject_cast<QCheckBox*>(control))
-            connect(box, &QCheckBox::toggled, this, &CFormDlg::OnControlChanged);
+            connect(box, &QCheckBox::toggled, this, &FormWindow::fieldChanged);
         else if (auto* list = qobject_cast<QComboBox*>(control))
-            connect(list, &QComboBox::currentIndexChanged, this, &CFormDlg::OnControlChanged);
+            connect(list, &QComboBox::currentIndexChanged, this, &FormWindow::fieldChanged);
         else if (auto* line = qobject_cast<QLineEdit*>(control))
-            connect(line, &QLineEdit::textChanged, this, &CFormDlg::OnControlChanged);
+            connect(line, &QLineEdit::textChanged, this, &FormWindow::fieldChanged);
         else if (auto* multiLine = qobject_cast<QPlainTextEdit*>(control);
-                 multiLine && !SharesItsControl(f))
-            connect(multiLine, &QPlainTextEdit::textChanged, this, &CFormDlg::OnControlChanged);
+                 multiLine && !IsLaterSlot(f))
+            connect(multiLine, &QPlainTextEdit::textChanged, this, &FormWindow::fieldChanged);
     }
 }
 
-void CFormDlg::NameFields() {
+void FormWindow::nameFields() {
     // Each box is named with its item: eight boxes all called 非公開 tell nothing.
     const char* fieldLabel = nullptr;
     for (const FormField& f : FormFields()) {
-        QWidget* control = item(f.control);
-        if (IsText(f) && !SharesItsControl(f)) {
+        QWidget* control = fieldWidget(f.field);
+        if (IsText(f) && !IsLaterSlot(f)) {
             fieldLabel = f.label;
             control->setAccessibleName(QString::fromUtf8(f.label));
         } else if (auto* box = qobject_cast<QCheckBox*>(control); box && fieldLabel) {
@@ -248,39 +238,31 @@ void CFormDlg::NameFields() {
     }
 }
 
-void CFormDlg::OnKindClicked() {
-    // The author number is asked for a change only.
-    EnableFields(true);
-}
-
-bool CFormDlg::GatherForCommand() {
+bool FormWindow::gatherForCommand() {
     UnstorableText failure;
-    if (ControlsToRecord(&failure)) return true;
+    if (fieldsToRecord(&failure)) return true;
     // Built in Unicode: the character may have no CP932 form.
     const QString text =
         failure.character.isEmpty()
-            ? QStringLiteral(
-                  "「%1」に入るのは %2 バイトまでです（Shift_JIS で数え、全角文字は "
-                  "2 バイト）。\n今は %3 バイトあります。短くしてください。")
-                  .arg(failure.field)
+            ? tr("「%1」に入るのは %2 バイトまでです（Shift_JIS で数え、全角文字は "
+                 "2 バイト）。\n今は %3 バイトあります。短くしてください。")
+                  .arg(failure.label)
                   .arg(failure.limit)
                   .arg(failure.size)
         : failure.controlCharacter
             // The character itself shows as nothing, or worse: its code alone names it.
-            ? QStringLiteral(
-                  "「%1」に使えない制御文字(%2)が含まれています。\n"
-                  "取り除いてください。")
-                  .arg(failure.field, CodePoints(failure.character))
-            : QStringLiteral(
-                  "「%1」に Shift_JIS で表せない文字「%2」(%3)が含まれています。\n"
-                  "別の文字に置き換えてください。")
-                  .arg(failure.field, failure.character, CodePoints(failure.character));
+            ? tr("「%1」に使えない制御文字(%2)が含まれています。\n"
+                 "取り除いてください。")
+                  .arg(failure.label, CodePoints(failure.character))
+            : tr("「%1」に Shift_JIS で表せない文字「%2」(%3)が含まれています。\n"
+                 "別の文字に置き換えてください。")
+                  .arg(failure.label, failure.character, CodePoints(failure.character));
     ShowWarning(this, text);
-    setAttribute(Qt::WA_KeyboardFocusChange);
-    failure.control->setFocus(Qt::OtherFocusReason);
-    if (auto* line = qobject_cast<QLineEdit*>(failure.control)) {
+    focusField(failure.field);
+    QWidget* control = fieldWidget(failure.field);
+    if (auto* line = qobject_cast<QLineEdit*>(control)) {
         line->setSelection(failure.position, failure.length);
-    } else if (auto* multiLine = qobject_cast<QPlainTextEdit*>(failure.control)) {
+    } else if (auto* multiLine = qobject_cast<QPlainTextEdit*>(control)) {
         QTextCursor cursor = multiLine->textCursor();
         cursor.setPosition(failure.position);
         cursor.setPosition(failure.position + failure.length, QTextCursor::KeepAnchor);

@@ -1,4 +1,4 @@
-// A .zrg file dropped on the form window opens as Open opens it; the controls would otherwise
+// A .zrg file dropped on the form window opens as Open opens it; the fields would otherwise
 // take its name as text.
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -6,7 +6,7 @@
 #include <QTimer>
 #include <QUrl>
 
-#include "ui/form_dlg.h"
+#include "ui/form_window.h"
 
 namespace quendal {
 namespace {
@@ -22,23 +22,23 @@ QString DraggedFormFile(const QMimeData* data) {
 
 }  // namespace
 
-void CFormDlg::dragEnterEvent(QDragEnterEvent* event) {
+void FormWindow::dragEnterEvent(QDragEnterEvent* event) {
     if (!DraggedFormFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
 }
 
-void CFormDlg::dragMoveEvent(QDragMoveEvent* event) {
+void FormWindow::dragMoveEvent(QDragMoveEvent* event) {
     if (!DraggedFormFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
 }
 
-void CFormDlg::dropEvent(QDropEvent* event) {
+void FormWindow::dropEvent(QDropEvent* event) {
     const QString path = DraggedFormFile(event->mimeData());
     if (path.isEmpty()) return;
     event->acceptProposedAction();
     // After the drop has ended: the save prompt must not hold the other program's drag.
-    QTimer::singleShot(0, this, [this, path] { OpenFormFile(path); });
+    QTimer::singleShot(0, this, [this, path] { openFormFile(path); });
 }
 
-bool CFormDlg::eventFilter(QObject* watched, QEvent* event) {
+bool FormWindow::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
         case QEvent::DragEnter:
         case QEvent::DragMove:
@@ -51,10 +51,15 @@ bool CFormDlg::eventFilter(QObject* watched, QEvent* event) {
                 drop->acceptProposedAction();
             return true;
         }
+        case QEvent::FocusIn:
+            // A click takes the focus frame away again; it stays drawn.
+            if (started_) setAttribute(Qt::WA_KeyboardFocusChange);
+            if (watched->isWidgetType()) bringIntoView(static_cast<QWidget*>(watched));
+            break;
         default:
             break;
     }
-    return CTemplateDialog::eventFilter(watched, event);
+    return QMainWindow::eventFilter(watched, event);
 }
 
 }  // namespace quendal

@@ -14,10 +14,9 @@
 #include "platform/exe_path.h"
 #include "platform/file_error.h"
 #include "platform/state_folder.h"
-#include "res/resource_ids.h"
 #include "ui/autosave_text.h"
 #include "ui/desktop_prompts.h"
-#include "ui/form_dlg.h"
+#include "ui/form_window.h"
 #include "ui/native_path.h"
 #include "ui/widget_text.h"
 
@@ -27,48 +26,43 @@ namespace {
 // Long enough not to write on every key, short enough that little typing is ever lost.
 constexpr int kAutosaveDelayMs = 2000;
 
-// The comment's later slots show in the first slot's control.
-bool SharesItsControl(const FormField& f) {
-    return &f != &kFormFields[0] && (&f)[-1].control == f.control;
-}
-
 }  // namespace
 
-void CFormDlg::ConnectAutosave() {
+void FormWindow::connectAutosave() {
     autosaveTimer_.setSingleShot(true);
     autosaveTimer_.setInterval(kAutosaveDelayMs);
-    connect(&autosaveTimer_, &QTimer::timeout, this, &CFormDlg::KeepAutosave);
+    connect(&autosaveTimer_, &QTimer::timeout, this, &FormWindow::keepAutosave);
     for (const FormField& f : FormFields()) {
-        QWidget* control = item(f.control);
+        QWidget* control = fieldWidget(f.field);
         if (auto* line = qobject_cast<QLineEdit*>(control))
-            connect(line, &QLineEdit::textChanged, this, &CFormDlg::OnFieldEdited);
+            connect(line, &QLineEdit::textChanged, this, &FormWindow::fieldEdited);
         else if (auto* text = qobject_cast<QPlainTextEdit*>(control))
-            connect(text, &QPlainTextEdit::textChanged, this, &CFormDlg::OnFieldEdited);
+            connect(text, &QPlainTextEdit::textChanged, this, &FormWindow::fieldEdited);
         else if (auto* box = qobject_cast<QCheckBox*>(control))
-            connect(box, &QCheckBox::toggled, this, &CFormDlg::OnFieldEdited);
+            connect(box, &QCheckBox::toggled, this, &FormWindow::fieldEdited);
         else if (auto* list = qobject_cast<QComboBox*>(control))
-            connect(list, &QComboBox::currentIndexChanged, this, &CFormDlg::OnFieldEdited);
+            connect(list, &QComboBox::currentIndexChanged, this, &FormWindow::fieldEdited);
     }
-    for (auto* kind : {newKindRadio_, changeKindRadio_})
-        connect(kind, &QRadioButton::toggled, this, &CFormDlg::OnFieldEdited);
+    for (auto* kind : {newKind_, changeKind_})
+        connect(kind, &QRadioButton::toggled, this, &FormWindow::fieldEdited);
 }
 
-void CFormDlg::OnFieldEdited() {
+void FormWindow::fieldEdited() {
     // What the window itself puts into the fields (New, Open) is no edit.
     if (quiet_ != 0 || document_.state() == DocState::None) return;
     // Not restarted by each key: steady typing is kept every few seconds all the same.
     if (!autosaveTimer_.isActive()) autosaveTimer_.start();
 }
 
-QByteArray CFormDlg::AutosaveBytes() const {
+QByteArray FormWindow::autosaveBytes() const {
     QJsonObject fields;
     for (const FormField& f : FormFields()) {
-        QWidget* control = item(f.control);
+        QWidget* control = fieldWidget(f.field);
         if (f.kind == FieldKind::Kind) {
-            fields[QString::fromUtf8(f.key)] = changeKindRadio_->isChecked() ? 2 : 1;
+            fields[QString::fromUtf8(f.key)] = changeKind_->isChecked() ? 2 : 1;
         } else if (f.kind == FieldKind::Flag) {
             fields[QString::fromUtf8(f.key)] = static_cast<QCheckBox*>(control)->isChecked();
-        } else if (SharesItsControl(f)) {
+        } else if (IsLaterSlot(f)) {
             continue;
         } else if (auto* list = qobject_cast<QComboBox*>(control)) {
             fields[QString::fromUtf8(f.key)] = list->currentIndex();
@@ -80,38 +74,38 @@ QByteArray CFormDlg::AutosaveBytes() const {
     return AutosaveText({document_.path(), QDateTime::currentDateTime(), fields});
 }
 
-void CFormDlg::KeepAutosave() {
+void FormWindow::keepAutosave() {
     autosaveTimer_.stop();
     if (document_.state() == DocState::None) return;
     const std::string folder =
         autosave_.kept() ? FolderOf(autosave_.path()) : MakeUserStateFolder();
     if (folder.empty()) return;
     try {
-        autosave_.Keep(folder, AutosaveBytes().toStdString());
+        autosave_.Keep(folder, autosaveBytes().toStdString());
     } catch (const FileError&) {
         // No state folder, or a full disk: the form on screen is still there to be saved.
     }
 }
 
-void CFormDlg::DropAutosave() {
+void FormWindow::dropAutosave() {
     autosaveTimer_.stop();
     autosave_.Remove();
 }
 
-bool CFormDlg::RestoreAutosave(const QByteArray& bytes) {
+bool FormWindow::restoreAutosave(const QByteArray& bytes) {
     const std::optional<AutosaveContent> content = ReadAutosaveText(bytes);
     if (!content) return false;
     const QJsonObject& fields = content->fields;
     document_.Restore(content->path);
     ++quiet_;
-    ClearFields();
-    EnableFields(true);
+    clearFields();
+    enableFields(true);
     for (const FormField& f : FormFields()) {
         const QJsonValue value = fields.value(QString::fromUtf8(f.key));
-        QWidget* control = item(f.control);
-        if (value.isUndefined() || SharesItsControl(f)) continue;
+        QWidget* control = fieldWidget(f.field);
+        if (value.isUndefined() || IsLaterSlot(f)) continue;
         if (f.kind == FieldKind::Kind) {
-            (value.toInt() == 2 ? changeKindRadio_ : newKindRadio_)->setChecked(true);
+            (value.toInt() == 2 ? changeKind_ : newKind_)->setChecked(true);
         } else if (f.kind == FieldKind::Flag) {
             static_cast<QCheckBox*>(control)->setChecked(value.toBool());
         } else if (auto* list = qobject_cast<QComboBox*>(control)) {
@@ -120,17 +114,17 @@ bool CFormDlg::RestoreAutosave(const QByteArray& bytes) {
             SetWidgetText(control, value.toString());
         }
     }
-    EnableFields(true);
+    enableFields(true);
     // Where New puts it: typing goes on where it most likely stopped.
-    item(kFormName)->setFocus(Qt::OtherFocusReason);
+    fieldWidget(Field::Name)->setFocus(Qt::OtherFocusReason);
     --quiet_;
     // A recovered form differs from any file until it is saved.
     baseline_.clear();
-    UpdateTitle();
+    updateTitle();
     return true;
 }
 
-void CFormDlg::OfferLeftAutosaves() {
+void FormWindow::offerLeftAutosaves() {
     const std::string folder = MakeUserStateFolder();
     const std::vector<std::string> left = LeftAutosaves(folder);
     // The newest first: it holds the latest typing.
@@ -146,16 +140,14 @@ void CFormDlg::OfferLeftAutosaves() {
         }
         const std::string& path = content->path;
         const QDateTime& kept = content->kept;
-        const QString what = path.empty() ? QStringLiteral("新規申請ﾌｫｰﾑ") : ShownPath(path);
+        const QString what = path.empty() ? tr("新規申請ﾌｫｰﾑ") : ShownPath(path);
         const QString text =
-            QStringLiteral(
-                "前回、保存しないまま終わった申請ﾌｫｰﾑがあります。\n%1\n(%2 の内容)\n\n"
-                "復元しますか？ 破棄すると、この内容は失われます。")
+            tr("前回、保存しないまま終わった申請ﾌｫｰﾑがあります。\n%1\n(%2 の内容)\n\n"
+               "復元しますか？ 破棄すると、この内容は失われます。")
                 .arg(what, kept.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")));
-        const MessageResult answer =
-            CurrentPrompts().ShowMessageBox(this, text, QString::fromUtf8(dialogTemplate().caption),
-                                            MessageIcon::Question, MessageButtons::RestoreDiscard);
-        if (answer == MessageResult::Yes && RestoreAutosave(QByteArray::fromStdString(bytes))) {
+        const MessageResult answer = CurrentPrompts().ShowMessageBox(
+            this, text, caption(), MessageIcon::Question, MessageButtons::RestoreDiscard);
+        if (answer == MessageResult::Yes && restoreAutosave(QByteArray::fromStdString(bytes))) {
             // Kept on as this window's own, until the form is saved or given up.
             autosave_ = std::move(found);
             return;
