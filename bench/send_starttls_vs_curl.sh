@@ -55,7 +55,7 @@ start_server() {
     exit 1
 }
 
-send_cmd="$zrgtool send $work/form.zrg --template $top/res/form_au.def --server localhost:$port --security starttls --user taro --password-file $work/password --ca-file $work/certs/ca.pem"
+send_cmd="$zrgtool send $work/form.zrg --template $top/res/form_au.def --server localhost:$port --security starttls --user taro --password-file $work/password --ca-file $work/certs/ca.pem --again -q"
 
 # zrgtool's mail as the server stored it becomes curl's upload: the same bytes, the same Date
 # and Message-ID, so that the two stored mails can be compared whole.

@@ -52,7 +52,7 @@ start_server() {
     exit 1
 }
 
-send_cmd="$zrgtool send $work/form.zrg --template $work/form_au.def --server 127.0.0.1:$port"
+send_cmd="$zrgtool send $work/form.zrg --template $work/form_au.def --server 127.0.0.1:$port --again -q"
 curl_cmd="curl -s smtp://127.0.0.1:$port --mail-from taro@example.jp --mail-rcpt author@zovaro.jp -T $work/mail.txt"
 
 # zrgtool's mail as the server stored it (tests/support/smtp_sink.py) becomes curl's upload: the

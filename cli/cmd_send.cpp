@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <optional>
 #include <utility>
 
@@ -17,6 +18,7 @@
 #include "mail/sent_record.h"
 #include "platform/descriptor.h"
 #include "platform/file_error.h"
+#include "platform/local_time.h"
 #include "platform/program_io.h"
 
 namespace quendal::cli {
@@ -74,10 +76,48 @@ std::string ReadPasswordFile(const std::string& path) {
 // before a line does.
 std::optional<std::string> AskPassword(const std::string& user, const std::string& server) {
     std::string password;
-    const bool ended = AskWithoutEcho("Password for " + user + " at " + server + ": ", password);
+    const bool ended = AskOnTerminal("zrgtool: password for " + user + " at " + server + ": ",
+                                     password, TerminalEcho::Hidden);
     DropLineEnd(password);
     if (!ended) return std::nullopt;
     return password;
+}
+
+// A delivery of the same text to the same address in the sent record is most often a second
+// run, not a wish: said, and sent again only when the person says so on the terminal. False
+// when it is not to be sent.
+bool SendAgain(const std::string& sentFolder, const SubmissionMail& mail) {
+    const std::optional<SentMail> same = FindSameDelivery(sentFolder, mail.to, mail.body);
+    if (!same) return true;
+    const LocalTime when = LocalTimeOf(same->sentAt);
+    char date[32] = "";
+    std::strftime(date, sizeof date, "%Y/%m/%d %H:%M", &when.fields);
+    PrintAboutFile("this text was sent to " + mail.to + " on " + date + " (the sent record, " +
+                   same->mailPath + ")");
+    std::string answer;
+    if (!AskOnTerminal("zrgtool: send it again? [y/N] ", answer, TerminalEcho::Shown)) {
+        PrintAboutFile("not sent again: there is no terminal to ask on; --again sends it");
+        return false;
+    }
+    DropLineEnd(answer);
+    if (answer == "y" || answer == "Y" || answer == "yes") return true;
+    PrintAboutFile("not sent again");
+    return false;
+}
+
+// What went, one fact a line: to whom, through which server with its reply, and the
+// Message-ID by which the service may speak of it.
+void ReportDelivery(const MailReceipt& receipt, const std::string& recipient) {
+    std::string lines = "delivered to " + recipient;
+    lines += "\nserver " + receipt.server + " replied: " + receipt.reply;
+    const std::string header = "\r\nMessage-ID: ";
+    const size_t at = receipt.data.find(header);
+    if (at != std::string::npos) {
+        const size_t start = at + header.size();
+        lines +=
+            "\nMessage-ID " + receipt.data.substr(start, receipt.data.find('\r', start) - start);
+    }
+    PrintAboutFile(lines);
 }
 
 // Where the person signs in: the address on standard error, as a browser cannot be assumed.
@@ -240,7 +280,8 @@ void KeepInSentRecord(const MailReceipt& receipt, const MailRequest& request,
 }
 
 int Run(const Args& args) {
-    std::vector<OptionSpec> specs = {{"--template", nullptr, true}};
+    std::vector<OptionSpec> specs = {
+        {"--template", nullptr, true}, {"--again", nullptr, false}, {"--quiet", "-q", false}};
     for (const char* name :
          {"--server", "--port", "--timeout", "--security", "--user", "--password-file", "--ca-file",
           "--oauth", "--client-id", "--client-secret-file", "--auth-url", "--token-url", "--scope",
@@ -264,8 +305,12 @@ int Run(const Args& args) {
         route.provider->clientSecret = ReadPasswordFile(*options.clientSecretFile);
     }
 
-    MailRequest request =
-        MailRequest::Carrying(MakeSubmissionMail(input.record, std::move(body)), route.account);
+    SubmissionMail mail = MakeSubmissionMail(input.record, std::move(body));
+    const std::string sentFolder = SentFolder(UserDataFolder(TemplatePlaces::FromEnvironment()));
+    if (!parsed.Has("--again") && !sentFolder.empty() && !SendAgain(sentFolder, mail))
+        return kExitUsage;
+
+    MailRequest request = MailRequest::Carrying(std::move(mail), route.account);
     request.deadline = options.deadline;
     request.connectTimeout = std::min(options.deadline, kDefaultConnectTimeout);
     // Signed in afresh each time: zrgtool keeps no token, as it keeps no password.
@@ -273,7 +318,9 @@ int Run(const Args& args) {
     TerminalAsker asker(options);
     bool kept = true;
     const std::optional<MailReceipt> receipt = DeliverMail(route, request, asker, session, kept);
-    if (receipt) KeepInSentRecord(*receipt, request, input.record);
+    if (!receipt) return kExitOk;
+    if (!parsed.Has("--quiet")) ReportDelivery(*receipt, request.to);
+    KeepInSentRecord(*receipt, request, input.record);
     return kExitOk;
 }
 
@@ -283,7 +330,7 @@ const Command kSendCommand = {
     "send",
     "send FILE.zrg --server HOST[:PORT] [--port N] [--security none|starttls|tls]\n"
     "             [--user NAME [--password-file FILE]] [--ca-file FILE] [--template PATH]\n"
-    "             [--timeout SECONDS]\n"
+    "             [--timeout SECONDS] [--again] [-q]\n"
     "             [--oauth google|microsoft|other --client-id ID [--client-secret-file FILE]\n"
     "              [--auth-url URL --token-url URL --scope SCOPE] [--sign-in-timeout SECONDS]]",
     "Converts the form file as convert does (same checks, same exit statuses), then mails the\n"
@@ -305,6 +352,14 @@ const Command kSendCommand = {
     "                        current folder, ~/.local/share/quendal, the installed data folder;\n"
     "                        without one nothing is sent, exit 74)\n"
     "  --timeout SECONDS     the whole delivery, connect through QUIT (default 60)\n"
+    "  --again               send even when the sent record holds this text delivered to the\n"
+    "                        same address before\n"
+    "  -q, --quiet           say nothing when the mail went\n"
+    "\n"
+    "When the mail went, zrgtool says on stderr to whom, through which server (with its\n"
+    "reply) and the mail's Message-ID. A text the sent record shows delivered to the same\n"
+    "address before is said with its date, and sent again only when the person answers y on\n"
+    "the terminal, or with --again; without a terminal nothing is sent (exit 64).\n"
     "\n"
     "Sign-in with OAuth 2.0, where the provider takes no password (Outlook.com, Microsoft 365,\n"
     "Gmail without an app password): --user is the account's mail address, --security starttls\n"
@@ -321,7 +376,8 @@ const Command kSendCommand = {
     "Provider examples: --server smtp.example.jp --security starttls --user NAME (port 587),\n"
     "or --security tls (port 465).\n"
     "\n"
-    "Exit status: 0 the server accepted the mail, 1 the form fails validation, 64 usage error,\n"
+    "Exit status: 0 the server accepted the mail, 1 the form fails validation, 64 usage error\n"
+    "or a text already delivered not sent again,\n"
     "65 the file's version differs from the template's or the template holds none of the\n"
     "form's headers, 74 the form, template, password or client secret file\n"
     "cannot be read or there is no template (nothing is sent), 69 the mail could not be delivered "

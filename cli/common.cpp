@@ -59,16 +59,34 @@ void PrintError(std::string_view message) {
     std::fprintf(stderr, "zrgtool: %s\n", shown.c_str());
 }
 
-void PrintErrorLines(std::string_view message) {
+namespace {
+
+std::string& MessageFile() {
+    static std::string path;
+    return path;
+}
+
+// Each line of `message` after `prefix`, as one write.
+void PrintLinesAfter(const std::string& prefix, std::string_view message) {
     std::string shown;
     for (size_t start = 0;;) {
         const size_t end = message.find('\n', start);
-        shown += Printable(message.substr(start, end - start));
+        shown += prefix + Printable(message.substr(start, end - start)) + '\n';
         if (end == std::string_view::npos) break;
-        shown += '\n';
         start = end + 1;
     }
-    std::fprintf(stderr, "zrgtool: %s\n", shown.c_str());
+    std::fputs(shown.c_str(), stderr);
+}
+
+}  // namespace
+
+void PrintErrorLines(std::string_view message) { PrintLinesAfter("zrgtool: ", message); }
+
+void SetMessageFile(const std::string& path) { MessageFile() = path; }
+
+void PrintAboutFile(std::string_view message) {
+    if (MessageFile().empty()) return PrintErrorLines(message);
+    PrintLinesAfter("zrgtool: " + Printable(MessageFile()) + ": ", message);
 }
 
 std::string CodePoint(char32_t c) {
@@ -78,6 +96,7 @@ std::string CodePoint(char32_t c) {
 }
 
 StoredForm ReadFormWarned(const std::string& path) {
+    SetMessageFile(path);
     StoredForm stored = ReadFormFile(path);
     if (stored.OfAnotherSize()) {
         const std::string size = std::to_string(stored.fileSize);

@@ -60,8 +60,15 @@ ParsedArgs ParseArgs(const Command& command, const Args& args,
 
 // "zrgtool: <message>" on stderr (the message is UTF-8, made Printable).
 void PrintError(std::string_view message);
-// The same for a text of several lines of our own: each line made Printable.
+// The same for a text of several lines: "zrgtool: " before each, each made Printable.
 void PrintErrorLines(std::string_view message);
+
+// The file the command works on: the messages that name no file of their own (a refused
+// version, the validation messages, a mail failure, what was delivered) are about it.
+void SetMessageFile(const std::string& path);
+// "zrgtool: FILE: <line>" on stderr for each line of `message` (UTF-8, each made Printable);
+// without a file set, as PrintErrorLines.
+void PrintAboutFile(std::string_view message);
 
 // The form file at `path`, read as the format says; one of another size than a form file's
 // is read all the same, with a warning on stderr.

@@ -29,25 +29,22 @@ ConvertInput ReadConvertInput(const ConvertRequest& request) {
     result.formPath = request.formPath;
     result.record = stored.record;
     result.version = stored.version;
+    // Without the template there is no text to make: said as such, with where it was looked
+    // for, before the form's version is ever compared with it.
     const std::string templatePath =
         request.templatePath.empty() ? FindTemplate() : request.templatePath;
     if (templatePath.empty()) {
-        PrintError("warning: no template " + std::string(kTemplateFileName) +
-                   " found (looked in the current folder, " +
-                   UserDataFolder(TemplatePlaces::FromEnvironment()) +
-                   " and the installed data folder)");
-    } else {
-        try {
-            result.templateSource.Open(templatePath);
-            result.templatePath = templatePath;
-        } catch (const FileError& e) {
-            // A FIFO, a device or a folder is no missing template: nothing to convert from.
-            if (IsSpecialFileReason(e.reason())) {
-                throw CommandFailed(kExitIo,
-                                    "cannot read template " + templatePath + ": " + e.reason());
-            }
-            PrintError("warning: cannot read template " + e.path() + ": " + e.reason());
-        }
+        std::string lines = request.formPath + ": no template " + kTemplateFileName +
+                            ", so there is no submission text";
+        for (const std::string& place : TemplateCandidates(TemplatePlaces::FromEnvironment()))
+            lines += "\nnot found: " + place;
+        throw CommandFailed(kExitIo, lines + "\n--template PATH names one");
+    }
+    try {
+        result.templateSource.Open(templatePath);
+        result.templatePath = templatePath;
+    } catch (const FileError& e) {
+        throw CommandFailed(kExitIo, templatePath + ": cannot read the template: " + e.reason());
     }
     return result;
 }

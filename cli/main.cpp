@@ -49,6 +49,28 @@ void PrintOverview(std::FILE* to) {
         to);
 }
 
+// A version text as the form or template holds it (CP932; anything, so made printable first).
+std::string VersionShown(const std::string& cp932) {
+    return cp932.empty() ? "(none)" : DecodeCp932(Printable(cp932, true));
+}
+
+// The validation messages, one a line, without the window's bullets.
+std::string ValidationLines(const std::string& cp932) {
+    const std::string bullet = "\xE3\x83\xBB";  // ・
+    std::string lines;
+    const std::string messages = DecodeCp932(cp932);
+    for (size_t start = 0; start < messages.size();) {
+        size_t end = messages.find('\n', start);
+        if (end == std::string::npos) end = messages.size();
+        std::string line = messages.substr(start, end - start);
+        if (line.rfind(bullet, 0) == 0) line.erase(0, bullet.size());
+        if (!lines.empty()) lines += '\n';
+        lines += line;
+        start = end + 1;
+    }
+    return lines;
+}
+
 void PrintHelp(const Command& c) { std::printf("usage: zrgtool %s\n\n%s", c.synopsis, c.help); }
 
 bool AsksForHelp(const Args& args) {
@@ -66,7 +88,7 @@ int Reported(int (*run)(int, char**), int argc, char** argv) {
     } catch (const UsageError& e) {
         return ReportUsageError(e);
     } catch (const CommandFailed& e) {
-        PrintError(e.what());
+        PrintErrorLines(e.what());
         return e.status();
     } catch (const FileError& e) {
         PrintError(e.what());
@@ -75,19 +97,15 @@ int Reported(int (*run)(int, char**), int argc, char** argv) {
         PrintError(e.what());
         return kExitData;
     } catch (const VersionRefused& e) {
-        // The refusal and the validation messages are the form's own texts; the versions the
-        // refusal quotes may hold anything. CP932's second bytes are never control bytes.
-        const std::string refusal =
-            VersionMismatchMessage(Printable(e.current(), true), Printable(e.stored(), true));
-        std::fprintf(stderr, "%s\n", DecodeCp932(refusal).c_str());
+        PrintAboutFile("the form is of version " + VersionShown(e.stored()) +
+                       "\nthe template is of version " + VersionShown(e.current()) +
+                       "; a form converts only with the template of its version");
         return kExitData;
     } catch (const FormInvalid& e) {
-        std::string messages = DecodeCp932(e.messages());
-        if (!messages.empty() && messages.back() == '\n') messages.pop_back();
-        std::fprintf(stderr, "%s\n", messages.c_str());
+        PrintAboutFile(ValidationLines(e.messages()));
         return kExitInvalid;
     } catch (const MailException& e) {
-        PrintErrorLines(MailFailureText(e));
+        PrintAboutFile("not sent: " + MailFailureText(e));
         return kExitUnavailable;
     } catch (const std::exception& e) {
         PrintError(std::string("internal error: ") + e.what());

@@ -18,8 +18,11 @@ void UseBinaryStandardStreams();
 // descriptor, or -1 with errno set. Windows: by wide path, binary.
 int OpenForReading(const std::string& path);
 
-// Asks `question` on the terminal (Windows: the console) and reads one line without echo.
-// False when there is no terminal or the line never ended.
-bool AskWithoutEcho(const std::string& question, std::string& answer);
+enum class TerminalEcho { Shown, Hidden };
+
+// Asks `question` on the terminal (Windows: the console), whatever standard input and output
+// were redirected to, and reads one line, shown as typed or hidden. False when there is no
+// terminal or the line never ended.
+bool AskOnTerminal(const std::string& question, std::string& answer, TerminalEcho echo);
 
 }  // namespace quendal

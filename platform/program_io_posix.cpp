@@ -16,11 +16,11 @@ void UseBinaryStandardStreams() {}
 
 int OpenForReading(const std::string& path) { return open(path.c_str(), O_RDONLY | O_CLOEXEC); }
 
-bool AskWithoutEcho(const std::string& question, std::string& answer) {
+bool AskOnTerminal(const std::string& question, std::string& answer, TerminalEcho echo) {
     int tty = open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
     if (tty < 0) return false;
     termios saved{};
-    const bool canHide = tcgetattr(tty, &saved) == 0;
+    const bool canHide = echo == TerminalEcho::Hidden && tcgetattr(tty, &saved) == 0;
     if (canHide) {
         termios quiet = saved;
         quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);

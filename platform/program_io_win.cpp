@@ -30,7 +30,7 @@ int OpenForReading(const std::string& path) {
     return _wopen(WideOf(path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
 }
 
-bool AskWithoutEcho(const std::string& question, std::string& answer) {
+bool AskOnTerminal(const std::string& question, std::string& answer, TerminalEcho echo) {
     // The console itself, whatever standard input and output were redirected to.
     HANDLE in = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                             OPEN_EXISTING, 0, nullptr);
@@ -44,7 +44,9 @@ bool AskWithoutEcho(const std::string& question, std::string& answer) {
         if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
         return false;
     }
-    SetConsoleMode(in, (saved & ~ENABLE_ECHO_INPUT) | ENABLE_LINE_INPUT | ENABLE_PROCESSED_INPUT);
+    const bool hidden = echo == TerminalEcho::Hidden;
+    const DWORD shown = hidden ? saved & ~ENABLE_ECHO_INPUT : saved | ENABLE_ECHO_INPUT;
+    SetConsoleMode(in, shown | ENABLE_LINE_INPUT | ENABLE_PROCESSED_INPUT);
     const std::wstring asked = WideOf(question);
     DWORD done = 0;
     WriteConsoleW(out, asked.data(), static_cast<DWORD>(asked.size()), &done, nullptr);
@@ -62,7 +64,7 @@ bool AskWithoutEcho(const std::string& question, std::string& answer) {
         typed.push_back(c);
     }
     // The line break the hidden Enter did not show.
-    WriteConsoleW(out, L"\r\n", 2, &done, nullptr);
+    if (hidden) WriteConsoleW(out, L"\r\n", 2, &done, nullptr);
     SetConsoleMode(in, saved);
     CloseHandle(in);
     CloseHandle(out);

@@ -64,6 +64,59 @@ class SendTest : public ZrgtoolTest {
         return options;
     }
 
+    // zrgtool started on a terminal of its own, which answers each question as it appears.
+    struct OnTerminal {
+        std::string shown;  // all the terminal showed
+        int status = -1;
+        size_t answered = 0;
+    };
+    OnTerminal SendOnTerminal(const std::vector<std::string>& extra,
+                              const std::vector<std::pair<std::string, std::string>>& answers) {
+        std::vector<std::string> args = {ZRGTOOL_PATH, "send", At("sample.zrg"), "--template",
+                                         tmpl_};
+        args.insert(args.end(), extra.begin(), extra.end());
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> env = ToolEnvironment();
+        std::vector<char*> envp;
+        for (auto& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        OnTerminal result;
+        int terminal = -1;
+        const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+        if (pid < 0) return result;
+        if (pid == 0) {
+            execve(ZRGTOOL_PATH, argv.data(), envp.data());
+            _exit(127);
+        }
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        size_t seen = 0;  // what was shown before the last question answered
+        while (std::chrono::steady_clock::now() < until) {
+            pollfd p{terminal, POLLIN, 0};
+            if (poll(&p, 1, 100) <= 0) continue;
+            char buffer[256];
+            const ssize_t n = read(terminal, buffer, sizeof buffer);
+            if (n <= 0) break;  // the tool has ended
+            result.shown.append(buffer, static_cast<size_t>(n));
+            if (result.answered < answers.size()) {
+                const auto& [question, answer] = answers[result.answered];
+                const size_t at = result.shown.find(question, seen);
+                if (at != std::string::npos) {
+                    seen = at + question.size();
+                    EXPECT_EQ(write(terminal, answer.data(), answer.size()),
+                              static_cast<ssize_t>(answer.size()));
+                    ++result.answered;
+                }
+            }
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        close(terminal);
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return result;
+    }
+
     const std::string tmpl_ = SourcePath("res/form_au.def");
     std::string text_;
 };
@@ -73,9 +126,18 @@ TEST_F(SendTest, RealServerGetsTheMailTheSendButtonSends) {
     RunResult r = Send({"--server", sink.server()});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "");
     auto mails = sink.Mails();
     ASSERT_EQ(mails.size(), 1u);
+    // What went, one fact a line, naming the form file.
+    const size_t id = mails[0].data.find("Message-ID: ") + 12;
+    const std::string messageId = mails[0].data.substr(id, mails[0].data.find('\r', id) - id);
+    const std::string about = "zrgtool: sample.zrg: ";
+    EXPECT_EQ(r.err.substr(0, r.err.find(" replied: ")),
+              about + "delivered to author@zovaro.jp\n" + about + "server " + sink.server());
+    EXPECT_NE(r.err.find(" replied: 250"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.substr(r.err.find('\n', r.err.find(" replied: ")) + 1),
+              about + "Message-ID " + messageId + "\n");
+    EXPECT_EQ(Send({"--server", sink.server(), "--again", "-q"}).err, "") << "-q says nothing";
     EXPECT_EQ(mails[0].from, "taro@example.jp");
     EXPECT_EQ(mails[0].to, std::vector<std::string>{kSubmissionAddress});
     EXPECT_EQ(SubjectAndBody(mails[0].data),
@@ -97,7 +159,7 @@ TEST_F(SendTest, StartTlsWithSignInFromAPasswordFile) {
 
     Put("password", "wrong\n");
     r = Send({"--server", sink.named(), "--security", "starttls", "--user", "taro",
-              "--password-file", "password", "--ca-file", certs.ca()});
+              "--password-file", "password", "--ca-file", certs.ca(), "--again"});
     EXPECT_EQ(r.status, 69);
     EXPECT_NE(r.err.find("パスワードが違います"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(sink.named()), std::string::npos) << r.err;
@@ -116,7 +178,9 @@ TEST_F(SendTest, ADeliveredMailIsKeptInTheSentRecordWithoutThePassword) {
     RunResult r = Send(signIn);
     ASSERT_EQ(r.status, 0) << r.err;
     Put("password", "wrong\n");
-    EXPECT_EQ(Send(signIn).status, 69);
+    std::vector<std::string> again = signIn;
+    again.push_back("--again");
+    EXPECT_EQ(Send(again).status, 69);
 
     const std::vector<SentMail> kept = ListSentMails(UserData() + "/sent");
     ASSERT_EQ(kept.size(), 1u);
@@ -139,47 +203,46 @@ TEST_F(SendTest, ADeliveredMailIsKeptInTheSentRecordWithoutThePassword) {
 TEST_F(SendTest, PasswordAskedOnTheTerminalWithoutEcho) {
     const TestCertificates& certs = TestCertificates::Get();
     SmtpSinkServer sink(SignInSink());
-    std::vector<std::string> args = {ZRGTOOL_PATH, "send",     At("sample.zrg"), "--template",
-                                     tmpl_,        "--server", sink.named(),     "--security",
-                                     "starttls",   "--user",   "taro",           "--ca-file",
-                                     certs.ca()};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env = ToolEnvironment();
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    int terminal = -1;
-    pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        execve(ZRGTOOL_PATH, argv.data(), envp.data());
-        _exit(127);
-    }
-    std::string shown;
-    bool answered = false;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < until) {
-        pollfd p{terminal, POLLIN, 0};
-        if (poll(&p, 1, 100) <= 0) continue;
-        char buffer[256];
-        ssize_t n = read(terminal, buffer, sizeof buffer);
-        if (n <= 0) break;  // the tool has ended
-        shown.append(buffer, static_cast<size_t>(n));
-        if (!answered &&
-            shown.find("Password for taro at " + sink.named() + ": ") != std::string::npos) {
-            ASSERT_EQ(write(terminal, "pass word\n", 10), 10);
-            answered = true;
-        }
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    close(terminal);
-    EXPECT_TRUE(answered) << shown;
-    EXPECT_EQ(WEXITSTATUS(status), 0) << shown;
-    EXPECT_EQ(shown.find("pass word"), std::string::npos) << shown;
+    const OnTerminal run =
+        SendOnTerminal({"--server", sink.named(), "--security", "starttls", "--user", "taro",
+                        "--ca-file", certs.ca()},
+                       {{"zrgtool: password for taro at " + sink.named() + ": ", "pass word\n"}});
+    EXPECT_EQ(run.answered, 1u) << run.shown;
+    EXPECT_EQ(run.status, 0) << run.shown;
+    EXPECT_EQ(run.shown.find("pass word"), std::string::npos) << run.shown;
     EXPECT_EQ(sink.Mails().size(), 1u);
+}
+
+// A text the sent record shows delivered to the same address is sent again only when asked
+// for: y on the terminal, or --again; without a terminal it is refused.
+TEST_F(SendTest, TheSameTextAgainIsSentOnlyWhenThePersonSaysSo) {
+    SmtpSinkServer sink;
+    ASSERT_EQ(Send({"--server", sink.server(), "-q"}).status, 0);
+
+    RunResult refused = Send({"--server", sink.server()});
+    EXPECT_EQ(refused.status, 64);
+    EXPECT_EQ(
+        refused.err.rfind("zrgtool: sample.zrg: this text was sent to author@zovaro.jp on ", 0), 0u)
+        << refused.err;
+    EXPECT_NE(refused.err.find("zrgtool: sample.zrg: not sent again: there is no terminal"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_EQ(sink.Mails().size(), 1u);
+
+    const struct {
+        const char* answer;
+        int status;
+        size_t mails;
+    } cases[] = {{"\n", 64, 1}, {"n\n", 64, 1}, {"y\n", 0, 2}};
+    for (const auto& c : cases) {
+        const OnTerminal run =
+            SendOnTerminal({"--server", sink.server()}, {{"send it again? [y/N] ", c.answer}});
+        EXPECT_EQ(run.answered, 1u) << run.shown;
+        EXPECT_EQ(run.status, c.status) << c.answer << run.shown;
+        EXPECT_EQ(sink.Mails().size(), c.mails) << c.answer;
+    }
+    EXPECT_EQ(Send({"--server", sink.server(), "--again"}).status, 0);
+    EXPECT_EQ(sink.Mails().size(), 3u);
 }
 
 TEST_F(SendTest, NothingIsSentWhenATextCannotBeRead) {
@@ -226,8 +289,9 @@ TEST_F(SendTest, RefusalExits69WithTheServersWords) {
     ScriptedSmtpServer server(script);
     RunResult r = Send({"--server", server.server()});
     EXPECT_EQ(r.status, 69);
-    EXPECT_EQ(r.err, "zrgtool: ﾒｰﾙｻｰﾊﾞｰ「" + server.server() +
-                         "」が送信を拒否しました。\nサーバーの応答: 550 5.1.1 no such mailbox\n");
+    EXPECT_EQ(r.err, "zrgtool: sample.zrg: not sent: ﾒｰﾙｻｰﾊﾞｰ「" + server.server() +
+                         "」が送信を拒否しました。\n"
+                         "zrgtool: sample.zrg: サーバーの応答: 550 5.1.1 no such mailbox\n");
     EXPECT_EQ(server.Transcript().find("DATA"), std::string::npos);
 }
 

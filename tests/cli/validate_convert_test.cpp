@@ -186,9 +186,9 @@ TEST_F(ConvertTest, ConvertRefusesAFileOfAnotherVersion) {
     EXPECT_EQ(r.status, 65);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err,
-              "このﾌｧｲﾙは対応したﾊﾞｰｼﾞｮﾝではありません。\n"
-              "\u3000\u3000\u3000\u3000ｿﾌﾄﾊﾞｰｼﾞｮﾝ  ：2024.01.01\n"
-              "        ﾌｧｲﾙﾊﾞｰｼﾞｮﾝ：2024.01.0\n");
+              "zrgtool: form.zrg: the form is of version 2024.01.0\n"
+              "zrgtool: form.zrg: the template is of version 2024.01.01; a form converts only "
+              "with the template of its version\n");
 }
 
 TEST_F(ConvertTest, ATemplateWithoutTheFormsHeadersGivesNoText) {
@@ -231,7 +231,7 @@ TEST_F(ConvertTest, ConvertOfAFormThatFailsValidation) {
     RunResult c = Run({"convert", "form.zrg", "--template", "small.def"});
     EXPECT_EQ(c.status, 1);
     EXPECT_EQ(c.out, "");
-    EXPECT_EQ(c.err, ValidationMessagesFor({4}));
+    EXPECT_EQ(c.err, "zrgtool: form.zrg: ハンドルが入力されていません。\n");
 }
 
 TEST_F(ConvertTest, AFormHoldingAControlCharacterIsNotConverted) {
@@ -275,33 +275,35 @@ TEST_F(ConvertTest, AFormHoldingAControlCharacterIsNotConverted) {
     }
 }
 
-TEST_F(ConvertTest, WithoutATemplateOnlyAnEmptyVersionIsAcceptedAndTheTextIsEmpty) {
+// A missing template is said as such, with where it was looked for, whatever the form's
+// version: never as a version the form does not match.
+TEST_F(ConvertTest, AMissingTemplateIsSaidToBeMissing) {
     ASSERT_FALSE(Exists("form_au.def"));
     PutForm("blank.zrg", "", SampleForm());
-    RunResult accepted = Run({"convert", "blank.zrg"});
-    EXPECT_EQ(accepted.status, 0) << accepted.err;
-    EXPECT_EQ(accepted.out, "");
-    EXPECT_EQ(accepted.err.rfind("zrgtool: warning: no template form_au.def found", 0), 0u)
-        << accepted.err;
-    EXPECT_NE(accepted.err.find(UserData()), std::string::npos) << accepted.err;
-
     PutForm("versioned.zrg", kSmallVersion, SampleForm());
-    RunResult refused = Run({"convert", "versioned.zrg", "--utf8"});
-    EXPECT_EQ(refused.status, 65);
-    EXPECT_NE(refused.err.find("ｿﾌﾄﾊﾞｰｼﾞｮﾝ  ：\n"), std::string::npos) << refused.err;
-}
+    for (const char* form : {"blank.zrg", "versioned.zrg"}) {
+        SCOPED_TRACE(form);
+        const RunResult searched = Run({"convert", form});
+        EXPECT_EQ(searched.status, 74);
+        EXPECT_EQ(searched.out, "");
+        EXPECT_EQ(searched.err.rfind("zrgtool: " + std::string(form) +
+                                         ": no template form_au.def, so there is no submission "
+                                         "text\n",
+                                     0),
+                  0u)
+            << searched.err;
+        for (const std::string& place : {At("form_au.def"), UserData() + "/form_au.def"}) {
+            EXPECT_NE(searched.err.find("zrgtool: not found: " + place + "\n"), std::string::npos)
+                << searched.err;
+        }
+        EXPECT_EQ(searched.err.find("of version"), std::string::npos) << searched.err;
 
-TEST_F(ConvertTest, AnUnreadableTemplatePathIsTreatedAsMissingWithAWarning) {
-    PutForm("blank.zrg", "", SampleForm());
-    RunResult r = Run({"convert", "blank.zrg", "--template", "no-such.def"});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, std::string("zrgtool: warning: cannot read template no-such.def: ") +
-                         std::strerror(ENOENT) + "\n");
-    PutForm("versioned.zrg", kSmallVersion, SampleForm());
-    RunResult refused = Run({"convert", "versioned.zrg", "--template", "no-such.def"});
-    EXPECT_EQ(refused.status, 65);
-    EXPECT_NE(refused.err.find("no-such.def"), std::string::npos);
+        const RunResult named = Run({"convert", form, "--template", "no-such.def"});
+        EXPECT_EQ(named.status, 74);
+        EXPECT_EQ(named.out, "");
+        EXPECT_EQ(named.err, std::string("zrgtool: no-such.def: cannot read the template: ") +
+                                 std::strerror(ENOENT) + "\n");
+    }
 }
 
 // A FIFO that nobody writes to would hold zrgtool for ever, /dev/zero would be read without

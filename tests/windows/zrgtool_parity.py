@@ -120,7 +120,7 @@ def ask_password_on_console(form, template, certs, top):
     if pid == 0:
         os.execv(WINE, [WINE, windows_tool, "send", windows_path(form), "--server", "localhost",
                         "--port", str(port), "--security", "none", "--user", "mihon",
-                        "--template", windows_path(template), "--timeout", "30"])
+                        "--template", windows_path(template), "--timeout", "30", "--again"])
     seen = b""
     typed = False
     deadline = time.time() + 60
@@ -134,7 +134,7 @@ def ask_password_on_console(form, template, certs, top):
         if not chunk:
             break
         seen += chunk
-        if b"Password for mihon at localhost" in seen and not typed:
+        if b"zrgtool: password for mihon at localhost" in seen and not typed:
             time.sleep(0.3)
             os.write(fd, b"s3cret\r")
             typed = True
@@ -179,7 +179,7 @@ def sign_in_with_oauth(form, template, certs, top):
                  "--ca-file", windows_path(ca), "--template", windows_path(template),
                  "--oauth", "other", "--client-id", "parity-client", "--auth-url",
                  base + "/authorize", "--token-url", base + "/token", "--scope", "mail",
-                 "--sign-in-timeout", "60", "--timeout", "30"],
+                 "--sign-in-timeout", "60", "--timeout", "30", "--again"],
                 cwd=top, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
             err = b""
             while True:
@@ -297,7 +297,7 @@ def main():
                             "--server", "localhost", "--port", str(port),
                             "--security", "none" if mode == "plain" else mode,
                             "--template", windows_path(template) if on_windows else template,
-                            "--timeout", "30"]
+                            "--timeout", "30", "--again"]
                     for a in extra:
                         if a is None:
                             a = windows_path(ca) if on_windows else ca
