@@ -45,18 +45,27 @@ ConvertResult Convert(const FormRecord& record, std::string_view formVersion,
 
 ConvertResult Convert(const FormRecord& record, std::string_view formVersion,
                       TemplateSource* source, const SubmissionTextBuilder::Take& take,
-                      size_t chunkBytes) {
+                      size_t chunkBytes, size_t holdBytes) {
     ConvertResult result =
         Check(record, formVersion, source ? source->VersionText() : std::string(), source);
     if (result.refusal != ConvertRefusal::kNone) return result;
-    // Held back until a header shows that this is a submission.
+    // Held back until a header shows that this is a submission. Past `holdBytes` the text is
+    // dropped, the template read on to its first header and then read again, written as it
+    // goes: memory stays bounded whatever comes before the headers.
     std::string held;
+    bool dropped = false;
     const SubmissionTextBuilder* builder = nullptr;
     const auto holdUntilHeader = [&](std::string_view chunk) {
         if (!builder->metHeader()) {
-            held += chunk;
+            if (!dropped && held.size() + chunk.size() <= holdBytes) {
+                held += chunk;
+            } else if (!dropped) {
+                dropped = true;
+                std::string().swap(held);
+            }
             return true;
         }
+        if (dropped) return false;  // a header is there: the second pass writes the text
         if (!held.empty()) {
             const bool ok = take(held);
             std::string().swap(held);
@@ -64,12 +73,24 @@ ConvertResult Convert(const FormRecord& record, std::string_view formVersion,
         }
         return take(chunk);
     };
+    const auto pass = [&](SubmissionTextBuilder& text) {
+        return source->ForEachPart(
+                   [&](std::string_view piece, bool lineGoesOn) {
+                       return lineGoesOn ? text.AddLinePart(piece) : text.AddPiece(piece);
+                   },
+                   holdBytes) &&
+               text.Finish();
+    };
     SubmissionTextBuilder text(record, holdUntilHeader, chunkBytes);
     builder = &text;
-    result.complete = source->ForEachPiece([&](std::string_view piece) {
-        return text.AddPiece(piece);
-    }) && text.Finish();
-    if (!text.metHeader()) result.refusal = ConvertRefusal::kNoHeader;
+    result.complete = pass(text);
+    if (!text.metHeader()) {
+        result.refusal = ConvertRefusal::kNoHeader;
+    } else if (dropped) {
+        source->Rewind();
+        SubmissionTextBuilder again(record, take, chunkBytes);
+        result.complete = pass(again);
+    }
     return result;
 }
 

@@ -16,6 +16,9 @@
 namespace quendal {
 
 struct FormTemplate;
+
+// What the streamed Convert holds before the template's first header.
+inline constexpr size_t kHeldBeforeHeaderBytes = 1 << 20;
 class TemplateSource;
 
 enum class ConvertRefusal {
@@ -51,10 +54,13 @@ ConvertResult Convert(const FormRecord& record, std::string_view formVersion,
 
 // The text streamed as BuildSubmissionText hands it on, from a template read as it goes;
 // null is none. Nothing reaches `take` before the builder has met a header, so a refused
-// template writes nothing (the text up to the first header is held meanwhile). A read error
-// throws FileError.
+// template writes nothing: the text up to the first header is held, up to `holdBytes`; past
+// that the template is read to its first header and then once more from its start (a file
+// that cannot be read again throws FileError, as a read error does). A line of `holdBytes`
+// or more is streamed in parts, so memory stays bounded by a few times `holdBytes`.
 ConvertResult Convert(const FormRecord& record, std::string_view formVersion,
                       TemplateSource* source, const SubmissionTextBuilder::Take& take,
-                      size_t chunkBytes = kSubmissionChunkBytes);
+                      size_t chunkBytes = kSubmissionChunkBytes,
+                      size_t holdBytes = kHeldBeforeHeaderBytes);
 
 }  // namespace quendal

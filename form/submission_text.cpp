@@ -24,8 +24,13 @@ class SubmissionTextBuilder::Impl {
     Impl(const FormRecord& record, SubmissionLines& lines) : lines_(&lines), values_(record) {}
 
     bool AddPiece(std::string_view piece);
+    bool AddLinePart(std::string_view part);
     bool AddLine(std::string_view line);
-    bool Finish() { return out_ == chunk_.get() || Flush(); }
+    bool Finish() {
+        if (long_ == Long::kPlain && !Copy("\r\n\r\n")) return false;
+        long_ = Long::kNone;
+        return out_ == chunk_.get() || Flush();
+    }
     bool metHeader() const { return metHeader_; }
 
   private:
@@ -47,6 +52,12 @@ class SubmissionTextBuilder::Impl {
         return true;
     }
     bool AddMostLines(const char*& in, const char* end);
+    bool Copy(std::string_view bytes) {
+        if (!Reserve(bytes.size())) return false;
+        if (!bytes.empty()) std::memcpy(out_, bytes.data(), bytes.size());
+        out_ += bytes.size();
+        return true;
+    }
 
     Take take_;
     SubmissionLines* lines_ = nullptr;  // the lines form when set
@@ -55,9 +66,28 @@ class SubmissionTextBuilder::Impl {
     std::unique_ptr<char[]> chunk_;
     char* out_ = nullptr;
     bool metHeader_ = false;
+    enum class Long { kNone, kPlain, kComment } long_ = Long::kNone;  // a line given in parts
 };
 
+bool SubmissionTextBuilder::Impl::AddLinePart(std::string_view part) {
+    if (long_ == Long::kNone) long_ = part.front() == '#' ? Long::kComment : Long::kPlain;
+    return long_ == Long::kComment || Copy(part);
+}
+
 bool SubmissionTextBuilder::Impl::AddPiece(std::string_view piece) {
+    if (long_ != Long::kNone) {
+        // The rest of a line given in parts, up to its line end (or the text's end).
+        const size_t lf = piece.find('\n');
+        std::string_view rest = piece.substr(0, lf);
+        if (lf != std::string_view::npos && !rest.empty() && rest.back() == '\r') {
+            rest.remove_suffix(1);
+        }
+        const bool plain = long_ == Long::kPlain;
+        long_ = Long::kNone;
+        if (plain && (!Copy(rest) || !Copy("\r\n\r\n"))) return false;
+        if (lf == std::string_view::npos) return true;
+        piece.remove_prefix(lf + 1);
+    }
     const char* rest = piece.data();
     const char* const end = piece.data() + piece.size();
     if (!lines_ && !AddMostLines(rest, end)) return false;
@@ -163,6 +193,8 @@ SubmissionTextBuilder::SubmissionTextBuilder(const FormRecord& record, Submissio
 SubmissionTextBuilder::~SubmissionTextBuilder() = default;
 
 bool SubmissionTextBuilder::AddPiece(std::string_view piece) { return impl_->AddPiece(piece); }
+
+bool SubmissionTextBuilder::AddLinePart(std::string_view part) { return impl_->AddLinePart(part); }
 
 bool SubmissionTextBuilder::AddLine(std::string_view line) { return impl_->AddLine(line); }
 

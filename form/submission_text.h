@@ -39,6 +39,9 @@ class SubmissionTextBuilder {
     // Every line of `piece`: template bytes from a line start, ending at a line end unless
     // they are the template's last. False as soon as `take` is.
     bool AddPiece(std::string_view piece);
+    // Part of a line too long to be a header, whose rest begins the next piece (or ends the
+    // text at Finish). Text form only.
+    bool AddLinePart(std::string_view part);
     // One line as the reader keeps it (no line end, not a comment).
     bool AddLine(std::string_view line);
     // Hands on what is left; false when `take` is.

@@ -1,5 +1,8 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +12,7 @@
 
 #include "cli/commands.h"
 #include "cli/convert.h"
+#include "form/convert.h"
 #include "form/form_file.h"
 #include "form/form_template.h"
 #include "form/submission_text.h"
@@ -458,6 +462,22 @@ TEST_F(ConvertTest, ConvertGivesTheExpectedTextOfAnyTemplate) {
              return t + AwkwardLines() + "no line end";
          }()},
         {"a first line behind long comments", std::string(3 << 20, '#') + "\n#\n[v]\n" + h[1]},
+        // Past what is held before the first header, and lines past what is held at once.
+        {"three MiB of text before the headers",
+         "[v]\r\n" +
+             [] {
+                 std::string text;
+                 for (int i = 0; text.size() < (3 << 20); ++i)
+                     text += "text " + std::to_string(i) + "\r\n";
+                 return text;
+             }() +
+             h[1] + "\n" + manyLines},
+        {"a line of three MiB before the headers",
+         "[v]\n" + std::string(3 << 20, 'x') + "\r\n" + h[3] + "\r\n" + manyLines},
+        {"a first line of three MiB", std::string(3 << 20, 'v') + "[Form 2024.01.01]\r\n" + h[2]},
+        {"a comment of three MiB after a header",
+         "[v]\n" + h[4] + "\n#" + std::string(3 << 20, 'c') + "\r\nafter\n"},
+        {"three MiB of text and no header", "[v]\n" + std::string(3 << 20, 'x') + "\n", true},
     };
     const FormRecord record = SampleFormUnderEveryHeader();
     for (const auto& c : cases) {
@@ -478,6 +498,44 @@ TEST_F(ConvertTest, ConvertGivesTheExpectedTextOfAnyTemplate) {
         EXPECT_EQ(r.out.size(), expected.size());
         EXPECT_TRUE(r.out == expected);
     }
+}
+
+// Memory stays a few MiB whatever the template holds before its headers: 64 MiB of lines, then
+// a line of 64 MiB (a template of 1 GiB: bench/convert_memory.sh). Forked, not spawned: a
+// spawned child shares the test's memory until its exec, and its peak would be the test's.
+TEST_F(ConvertTest, ConvertHoldsLittleWhateverComesBeforeTheHeaders) {
+    {
+        std::string bytes = "[v]\n";
+        for (int i = 0; bytes.size() < (64 << 20); ++i)
+            bytes += "text " + std::to_string(i) + "\r\n";
+        bytes += std::string(64 << 20, 'x') + "\r\n" + SubmissionHeaders()[1] + "\r\n";
+        Put("big.def", bytes);
+        Put("expected.txt", ExpectedText(bytes));
+    }
+    PutForm("form.zrg", "[v]", SampleFormUnderEveryHeader());
+    std::vector<std::string> env = ToolEnvironment();
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const std::string out = At("out.txt");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0 || dup2(fd, 1) < 0 || chdir(At("").c_str()) != 0) _exit(127);
+        execle(ZRGTOOL_PATH, ZRGTOOL_PATH, "convert", "form.zrg", "--template", "big.def", nullptr,
+               envp.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    ASSERT_EQ(wait4(child, &status, 0, &usage), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(Get("out.txt") == Get("expected.txt"));
+#ifndef __SANITIZE_ADDRESS__  // whose quarantine keeps what was freed
+    EXPECT_LT(usage.ru_maxrss, 32 << 10) << "KiB";
+#endif
 }
 
 // The same in process, the template read and the text handed on in pieces of every size, so
@@ -507,6 +565,48 @@ TEST_F(ConvertTest, StreamedTextIsTheSameWhateverTheBlockAndChunkSizes) {
                     },
                     chunk));
                 EXPECT_TRUE(wholeLines);
+                EXPECT_EQ(text.size(), expected.size());
+                EXPECT_TRUE(text == expected);
+            }
+        }
+    }
+}
+
+// Convert with a small hold: the text before the first header past it, and lines past it, go
+// through the second pass and the lines given in parts, their edges falling everywhere.
+TEST_F(ConvertTest, TextPastWhatIsHeldIsReadAgainAndLongLinesComeInParts) {
+    std::string before = "[v]\r\n";
+    for (size_t size = 100; size < 400; size += 37) {
+        before += std::string(size, 'p') + (size % 2 ? "\r\n" : "\n");
+        before += "#" + std::string(size, 'c') + "\r\n";
+    }
+    Put("held.def", before + std::string(250, 'r') + "\r\r\n" + AwkwardLines().substr(4) +
+                        std::string(300, 'e') + "\r");
+    Put("no header.def", before + "last");
+    const FormRecord record = SampleFormUnderEveryHeader();
+    for (const char* name : {"held.def", "no header.def"}) {
+        const std::string expected = ExpectedText(Get(name));
+        for (size_t hold : {100, 101, 150, 251, 1000, 100000}) {
+            for (size_t block : {1, 7, 64, 4096}) {
+                SCOPED_TRACE(std::string(name) + ", " + std::to_string(hold) + " held, blocks of " +
+                             std::to_string(block));
+                TemplateSource source;
+                ASSERT_NO_THROW(source.Open(At(name), block));
+                std::string text;
+                const ConvertResult result = Convert(
+                    record, source.VersionText(), &source,
+                    [&](std::string_view piece) {
+                        text += piece;
+                        return true;
+                    },
+                    100, hold);
+                if (std::string_view(name) == "no header.def") {
+                    EXPECT_EQ(result.refusal, ConvertRefusal::kNoHeader);
+                    EXPECT_EQ(text, "");
+                    continue;
+                }
+                EXPECT_EQ(result.refusal, ConvertRefusal::kNone);
+                EXPECT_TRUE(result.complete);
                 EXPECT_EQ(text.size(), expected.size());
                 EXPECT_TRUE(text == expected);
             }
