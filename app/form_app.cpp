@@ -40,14 +40,14 @@ void LoadQtTranslations(QApplication& app, QTranslator& translator) {
 
 }  // namespace
 
-bool CFormApp::TakeInstanceLock() {
-    exeBaseName = ExecutableBaseName();
-    instanceLock = InstanceLock::Acquire(exeBaseName);
+bool FormApp::TakeInstanceLock() {
+    exeBaseName_ = ExecutableBaseName();
+    instanceLock_ = InstanceLock::Acquire(exeBaseName_);
     // A marker that cannot be set up stops nobody: the program runs as if alone.
-    return instanceLock.state() != InstanceLock::State::HeldElsewhere;
+    return instanceLock_.state() != InstanceLock::State::HeldElsewhere;
 }
 
-int CFormApp::Run(int& argc, char** argv) {
+int FormApp::Run(int& argc, char** argv) {
     const std::string program = argc > 0 ? BaseNameOf(argv[0]) : "quendal";
     // UTF-8 on every system (Windows: from the wide command line); the program's name left out.
     std::vector<std::string> args = ProgramArguments(argc, argv);
@@ -79,7 +79,7 @@ int CFormApp::Run(int& argc, char** argv) {
     // window exists.
     if (!TakeInstanceLock()) {
         QCoreApplication core(argc, argv);
-        const QString socket = InstanceSocketPath(instanceLock.folder(), exeBaseName);
+        const QString socket = InstanceSocketPath(instanceLock_.folder(), exeBaseName_);
         if (HandOver(socket, file, LaunchToken(), std::chrono::seconds(5)) || file.isEmpty())
             return 0;
         // The path's bytes as zrgtool quotes them: a name may hold what steers a terminal.
@@ -89,12 +89,12 @@ int CFormApp::Run(int& argc, char** argv) {
     }
     // Running on is better than not running, but a second copy may now save over this one's
     // file unseen, so the person is told.
-    if (instanceLock.state() == InstanceLock::State::Unavailable)
+    if (instanceLock_.state() == InstanceLock::State::Unavailable)
         std::fprintf(stderr, "%s: the single-instance rule is off: %s\n", program.c_str(),
-                     Printable(instanceLock.error()).c_str());
+                     Printable(instanceLock_.error()).c_str());
 
     QApplication qt(argc, argv);
-    if (!exeBaseName.empty()) QApplication::setApplicationName(QString::fromUtf8(exeBaseName));
+    if (!exeBaseName_.empty()) QApplication::setApplicationName(QString::fromUtf8(exeBaseName_));
     QApplication::setDesktopFileName(QStringLiteral("quendal"));
     QApplication::setWindowIcon(AppIcon());
     UseJapaneseUiFont();
@@ -106,11 +106,11 @@ int CFormApp::Run(int& argc, char** argv) {
     FormWindow window(settings);
     FormFileOpener opener(window);
     std::optional<InstanceServer> ear;
-    if (instanceLock.held()) {
+    if (instanceLock_.held()) {
         ear.emplace();
-        if (ear->Listen(InstanceSocketPath(instanceLock.folder(), exeBaseName)))
+        if (ear->Listen(InstanceSocketPath(instanceLock_.folder(), exeBaseName_)))
             QObject::connect(&*ear, &InstanceServer::handedOver, &opener,
-                             &FormFileOpener::OnHandedOver);
+                             &FormFileOpener::OpenHandedOver);
     }
     // Before the named file: the typing a crash left is offered first, over the window.
     QTimer::singleShot(0, &window, &FormWindow::offerLeftAutosaves);

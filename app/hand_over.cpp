@@ -81,7 +81,7 @@ void FormFileOpener::Open(const QByteArray& path) {
     QTimer::singleShot(0, this, &FormFileOpener::OpenWaiting);
 }
 
-void FormFileOpener::OnHandedOver(const QByteArray& path, const QByteArray& token) {
+void FormFileOpener::OpenHandedOver(const QByteArray& path, const QByteArray& token) {
     if (window_.isMinimized()) window_.showNormal();
     QWidget* top = QApplication::activeModalWidget();
     if (!top) top = &window_;
@@ -120,11 +120,11 @@ bool InstanceServer::Listen(const QString& path) {
     QLocalServer::removeServer(path);
     server_.setSocketOptions(QLocalServer::UserAccessOption);
     if (!server_.listen(path)) return false;
-    connect(&server_, &QLocalServer::newConnection, this, &InstanceServer::OnConnection);
+    connect(&server_, &QLocalServer::newConnection, this, &InstanceServer::TakeConnection);
     return true;
 }
 
-void InstanceServer::OnConnection() {
+void InstanceServer::TakeConnection() {
     while (QLocalSocket* socket = server_.nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         // The folder is the user's own; the peer's identity is checked all the same.

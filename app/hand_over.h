@@ -31,7 +31,7 @@ class InstanceServer : public QObject {
     void handedOver(const QByteArray& file, const QByteArray& token);
 
   private:
-    void OnConnection();
+    void TakeConnection();
 
     QLocalServer server_;
 };
@@ -51,7 +51,7 @@ class FormFileOpener : public QObject {
     void Open(const QByteArray& path);
     // A later start's request: the window comes to the front, with the later start's
     // activation token where the desktop wants one, then its file is opened.
-    void OnHandedOver(const QByteArray& path, const QByteArray& token);
+    void OpenHandedOver(const QByteArray& path, const QByteArray& token);
 
   private:
     void OpenWaiting();

@@ -1,6 +1,6 @@
 #include "app/form_app.h"
 
 int main(int argc, char** argv) {
-    quendal::CFormApp app;
+    quendal::FormApp app;
     return app.Run(argc, argv);
 }

@@ -70,7 +70,7 @@ class HandOverTest : public ::testing::Test {
         dlg_.show();
         ASSERT_TRUE(ear_.Listen(InstanceSocketPath(dir_ / "run", "quendal")));
         QObject::connect(&ear_, &InstanceServer::handedOver, &opener_,
-                         &FormFileOpener::OnHandedOver);
+                         &FormFileOpener::OpenHandedOver);
     }
     // A later start of the real program from another folder; its exit status.
     int StartLater(const QStringList& args, const QStringList& launchedWith = {}) {

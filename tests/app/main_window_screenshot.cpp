@@ -29,13 +29,13 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     PickFile pick(QString::fromLocal8Bit(argv[1]));
     quendal::ScopedPrompts scope(pick);
-    quendal::FormWindow dlg;
-    dlg.show();
-    dlg.openForm();
-    if (dlg.document().state() != quendal::DocState::Opened) {
+    quendal::FormWindow window;
+    window.show();
+    window.openForm();
+    if (window.document().state() != quendal::DocState::Opened) {
         std::fprintf(stderr, "main_window_screenshot: %s was not opened\n", argv[1]);
         return 1;
     }
     QApplication::processEvents();
-    return dlg.grab().save(QString::fromLocal8Bit(argv[2]), "PNG") ? 0 : 1;
+    return window.grab().save(QString::fromLocal8Bit(argv[2]), "PNG") ? 0 : 1;
 }
