@@ -11,6 +11,7 @@
 #include "platform/descriptor.h"
 #include "platform/exe_path.h"
 #include "platform/file_error.h"
+#include "platform/place_trust.h"
 #include "platform/user_folders.h"
 
 #ifndef QUENDAL_INSTALLED_DATA_DIR
@@ -76,8 +77,19 @@ std::vector<std::string> TemplateCandidates(const TemplatePlaces& places) {
 }
 
 std::string FindTemplate(const TemplatePlaces& places) {
-    for (const std::string& path : TemplateCandidates(places))
-        if (OpensAsFile(path)) return path;
+    const std::string beside = places.executable.empty()
+                                   ? std::string()
+                                   : Join(ProgramDataFolder(places.executable), kTemplateFileName);
+    for (const std::string& path : TemplateCandidates(places)) {
+        if (path != beside) {
+            if (OpensAsFile(path)) return path;
+            continue;
+        }
+        // Above a copy of the program in a shared folder, anyone may have put one.
+        const PlaceTrust trust = TrustedPlaceOrSay(path);
+        if (trust.verdict == PlaceTrust::Verdict::Trusted && OpensAsFile(trust.path))
+            return trust.path;
+    }
     return {};
 }
 

@@ -29,7 +29,8 @@ std::string UserDataFolder(const TemplatePlaces& places);
 // folder.
 std::vector<std::string> TemplateCandidates(const TemplatePlaces& places);
 
-// The first candidate that is a file we can open for reading; empty when there is none.
+// The first candidate that is a file we can open for reading, the one beside the executable
+// only where TrustOfPlace trusts it (platform/place_trust.h); empty when there is none.
 std::string FindTemplate(const TemplatePlaces& places = TemplatePlaces::FromEnvironment());
 
 // Copies the file at `source` into the user's data folder as form_au.def (made when missing,

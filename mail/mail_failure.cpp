@@ -1,5 +1,7 @@
 #include "mail/mail_failure.h"
 
+#include "mail/smtp_module_loader.h"
+
 #include <string>
 
 namespace quendal {
@@ -101,6 +103,12 @@ std::string CertificateHostWords(const MailException& failure) {
     return failure.detail() + "」のものです。ﾒｰﾙｻｰﾊﾞｰ名を証明書のホスト名に合わせてください。";
 }
 
+// The module's file as this system names it.
+std::string ModuleMissingWords(const MailException&) {
+    return std::string(kSmtpModuleName) +
+           ")を読み込めませんでした。インストールを確認してください。";
+}
+
 struct FailureWords {
     MailFailure kind;
     const char* english;  // what() says, for logs
@@ -115,9 +123,8 @@ const FailureWords kFailureWords[] = {
      Tail::Reply},
     {MailFailure::BadSetting, "invalid mail server setting", Lead::Nothing, "", BadSettingWords,
      Tail::Nothing},
-    {MailFailure::ModuleMissing, "SMTP module not found", Lead::Nothing,
-     "メール送信モジュール(libquendal_smtp.so)を読み込めませんでした。"
-     "インストールを確認してください。"},
+    {MailFailure::ModuleMissing, "SMTP module not found", Lead::Nothing, "メール送信モジュール(",
+     ModuleMissingWords},
     {MailFailure::ServerName, "server name error", Lead::Server,
      "が見つかりません。サーバー名を確認してください。"},
     {MailFailure::Connect, "connect() error", Lead::Server,

@@ -1,15 +1,14 @@
-#include <dlfcn.h>
+#include "mail/smtp_module_loader.h"
 
 #include <cstdlib>
 #include <mutex>
 
-#include "mail/smtp_module_loader.h"
+#include "mail/smtp_module_loader_system.h"
 #include "platform/exe_path.h"
+#include "platform/place_trust.h"
+#include "platform/user_folders.h"
 
 namespace quendal {
-
-const char* const kSmtpModuleName = "libquendal_smtp.so";
-
 namespace {
 
 std::once_flag loaded;
@@ -17,23 +16,43 @@ QuendalSmtpRun entry = nullptr;
 void* module = nullptr;
 std::string problem;
 
+void Note(const std::string& what) { problem += (problem.empty() ? "" : "; ") + what; }
+
+// The one the person named is theirs to choose; one found beside the executable is loaded only
+// from a place no other user can write to, or its code would run as this user.
+std::string PathToLoad(const std::string& candidate, bool named) {
+    if (named) return candidate;
+    const PlaceTrust trust = TrustedPlaceOrSay(candidate);
+    if (trust.verdict == PlaceTrust::Verdict::Missing) Note(candidate + ": no such file");
+    if (trust.verdict == PlaceTrust::Verdict::Refused)
+        Note(candidate + ": passed over, " + trust.reason);
+    return trust.verdict == PlaceTrust::Verdict::Trusted ? trust.path : std::string();
+}
+
+const char* NamedModule() {
+    const char* chosen = std::getenv("QUENDAL_SMTP_MODULE");
+    return chosen != nullptr && IsAbsolutePath(chosen) ? chosen : nullptr;
+}
+
 void Load() {
-    for (const std::string& path : SmtpModuleCandidates()) {
-        // RTLD_LOCAL: libcurl's and OpenSSL's symbols stay the module's own.
-        void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (handle == nullptr) {
-            const char* why = dlerror();
-            problem += (problem.empty() ? "" : "; ") + std::string(why != nullptr ? why : path);
+    const char* named = NamedModule();
+    for (const std::string& candidate : SmtpModuleCandidates()) {
+        const std::string path = PathToLoad(candidate, named != nullptr && candidate == named);
+        if (path.empty()) continue;
+        const module_system::Opened opened = module_system::Open(path);
+        if (opened.handle == nullptr) {
+            Note(opened.why);
             continue;
         }
-        auto run = reinterpret_cast<QuendalSmtpRun>(dlsym(handle, "quendal_smtp_run"));
+        auto run = reinterpret_cast<QuendalSmtpRun>(
+            module_system::Symbol(opened.handle, "quendal_smtp_run"));
         if (run == nullptr) {
-            problem += (problem.empty() ? "" : "; ") + path + ": no quendal_smtp_run";
-            dlclose(handle);
+            Note(path + ": no quendal_smtp_run");
+            module_system::Close(opened.handle);
             continue;
         }
         entry = run;  // stays loaded for the process's life
-        module = handle;
+        module = opened.handle;
         problem.clear();
         return;
     }
@@ -43,13 +62,11 @@ void Load() {
 
 std::vector<std::string> SmtpModuleCandidates() {
     std::vector<std::string> paths;
-    const char* chosen = std::getenv("QUENDAL_SMTP_MODULE");
-    if (chosen != nullptr && chosen[0] == '/') paths.emplace_back(chosen);
+    if (const char* named = NamedModule()) paths.emplace_back(named);
     const std::string exe = ExecutablePath();
     if (!exe.empty()) {
-        const std::string folder = FolderOf(exe);
-        paths.push_back(folder + "/" + kSmtpModuleName);
-        paths.push_back(folder + "/../lib/quendal/" + kSmtpModuleName);
+        for (const std::string& folder : module_system::FoldersFor(FolderOf(exe)))
+            paths.push_back(JoinPath(folder, kSmtpModuleName));
     }
     return paths;
 }
@@ -62,7 +79,7 @@ QuendalSmtpRun LoadSmtpModule() {
 
 void* SmtpModuleSymbol(const char* name) {
     LoadSmtpModule();
-    return dlsym(module, name);
+    return module_system::Symbol(module, name);
 }
 
 }  // namespace quendal

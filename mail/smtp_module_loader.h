@@ -14,7 +14,9 @@ namespace quendal {
 extern const char* const kSmtpModuleName;
 
 // Where the module is looked for, in order: $QUENDAL_SMTP_MODULE (an absolute path), beside
-// the executable, ../lib/quendal/ from the executable's folder (Windows: only beside it).
+// the executable, ../lib/quendal/ from the executable's folder (Windows: only beside it). One
+// found beside or above the executable is loaded only from a place TrustOfPlace trusts
+// (platform/place_trust.h); one passed over is named on stderr and in what() with the reason.
 std::vector<std::string> SmtpModuleCandidates();
 
 // No candidate loads; what() is the loader's words for each, joined with "; ".

@@ -25,8 +25,8 @@ std::string ProgramDataFolder(const std::string& executable);
 // True when something (a file, a folder) is at `path`.
 bool Exists(const std::string& path);
 // Whether settings may be kept in `folder` (a copy unpacked in one's own folder): a folder
-// this user owns, and on POSIX not root's, so never an installed program's folder, where an
-// ini planted by one run would steer every user's program.
+// TrustOfPlace trusts that this user owns, and on POSIX not root's, so never an installed
+// program's folder, where an ini planted by one run would steer every user's program.
 bool MayKeepSettingsIn(const std::string& folder);
 // Makes `folder` and the folders above it, the last for this user alone (POSIX: mode 0700,
 // set also when it was there, where the system lets us); false with errno set when it cannot

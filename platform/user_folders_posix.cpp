@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/exe_path.h"
+#include "platform/place_trust.h"
 #include "platform/state_folder.h"
 
 namespace quendal {
@@ -52,7 +53,8 @@ bool Exists(const std::string& path) {
 
 bool MayKeepSettingsIn(const std::string& folder) {
     struct stat st {};
-    return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
+    return TrustOfPlace(folder).verdict == PlaceTrust::Verdict::Trusted &&
+           stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
            st.st_uid != 0;
 }
 

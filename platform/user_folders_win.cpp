@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/exe_path.h"
+#include "platform/place_trust.h"
 #include "platform/windows_text.h"
 #include "platform/windows_user.h"
 
@@ -49,7 +50,7 @@ bool MayKeepSettingsIn(const std::string& folder) {
     const std::wstring wide = WideOf(folder);
     const DWORD attributes = GetFileAttributesW(wide.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
-           OwnedByThisUser(wide);
+           OwnedByThisUser(wide) && TrustOfPlace(folder).verdict == PlaceTrust::Verdict::Trusted;
 }
 
 bool MakePrivateFolder(const std::string& folder) {

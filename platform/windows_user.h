@@ -7,7 +7,17 @@
 
 namespace quendal {
 
+enum class FileOwner {
+    ThisUser,  // the user this process runs as
+    System,    // the administrators, the system, the installer service
+    Other,     // anyone else
+    Unknown,   // the system would not say
+};
+FileOwner OwnerOf(const std::wstring& path);
+
 // True when the owner of what `path` names is the user this process runs as.
-bool OwnedByThisUser(const std::wstring& path);
+inline bool OwnedByThisUser(const std::wstring& path) {
+    return OwnerOf(path) == FileOwner::ThisUser;
+}
 
 }  // namespace quendal

@@ -104,6 +104,42 @@ TEST_F(TemplateSearch, AFileTheUserCannotReadIsPassedOver) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+TEST_F(TemplateSearch, BesideTheProgramOnlyWhereNoOtherUserCanWrite) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to hand folders to others";
+    Put("prefix/share/quendal/form_au.def", "[Form planted]\n");
+    fs::create_directories(dir_ / "installed");
+    Put("installed/form_au.def");
+    const std::string beside = dir_ / "prefix/share/quendal/form_au.def";
+    const std::string installed = dir_ / "installed/form_au.def";
+    const struct {
+        const char* what;
+        const char* path;  // below the test's folder
+        uid_t owner;
+        mode_t mode;
+        bool used;
+    } cases[] = {
+        {"ours", "prefix/share/quendal", 0, 0755, true},
+        {"the file another user's", "prefix/share/quendal/form_au.def", 1234, 0644, false},
+        {"the folder another user's", "prefix/share/quendal", 1234, 0755, false},
+        {"a folder above another user's", "prefix/share", 1234, 0755, false},
+        {"the folder writable by its group", "prefix/share/quendal", 0, 0775, false},
+        {"the file writable by everyone", "prefix/share/quendal/form_au.def", 0, 0666, false},
+        {"a shared sticky folder above", "prefix", 0, 01777, true},
+        {"a shared folder above, not sticky", "prefix", 0, 0777, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir_ / c.path;
+        struct stat before {};
+        ASSERT_EQ(stat(path.c_str(), &before), 0);
+        ASSERT_EQ(chown(path.c_str(), c.owner, c.owner), 0);
+        ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
+        EXPECT_EQ(FindTemplate(places_), c.used ? beside : installed);
+        ASSERT_EQ(chown(path.c_str(), before.st_uid, before.st_gid), 0);
+        ASSERT_EQ(chmod(path.c_str(), before.st_mode & 07777), 0);
+    }
+}
+
 TEST_F(TemplateSearch, APickedTemplateIsCopiedIntoTheUserDataFolder) {
     places_.xdgDataHome = dir_ / "fresh/data";  // not there yet: made
     Put("picked.def", "# note\r\n[Form 02.03.04]\r\n[x]\r\n");

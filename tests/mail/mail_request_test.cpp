@@ -186,6 +186,13 @@ TEST(MailFailureText, SaysWhatToChange) {
               std::string::npos);
     EXPECT_NE(text(MailFailure::SignInFailed).find("パスワード"), std::string::npos);
     EXPECT_NE(text(MailFailure::Cancelled).find("送信されていません"), std::string::npos);
+    // The module's file as this system names it, which is what the person looks for.
+#ifdef _WIN32
+    const std::string module = "(quendal_smtp.dll)";
+#else
+    const std::string module = "(libquendal_smtp.so)";
+#endif
+    EXPECT_NE(text(MailFailure::ModuleMissing).find(module), std::string::npos);
 }
 
 // "SSL/TLS on port 465" is advised where the attempt spoke plain SMTP or STARTTLS to what may

@@ -232,6 +232,9 @@ TEST(IniPath, BesideTheProgramOnlyInTheUsersOwnFolder) {
         {"own", testing::kNobody, 0755, false, true}, {"installed", 0, 0755, false, false},
         {"installed-open", 0, 0777, false, false},    {"installed", 0, 0755, true, false},
         {"others", 1234, 0777, false, false},         {"others", 1234, 0777, true, false},
+        // One's own, but anyone (or the group) may have put the ini there.
+        {"own-open", testing::kNobody, 0777, false, false},
+        {"own-group", testing::kNobody, 0775, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.folder) + (c.asRoot ? " as root" : ""));
