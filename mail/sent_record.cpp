@@ -65,8 +65,8 @@ std::string Stamp(std::time_t when) {
 
 void MakeFolder(const std::string& folder) {
     // What was sent holds the author's address and phone: for the user alone.
-    if (!MakePrivateFolder(folder))
-        throw FileError(FileError::Action::Write, folder, std::strerror(errno));
+    const std::string refused = MakePrivateFolder(folder);
+    if (!refused.empty()) throw FileError(FileError::Action::Write, folder, refused);
 }
 
 bool EndsWith(std::string_view text, std::string_view end) {
@@ -152,7 +152,7 @@ SentMail KeepSentMail(const std::string& folder, const MailReceipt& receipt,
     mail.changeForm = changeForm;
     mail.name = OneLine(name);
     // The mail first: facts without their mail are never listed.
-    SaveFile(mail.mailPath, receipt.data);
+    SaveFile(mail.mailPath, receipt.data, FileAccess::Private);
     std::string facts = std::string(kUtf8Line) + "\n";
     facts += "sent=" + std::to_string(static_cast<long long>(mail.sentAt)) + "\n";
     // Orders two mails sent within one second.
@@ -164,7 +164,7 @@ SentMail KeepSentMail(const std::string& folder, const MailReceipt& receipt,
     facts += "reply=" + mail.reply + "\n";
     facts += std::string("kind=") + (changeForm ? "change" : "new") + "\n";
     facts += "name=" + DecodeCp932(mail.name) + "\n";
-    SaveFile(base + kFactsExtension, facts);
+    SaveFile(base + kFactsExtension, facts, FileAccess::Private);
     return mail;
 }
 

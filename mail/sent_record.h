@@ -26,8 +26,9 @@ struct SentMail {
 // The folder of the record inside the user's data folder `dataFolder`; empty for none.
 std::string SentFolder(const std::string& dataFolder);
 
-// Keeps one delivery in `folder` (made, mode 0700, when missing); the kept mail's facts.
-// Throws FileError when it cannot be written; a half-written record is never listed.
+// Keeps one delivery in `folder` (made when missing, held to the user alone as
+// MakePrivateFolder does), its files 0600; the kept mail's facts. Throws FileError when it
+// cannot be written or the folder is refused; a half-written record is never listed.
 SentMail KeepSentMail(const std::string& folder, const MailReceipt& receipt,
                       const std::string& recipient, bool changeForm, const std::string& name);
 

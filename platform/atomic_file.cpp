@@ -195,8 +195,9 @@ void RemoveDeadCopies(const std::string& target) {
 
 using namespace file_system;
 
-void SaveFile(const std::string& path, std::string_view bytes) {
+void SaveFile(const std::string& path, std::string_view bytes, FileAccess access) {
     SaveTarget target = OpenForSave(path);
+    target.userAlone = access == FileAccess::Private;
     if (!target.exists) {
         SaveBeside(path, target, bytes);
         return;

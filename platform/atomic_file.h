@@ -29,7 +29,12 @@ namespace quendal {
 // - A target the process may not write, or that is no regular file, is refused untouched.
 // - A temporary that a killed save left beside the target is removed when it is certainly
 //   one of ours (our name, owner, a dead process id in its name, nobody holding its lock).
-void SaveFile(const std::string& path, std::string_view bytes);
+// - Private: what it holds is the user's alone (an address, a secret): a file written beside
+//   keeps only its owner's bits, so a new one is 0600 (POSIX; on Windows the folder's rights
+//   decide).
+enum class FileAccess { AsFound, Private };
+void SaveFile(const std::string& path, std::string_view bytes,
+              FileAccess access = FileAccess::AsFound);
 
 // The copy of its old contents that an in-place save of `path` (the file it names, links
 // followed) left when it was killed or failed before the new contents were on disk; empty

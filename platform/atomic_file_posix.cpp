@@ -327,8 +327,10 @@ bool SaveBeside(const std::string& path, SaveTarget& target, std::string_view by
     RemoveLeftovers(folder, name);
     // A new file is made as the kernel makes any (touch's mode, the folder's default ACL);
     // one that takes an old file's place is made private and given its owner, mode and ACL.
-    UniqueFile made = CreateUniqueFileWithMode(
-        folder, TempPrefix(name) + std::to_string(getpid()) + "-", "", target.exists ? 0600 : 0666);
+    // What is the user's alone keeps only the owner's bits either way.
+    UniqueFile made =
+        CreateUniqueFileWithMode(folder, TempPrefix(name) + std::to_string(getpid()) + "-", "",
+                                 target.exists || target.userAlone ? 0600 : 0666);
     if (made.fd < 0) {
         if (target.exists) return false;
         throw FileError(FileError::Action::Write, path, made.reason);
@@ -353,7 +355,7 @@ bool SaveBeside(const std::string& path, SaveTarget& target, std::string_view by
             fchown(fd, target.owner, target.group) != 0)
             return giveUp();
         // After the owner: a change of owner clears the set-id bits.
-        if (fchmod(fd, target.mode) != 0) abandon(errno);
+        if (fchmod(fd, target.userAlone ? target.mode & S_IRWXU : target.mode) != 0) abandon(errno);
         // After the mode, which would rewrite an ACL's mask. What cannot be copied would be
         // lost or would widen access: the caller writes in place instead.
         if (!CopyAttributes(target.file.get(), fd)) return giveUp();

@@ -110,6 +110,7 @@ struct SaveTarget {
     uint32_t owner = 0;
     uint32_t group = 0;
     uint32_t mode = 0;
+    bool userAlone = false;  // FileAccess::Private: POSIX keeps only the owner's bits
 };
 SaveTarget OpenForSave(const std::string& path);
 // Writes a new file beside the target and puts it in the target's place. False, nothing left

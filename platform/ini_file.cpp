@@ -240,7 +240,8 @@ void WriteIniValue(const std::string& path, std::string_view section, std::strin
     }
     const std::optional<std::string> updated = WithIniValue(text, section, key, value);
     if (!updated) throw IniValueRefused(section, key);
-    SaveFile(path, *updated);
+    // It may hold an OAuth client secret.
+    SaveFile(path, *updated, FileAccess::Private);
 }
 
 std::string IniPathFor(const std::string& executablePath, const std::string& configFolder) {

@@ -50,8 +50,9 @@ class IniValueRefused : public std::runtime_error {
 std::string IniPathFor(const std::string& executablePath, const std::string& configFolder);
 
 // Stores the value, creating the file (not its folder), the section and the key as needed; the
-// file is replaced atomically. Throws FileError when the file could not be read or written and
-// IniValueRefused when the value cannot be stored; the file is then left as it was.
+// file is replaced atomically and for the user alone (FileAccess::Private). Throws FileError when
+// the file could not be read or written and IniValueRefused when the value cannot be stored; the
+// file is then left as it was.
 void WriteIniValue(const std::string& path, std::string_view section, std::string_view key,
                    std::string_view value);
 

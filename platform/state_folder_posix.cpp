@@ -32,15 +32,4 @@ std::string UserStateFolder() {
     return home.empty() ? std::string() : home + "/.local/state/quendal";
 }
 
-std::string MakeUserStateFolder() {
-    const std::string folder = UserStateFolder();
-    if (folder.empty() || !MakeFolders(FolderOf(folder))) return {};
-    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return {};
-    struct stat st {};
-    // Copies of the user's files go here: a folder planted by someone else is not used.
-    if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
-        return {};
-    return folder;
-}
-
 }  // namespace quendal

@@ -31,17 +31,4 @@ std::string UserStateFolder() {
     return local.empty() ? std::string() : JoinPath(local, "quendal");
 }
 
-std::string MakeUserStateFolder() {
-    const std::string folder = UserStateFolder();
-    if (folder.empty() || !MakeFolders(folder)) return {};
-    const std::wstring wide = WideOf(folder);
-    const DWORD attributes = GetFileAttributesW(wide.c_str());
-    // Copies of the user's files go here: a folder planted by someone else, or a link to
-    // elsewhere, is not used.
-    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY) ||
-        (attributes & FILE_ATTRIBUTE_REPARSE_POINT) || !OwnedByThisUser(wide))
-        return {};
-    return folder;
-}
-
 }  // namespace quendal

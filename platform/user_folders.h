@@ -28,10 +28,12 @@ bool Exists(const std::string& path);
 // TrustOfPlace trusts that this user owns, and on POSIX not root's, so never an installed
 // program's folder, where an ini planted by one run would steer every user's program.
 bool MayKeepSettingsIn(const std::string& folder);
-// Makes `folder` and the folders above it, the last for this user alone (POSIX: mode 0700,
-// set also when it was there, where the system lets us); false with errno set when it cannot
-// be made.
-bool MakePrivateFolder(const std::string& folder);
+// Makes `folder` and the folders above it and holds the last to this user alone, for what is
+// theirs only (autosaves, kept copies, the sent record): empty when it may be used, else why
+// not (another user's, a link, a mode wider than 0700 that cannot be narrowed, read-only).
+// POSIX: made 0700, narrowed to 0700 when it was ours and wider. Windows: the user's own, no
+// reparse point; a folder made below the profile inherits rights for the user alone.
+std::string MakePrivateFolder(const std::string& folder);
 // The names of the entries in `folder`, in no order; none when it cannot be read.
 std::vector<std::string> NamesIn(const std::string& folder);
 

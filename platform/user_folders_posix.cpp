@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "platform/exe_path.h"
@@ -58,10 +60,23 @@ bool MayKeepSettingsIn(const std::string& folder) {
            st.st_uid != 0;
 }
 
-bool MakePrivateFolder(const std::string& folder) {
-    if (!MakeFolders(folder)) return false;
-    (void)chmod(folder.c_str(), 0700);  // best effort, as for a folder another user made
-    return true;
+std::string MakePrivateFolder(const std::string& folder) {
+    const std::string above = FolderOf(folder);
+    if (!MakeFolders(above)) return above + ": " + std::strerror(errno);
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return std::strerror(errno);
+    struct stat st {};
+    if (lstat(folder.c_str(), &st) != 0) return std::strerror(errno);
+    if (S_ISLNK(st.st_mode)) return "a symbolic link, not a folder";
+    if (!S_ISDIR(st.st_mode)) return "not a folder";
+    if (st.st_uid != geteuid())
+        return "owned by another user (uid " + std::to_string(st.st_uid) + ")";
+    if ((st.st_mode & 077) != 0 && chmod(folder.c_str(), 0700) != 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+        return std::string("mode ") + mode + ", open to others: " + std::strerror(errno);
+    }
+    if (access(folder.c_str(), W_OK | X_OK) != 0) return std::strerror(errno);
+    return {};
 }
 
 std::vector<std::string> NamesIn(const std::string& folder) {

@@ -53,10 +53,16 @@ bool MayKeepSettingsIn(const std::string& folder) {
            OwnedByThisUser(wide) && TrustOfPlace(folder).verdict == PlaceTrust::Verdict::Trusted;
 }
 
-bool MakePrivateFolder(const std::string& folder) {
-    // Below the user's profile a new folder inherits rights that let in only the user (and the
-    // system and administrators), which is what a private folder is on Windows.
-    return MakeFolders(folder);
+std::string MakePrivateFolder(const std::string& folder) {
+    if (!MakeFolders(folder)) return ReasonOfErrno(errno);
+    const std::wstring wide = WideOf(folder);
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return "cannot be looked at";
+    // A junction or a link would put what is ours wherever its maker chose.
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return "a link (reparse point), not a folder";
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return "not a folder";
+    if (!OwnedByThisUser(wide)) return "owned by another user";
+    return {};
 }
 
 std::vector<std::string> NamesIn(const std::string& folder) {

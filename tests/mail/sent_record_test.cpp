@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <iterator>
 
 #include "mail/mail_message.h"
+#include "platform/file_error.h"
 #include "tests/support/temp_folder.h"
 
 namespace quendal {
@@ -57,6 +60,61 @@ TEST_F(SentRecord, KeepsTheMailAsSentWithItsFactsNewestFirst) {
     EXPECT_EQ(info.st_mode & 07777, 0700u) << "what was sent is the user's alone";
 #endif
 }
+
+#ifndef _WIN32
+TEST_F(SentRecord, ItsFilesAreTheUsersAloneWhateverTheUmask) {
+    const mode_t saved = umask(022);
+    const SentMail kept =
+        KeepSentMail(folder, Receipt(1766000000, "A\r\n"), "e@example.net", false, "name");
+    umask(saved);
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        SCOPED_TRACE(entry.path().string());
+        struct stat info {};
+        ASSERT_EQ(::stat(entry.path().c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0600u) << "the address and the phone are in it";
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
+}
+
+TEST_F(SentRecord, AFolderThatIsNotTheUsersAloneIsRefusedWithWhy) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to hand folders to others";
+    const struct {
+        const char* what;
+        uid_t owner;
+        mode_t mode;
+        const char* refusal;  // empty: kept, and the folder is 0700 after
+    } cases[] = {
+        {"the user's, open to others: narrowed", 0, 0755, ""},
+        {"another user's", 1234, 0700, "owned by another user (uid 1234)"},
+        {"another user's, open to all", 1234, 0777, "owned by another user (uid 1234)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder);
+        fs::create_directory(folder);
+        ASSERT_EQ(chown(folder.c_str(), c.owner, c.owner), 0);
+        ASSERT_EQ(chmod(folder.c_str(), c.mode), 0);
+        try {
+            KeepSentMail(folder, Receipt(1766000000, "A\r\n"), "e@example.net", false, "n");
+            EXPECT_STREQ(c.refusal, "");
+            struct stat info {};
+            ASSERT_EQ(::stat(folder.c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 07777, 0700u);
+        } catch (const FileError& e) {
+            EXPECT_EQ(e.path(), folder);
+            EXPECT_EQ(e.reason(), c.refusal);
+            EXPECT_TRUE(fs::is_empty(folder)) << "nothing is written there";
+        }
+    }
+    // A link to a folder elsewhere, even the user's own, is not followed.
+    fs::remove_all(folder);
+    fs::create_directory(data.path() + "/elsewhere");
+    fs::create_directory_symlink(data.path() + "/elsewhere", folder);
+    EXPECT_THROW(KeepSentMail(folder, Receipt(1766000000, "A\r\n"), "e@example.net", false, "n"),
+                 FileError);
+    EXPECT_TRUE(fs::is_empty(data.path() + "/elsewhere"));
+}
+#endif
 
 TEST_F(SentRecord, ListsOnlyWholeRecords) {
     EXPECT_TRUE(ListSentMails(folder).empty()) << "no folder yet";

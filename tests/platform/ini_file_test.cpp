@@ -164,6 +164,22 @@ TEST_F(IniFileOnDisk, MissingFileGivesTheDefaultAndWritingCreatesIt) {
     EXPECT_EQ(ReadIniValue(path_, "Sec", "Key", "dflt"), "v2");
 }
 
+#ifndef _WIN32
+TEST_F(IniFileOnDisk, WrittenForTheUserAloneAsItMayHoldASecret) {
+    const mode_t saved = umask(022);
+    WriteIniValue(path_, "Sec", "Key", "new");  // a new file
+    testing::WriteBytes(dir_ / "old.ini", "[Sec]\n");
+    ASSERT_EQ(chmod((dir_ / "old.ini").c_str(), 0644), 0);
+    WriteIniValue((dir_ / "old.ini").string(), "OAuth", "ClientSecret", "s3cret");  // one there
+    umask(saved);
+    for (const std::string& path : {path_, (dir_ / "old.ini").string()}) {
+        struct stat info {};
+        ASSERT_EQ(stat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0600u) << path;
+    }
+}
+#endif
+
 TEST_F(IniFileOnDisk, ValuesAndDefaultsAreCutToTheLimit) {
     std::string longValue(600, 'v');
     ASSERT_NO_THROW(WriteIniValue(path_, "Sec", "Key", longValue));
@@ -229,9 +245,12 @@ TEST(IniPath, BesideTheProgramOnlyInTheUsersOwnFolder) {
         bool asRoot;
         bool beside;
     } cases[] = {
-        {"own", testing::kNobody, 0755, false, true}, {"installed", 0, 0755, false, false},
-        {"installed-open", 0, 0777, false, false},    {"installed", 0, 0755, true, false},
-        {"others", 1234, 0777, false, false},         {"others", 1234, 0777, true, false},
+        {"own", testing::kNobody, 0755, false, true},
+        {"installed", 0, 0755, false, false},
+        {"installed-open", 0, 0777, false, false},
+        {"installed", 0, 0755, true, false},
+        {"others", 1234, 0777, false, false},
+        {"others", 1234, 0777, true, false},
         // One's own, but anyone (or the group) may have put the ini there.
         {"own-open", testing::kNobody, 0777, false, false},
         {"own-group", testing::kNobody, 0775, false, false},

@@ -350,7 +350,7 @@ TEST(WindowsFolders, NamesTheEntriesOfAFolderAsTheyAre) {
     const testing::TempFolder folder;
     EXPECT_TRUE(NamesIn(folder.path()).empty());
     testing::WriteBytes(PathOf(folder.path() + "\\" + kWideName), "");
-    ASSERT_TRUE(MakePrivateFolder(folder.path() + "\\sub\\private"));
+    ASSERT_EQ(MakePrivateFolder(folder.path() + "\\sub\\private"), "");
     std::vector<std::string> names = NamesIn(folder.path());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"sub", kWideName}));
