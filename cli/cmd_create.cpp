@@ -23,15 +23,8 @@ int Run(const Args& args) {
     if (!outPath || outPath->empty()) throw UsageError(kCreateCommand, "needs -o OUT.zrg");
     const std::string& inPath = parsed.positionals[0];
 
-    // Any file the user names, a pipe such as <(...) too: the user asked to wait for it.
-    std::string input;
-    int fd = OpenForReading(inPath);
-    if (fd < 0 || !ReadAll(fd, input, kMostJsonBytes + 1)) {
-        const int err = errno;
-        if (fd >= 0) CloseDescriptor(fd);
-        throw FileError(FileError::Action::Read, inPath, std::strerror(err));
-    }
-    CloseDescriptor(fd);
+    // A FIFO or a device is refused at once, never waited on.
+    std::string input = ReadWholeFile(inPath, kMostJsonBytes + 1);
     if (input.size() > kMostJsonBytes) {
         PrintError(inPath + ": more than 1 MiB, too large for a form's JSON; nothing written");
         return kExitData;

@@ -51,9 +51,9 @@ void DropLineEnd(std::string& line) {
 
 // The first line of the file; FileError when it cannot be read.
 std::string ReadPasswordFile(const std::string& path) {
-    // A pipe such as <(...) too; only the first line counts, so no more than it is read.
-    const int fd = OpenForReading(path);
-    if (fd < 0) throw FileError(FileError::Action::Read, path, ErrnoText());
+    // A FIFO or a device is refused at once: it could hold the send past --timeout. Only the
+    // first line counts, so no more than it is read.
+    const int fd = OpenRegularFile(path);
     std::string bytes;
     char buffer[4096];
     for (;;) {

@@ -6,6 +6,9 @@
 #include "mail/mail_server_setting.h"
 #include "mail/server_address.h"
 #include "mail/smtp_module_loader.h"
+#include "platform/atomic_file.h"
+#include "platform/descriptor.h"
+#include "platform/file_error.h"
 
 namespace quendal {
 
@@ -81,6 +84,7 @@ std::string Run(QuendalSmtpJob& job, const MailAccount& account, const Route& ro
     if (cancel != nullptr && cancel->IsCancelled()) {
         throw MailException(MailFailure::Cancelled, route.shown);
     }
+    CheckCaFile(account.caFile, route.shown);
     QuendalSmtpRun run = nullptr;
     try {
         run = LoadSmtpModule();
@@ -97,6 +101,15 @@ std::string Run(QuendalSmtpJob& job, const MailAccount& account, const Route& ro
 }
 
 }  // namespace
+
+void CheckCaFile(const std::string& caFile, const std::string& server) {
+    if (caFile.empty()) return;
+    try {
+        CloseDescriptor(OpenRegularFile(caFile));
+    } catch (const FileError& e) {
+        throw MailException(MailFailure::CaFile, server, {}, e.what());
+    }
+}
 
 std::string MailRequest::Data() const {
     return MailData(from, to, subject, body, std::time(nullptr));

@@ -87,6 +87,11 @@ struct MailRequest {
     std::string Data() const;
 };
 
+// Throws MailException(CaFile) for `server`, naming `caFile`, unless it is empty or a regular
+// file that opens at once: a FIFO or a device where the certificates belong would hold the TLS
+// library's open or read past every time limit and ｷｬﾝｾﾙ.
+void CheckCaFile(const std::string& caFile, const std::string& server);
+
 // EHLO, STARTTLS or TLS, sign-in, NOOP, QUIT; no mail. Throws MailException as Send does.
 void TestMailConnection(const MailAccount& account,
                         std::chrono::milliseconds deadline = kDefaultMailDeadline,

@@ -100,6 +100,7 @@ OAuthGrant PostForTokens(const OAuthProvider& provider, const std::string& form,
     if (cancel != nullptr && cancel->IsCancelled()) {
         throw MailException(MailFailure::Cancelled, host);
     }
+    CheckCaFile(provider.caFile, host);
     auto post = reinterpret_cast<QuendalHttpsPost>(ModuleEntry("quendal_https_post", host));
     std::vector<char> body(kAnswerLimit);
     QuendalHttpsJob job{};

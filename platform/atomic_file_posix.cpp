@@ -407,6 +407,9 @@ int OpenRegularFile(const std::string& path) {
         if (S_ISDIR(st.st_mode)) Fail(path, EISDIR, FileError::Action::Read);
         throw FileError(FileError::Action::Read, path, kNotARegularFile);
     }
+    // A regular file after all: its reads are the ordinary ones.
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) (void)fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     return fd;
 }
 

@@ -14,10 +14,6 @@ std::vector<std::string> ProgramArguments(int argc, char** argv);
 // becomes CR LF and Ctrl-Z ends nothing).
 void UseBinaryStandardStreams();
 
-// Opens any file the user names for reading, a pipe too (which may wait for its writer): the
-// descriptor, or -1 with errno set. Windows: by wide path, binary.
-int OpenForReading(const std::string& path);
-
 enum class TerminalEcho { Shown, Hidden };
 
 // Asks `question` on the terminal (Windows: the console), whatever standard input and output

@@ -26,10 +26,6 @@ void UseBinaryStandardStreams() {
     for (FILE* stream : {stdin, stdout, stderr}) _setmode(_fileno(stream), _O_BINARY);
 }
 
-int OpenForReading(const std::string& path) {
-    return _wopen(WideOf(path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
-}
-
 bool AskOnTerminal(const std::string& question, std::string& answer, TerminalEcho echo) {
     // The console itself, whatever standard input and output were redirected to.
     HANDLE in = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,

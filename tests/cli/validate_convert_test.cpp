@@ -20,6 +20,7 @@
 #include "platform/cp932.h"
 #include "tests/cli/zrgtool_runner.h"
 #include "tests/support/sample_forms.h"
+#include "tests/support/scripted_smtp_server.h"
 #include "tests/support/validation_messages.h"
 
 namespace quendal::testing {
@@ -311,32 +312,58 @@ TEST_F(ConvertTest, AMissingTemplateIsSaidToBeMissing) {
 }
 
 // A FIFO that nobody writes to would hold zrgtool for ever, /dev/zero would be read without
-// end: a special file where a form file or the template belongs is refused at once, exit 74,
-// the file named. (A hang ends the whole test run through the alarm.)
-TEST_F(ConvertTest, SpecialFilesAreRefusedAtOnceWithExit74) {
+// end: a special file wherever a file is named (form, template, JSON, password file, CA file)
+// is refused at once, the file named; a file's trouble is exit 74, the CA file's is the send's
+// 69. (A hang ends the whole test run through the alarm.)
+TEST_F(ConvertTest, SpecialFilesAreRefusedAtOnce) {
     PutForm("blank.zrg", "", SampleForm());
     ASSERT_EQ(mkfifo(At("fifo").c_str(), 0600), 0);
     std::filesystem::create_directory(At("folder"));
-    const std::vector<std::vector<std::string>> commands = {
-        {"convert", "fifo"},
-        {"convert", "/dev/zero"},
-        {"validate", "fifo"},
-        {"show", "fifo"},
-        {"send", "fifo", "--server", "127.0.0.1:1"},
-        {"convert", "blank.zrg", "--template", "fifo"},
-        {"convert", "blank.zrg", "--template", "/dev/zero"},
-        {"convert", "blank.zrg", "--template", "folder"},
+    const std::string tmpl = SourcePath("res/form_au.def");
+    ASSERT_EQ(Run({"create", SourcePath("res/sample-form.json"), "-o", "sample.zrg"}).status, 0);
+    // A server that answers: a CA file opened at STARTTLS would be waited on there.
+    ScriptedSmtpServer server;
+    const struct {
+        std::vector<std::string> command;
+        std::string file;
+        int status;
+    } cases[] = {
+        {{"convert", "fifo"}, "fifo", 74},
+        {{"convert", "/dev/zero"}, "/dev/zero", 74},
+        {{"validate", "fifo"}, "fifo", 74},
+        {{"show", "fifo"}, "fifo", 74},
+        {{"send", "fifo", "--server", "127.0.0.1:1"}, "fifo", 74},
+        {{"convert", "blank.zrg", "--template", "fifo"}, "fifo", 74},
+        {{"convert", "blank.zrg", "--template", "/dev/zero"}, "/dev/zero", 74},
+        {{"convert", "blank.zrg", "--template", "folder"}, "folder", 74},
+        {{"create", "fifo", "-o", "out.zrg"}, "fifo", 74},
+        {{"create", "/dev/zero", "-o", "out.zrg"}, "/dev/zero", 74},
+        {{"send", "sample.zrg", "--template", tmpl, "--server", "127.0.0.1:1", "--user", "taro",
+          "--password-file", "fifo"},
+         "fifo",
+         74},
+        {{"send", "sample.zrg", "--template", tmpl, "--server", server.server(), "--security",
+          "starttls", "--ca-file", "fifo", "--timeout", "5"},
+         "fifo",
+         69},
+        {{"send", "sample.zrg", "--template", tmpl, "--server", server.server(), "--security",
+          "starttls", "--ca-file", "/dev/zero", "--timeout", "5"},
+         "/dev/zero",
+         69},
     };
     alarm(120);
-    for (const auto& command : commands) {
-        const std::string& file = command[1] == "blank.zrg" ? command[3] : command[1];
-        SCOPED_TRACE(command[0] + " " + file);
-        RunResult r = Run(command);
-        EXPECT_EQ(r.status, 74) << r.err;
-        EXPECT_NE(r.err.find(file), std::string::npos) << r.err;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command[0] + " " + c.file);
+        RunResult r = Run(c.command);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        const std::string reason =
+            c.file == "folder" ? std::strerror(EISDIR) : "not a regular file";
+        EXPECT_NE(r.err.find(c.file + ": " + reason), std::string::npos) << r.err;
         EXPECT_EQ(r.out, "");
+        EXPECT_FALSE(Exists("out.zrg"));
     }
     alarm(0);
+    EXPECT_EQ(server.connections(), 0);
 }
 
 // What SampleFormUnderEveryHeader must put under each header, written out, each line with its CR

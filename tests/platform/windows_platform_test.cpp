@@ -361,13 +361,13 @@ TEST(WindowsStreams, ReadsAnyFileByWideNameAsItsBytes) {
     const testing::TempFolder folder;
     const std::string path = folder.path() + "\\" + kWideName;
     testing::WriteBytes(PathOf(path), kAwkwardBytes);
-    const int fd = OpenForReading(path);
+    const int fd = OpenRegularFile(path);
     ASSERT_GE(fd, 0);
     char buffer[64];
     const long n = ReadSome(fd, buffer, sizeof buffer);
     CloseDescriptor(fd);
     EXPECT_EQ(std::string(buffer, n > 0 ? static_cast<size_t>(n) : 0), kAwkwardBytes);
-    EXPECT_LT(OpenForReading(folder / "missing"), 0);
+    EXPECT_THROW(OpenRegularFile(folder / "missing"), FileError);
 }
 
 TEST(WindowsTime, LocalTimeKnowsItsDistanceFromUtc) {

@@ -3,15 +3,21 @@
 // loopback (aiosmtpd with the tests' own CA) and scripted ones where a server must misbehave.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "mail/mail_request.h"
 #include "mail/mail_server_setting.h"
@@ -188,6 +194,42 @@ TEST_F(MailSendTest, EachFailureIsShownWithWhatToChange) {
         EXPECT_TRUE(sink.Mails().empty()) << c.what;
     }
     prompts.ExpectAllAnswersUsed();
+}
+
+// A FIFO where the CA file belongs: refused at once, named, before any connection. (Were it
+// opened, the TLS library would wait for a writer past every time limit and ｷｬﾝｾﾙ; a writer
+// comes after ten seconds so that such a wait ends the test as a failure, not a hang.)
+TEST_F(MailSendTest, AFifoAsTheCaFileIsRefusedAtOnceAndNamed) {
+    const std::string fifo = folder / "ca.pem";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::mutex lock;
+    std::condition_variable done;
+    bool finished = false;
+    std::thread writer([&] {
+        std::unique_lock<std::mutex> held(lock);
+        if (done.wait_for(held, std::chrono::seconds(10), [&] { return finished; })) return;
+        for (int tries = 0; tries < 100; ++tries) {
+            const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) return (void)close(fd);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    testing::ScriptedSmtpServer server;
+    Settings(server.port(), "starttls", "", fifo);
+    const auto start = std::chrono::steady_clock::now();
+    const MessageCall box = Send(std::chrono::seconds(5));
+    const auto took = std::chrono::steady_clock::now() - start;
+    {
+        std::lock_guard<std::mutex> held(lock);
+        finished = true;
+    }
+    done.notify_one();
+    writer.join();
+    EXPECT_TRUE(box.text.contains(QStringLiteral("CA証明書ファイル"))) << box.text.toStdString();
+    EXPECT_TRUE(box.text.contains(QString::fromStdString(fifo + ": not a regular file")))
+        << box.text.toStdString();
+    EXPECT_EQ(server.connections(), 0);
+    EXPECT_LT(took, std::chrono::seconds(5));
 }
 
 // Where SSL/TLS on port 465 would not help (the server answered, or TLS is what was spoken,
