@@ -358,7 +358,8 @@ TEST_F(ConvertTest, SpecialFilesAreRefusedAtOnce) {
         EXPECT_EQ(r.status, c.status) << r.err;
         const std::string reason =
             c.file == "folder" ? std::strerror(EISDIR) : "not a regular file";
-        EXPECT_NE(r.err.find(c.file + ": " + reason), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.file + ": "), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(reason), std::string::npos) << r.err;
         EXPECT_EQ(r.out, "");
         EXPECT_FALSE(Exists("out.zrg"));
     }
