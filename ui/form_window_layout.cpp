@@ -288,8 +288,8 @@ std::optional<Field> FormWindow::fieldOf(const QWidget* widget) const {
 void FormWindow::createMenus() {
     // The keys the desktop gives these commands, shown beside the entries; where the platform
     // names none (Save As and Quit have no standard key on some), the usual ones.
-    auto add = [this](QMenu* menu, const char* name, const QString& text,
-                      std::optional<QKeySequence::StandardKey> key, const char* usual) {
+    auto add = [](QMenu* menu, const char* name, const QString& text,
+                  std::optional<QKeySequence::StandardKey> key, const char* usual) {
         QAction* action = menu->addAction(text);
         action->setObjectName(QString::fromLatin1(name));
         if (key) {
