@@ -38,6 +38,16 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # Prefixes given on the command line are taken as they are, not under the find root.
 list(APPEND CMAKE_FIND_ROOT_PATH ${CMAKE_PREFIX_PATH})
 
+# Programs built here run under Wine (the libraries' configure checks); quendal's own build
+# starts its tests through scripts/windows-wine-run instead (CMakeLists.txt).
+find_program(QUENDAL_WINE64 NAMES wine64 PATHS /usr/lib/wine NO_DEFAULT_PATH)
+if(NOT QUENDAL_WINE64)
+    find_program(QUENDAL_WINE64 NAMES wine64 wine)
+endif()
+if(QUENDAL_WINE64)
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${QUENDAL_WINE64})
+endif()
+
 # The C and C++ runtimes go into each executable and DLL, so a copied folder runs as it is.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++ -static")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++ -static")
