@@ -27,19 +27,7 @@ class QScrollArea;
 namespace quendal {
 
 class CHelpDlg;
-
-// A field whose text the record cannot take: a character CP932 cannot hold, or more bytes than
-// the field holds.
-struct UnstorableText {
-    Field field = Field::Kind;
-    QString label;                  // the item's name as its label gives it
-    QString character;              // the character CP932 cannot hold; empty for a text too long
-    bool controlCharacter = false;  // `character` is a control character, which no field holds
-    size_t limit = 0;  // for a text too long: the bytes its field holds, and the text's own
-    size_t size = 0;
-    int position = 0;  // the part to select, in the widget's own characters
-    int length = 0;
-};
+struct UnstorableText;
 
 class FormWindow : public QMainWindow {
     Q_OBJECT
@@ -66,7 +54,7 @@ class FormWindow : public QMainWindow {
     void enableFields(bool on);
     // False, with nothing written, when a field holds a character CP932 cannot hold or a text
     // longer than the field holds: nothing is ever cut.
-    bool fieldsToRecord(UnstorableText* failure = nullptr);
+    bool fieldsToRecord() { return storeFields(nullptr); }
     void recordToFields();
 
     // True when the pending close, New or Open may go on.
@@ -142,6 +130,8 @@ class FormWindow : public QMainWindow {
     QStringList fieldState() const;
     void takeBaseline();
     void fieldChanged();
+    // fieldsToRecord, with what stopped it in `failure`.
+    bool storeFields(UnstorableText* failure);
     // fieldsToRecord, or the warning that names the character and the focus on its field.
     bool gatherForCommand();
     // The focus on `field`, its frame drawn as after Tab, so that the person sees where to look.

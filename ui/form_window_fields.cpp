@@ -20,6 +20,19 @@
 
 namespace quendal {
 
+// A field whose text the record cannot take: a character CP932 cannot hold, or more bytes than
+// the field holds.
+struct UnstorableText {
+    Field field = Field::Kind;
+    QString label;                  // the item's name as its label gives it
+    QString character;              // the character CP932 cannot hold; empty for a text too long
+    bool controlCharacter = false;  // `character` is a control character, which no field holds
+    size_t limit = 0;  // for a text too long: the bytes its field holds, and the text's own
+    size_t size = 0;
+    int position = 0;  // the part to select, in the widget's own characters
+    int length = 0;
+};
+
 QStringList FormWindow::fieldState() const {
     QStringList state;
     for (const FormField& f : FormFields()) {
@@ -84,7 +97,7 @@ int WidgetLength(const QWidget* control) {
 }
 }  // namespace
 
-bool FormWindow::fieldsToRecord(UnstorableText* failure) {
+bool FormWindow::storeFields(UnstorableText* failure) {
     // Every text is converted before any is stored, so that a refusal leaves the record whole.
     const auto fields = FormFields();
     std::vector<std::string> texts(fields.size());
@@ -240,7 +253,7 @@ void FormWindow::nameFields() {
 
 bool FormWindow::gatherForCommand() {
     UnstorableText failure;
-    if (fieldsToRecord(&failure)) return true;
+    if (storeFields(&failure)) return true;
     // Built in Unicode: the character may have no CP932 form.
     const QString text =
         failure.character.isEmpty()
