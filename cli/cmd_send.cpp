@@ -264,15 +264,13 @@ class TerminalAsker : public MailAsker {
 };
 
 // The mail went: a record that cannot be kept is said, and the exit stays a success.
-void KeepInSentRecord(const MailReceipt& receipt, const MailRequest& request,
-                      const FormRecord& record) {
+void KeepInSentRecord(const MailReceipt& receipt, const SubmissionMail& mail) {
     const std::string sentFolder = SentFolder(UserDataFolder(TemplatePlaces::FromEnvironment()));
     try {
         if (sentFolder.empty())
             throw FileError(FileError::Action::Write, "the data folder",
                             "neither XDG_DATA_HOME nor HOME is set");
-        KeepSentMail(sentFolder, receipt, request.to, !IsNewRegistration(record.kind),
-                     std::string(TextOf(record.name)));
+        KeepSentMail(sentFolder, receipt, mail.to, mail.change, mail.author);
     } catch (const FileError& e) {
         PrintError("warning: the mail was sent, but not kept in the sent record: " +
                    std::string(e.what()));
@@ -305,12 +303,12 @@ int Run(const Args& args) {
         route.provider->clientSecret = ReadPasswordFile(*options.clientSecretFile);
     }
 
-    SubmissionMail mail = MakeSubmissionMail(input.record, std::move(body));
+    const SubmissionMail mail = MakeSubmissionMail(input.record, std::move(body));
     const std::string sentFolder = SentFolder(UserDataFolder(TemplatePlaces::FromEnvironment()));
     if (!parsed.Has("--again") && !sentFolder.empty() && !SendAgain(sentFolder, mail))
         return kExitUsage;
 
-    MailRequest request = MailRequest::Carrying(std::move(mail), route.account);
+    MailRequest request = MailRequest::Carrying(mail, route.account);
     request.deadline = options.deadline;
     request.connectTimeout = std::min(options.deadline, kDefaultConnectTimeout);
     // Signed in afresh each time: zrgtool keeps no token, as it keeps no password.
@@ -320,7 +318,7 @@ int Run(const Args& args) {
     const std::optional<MailReceipt> receipt = DeliverMail(route, request, asker, session, kept);
     if (!receipt) return kExitOk;
     if (!parsed.Has("--quiet")) ReportDelivery(*receipt, request.to);
-    KeepInSentRecord(*receipt, request, input.record);
+    KeepInSentRecord(*receipt, mail);
     return kExitOk;
 }
 

@@ -6,13 +6,10 @@ namespace quendal {
 
 const char* const kSubmissionAddress = "author@zovaro.jp";
 
-SubmissionMail MakeSubmissionMail(std::string_view senderAddress, FormKind kind, std::string body) {
-    return SubmissionMail{std::string(senderAddress), kSubmissionAddress, SubmissionSubject(kind),
-                          std::move(body)};
-}
-
 SubmissionMail MakeSubmissionMail(const FormRecord& record, std::string body) {
-    return MakeSubmissionMail(TextOf(record.mail1), record.kind, std::move(body));
+    return SubmissionMail{std::string(TextOf(record.mail1)), kSubmissionAddress,
+                          SubmissionSubject(record.kind),    std::move(body),
+                          !IsNewRegistration(record.kind),   std::string(TextOf(record.name))};
 }
 
 }  // namespace quendal

@@ -16,11 +16,13 @@ struct SubmissionMail {
     std::string from;     // the form's first mail address; may be empty
     std::string to;       // kSubmissionAddress
     std::string subject;  // CP932, chosen by the form's kind (SubmissionSubject)
-    std::string body;     // the submission text, CP932
+    std::string body;     // the submission text, CP932, each line ended by CR LF
+    // What the sent record keeps beside the mail.
+    bool change = false;  // a change of an entry, not a new registration
+    std::string author;   // the form's name, CP932
 };
 
-SubmissionMail MakeSubmissionMail(std::string_view senderAddress, FormKind kind, std::string body);
-// From the record's first mail address, the subject its kind chooses.
+// From the record's first mail address, the subject its kind chooses, its name.
 SubmissionMail MakeSubmissionMail(const FormRecord& record, std::string body);
 
 }  // namespace quendal

@@ -41,9 +41,11 @@ std::string LfText(const SubmissionLines& lines) {
 
 }  // namespace
 
-CConfirmDlg::CConfirmDlg(const SubmissionLines& submission, SettingsFile settings, QWidget* parent)
+CConfirmDlg::CConfirmDlg(const SubmissionLines& submission, SubmissionMail submissionMail,
+                         SettingsFile settings, QWidget* parent)
     : CTemplateDialog(kConfirmDialogId, KeyFilter::SwallowEnterAndEscape, parent),
       lines(submission),
+      mail(std::move(submissionMail)),
       settingsFile(std::move(settings)) {
     sendButton = itemAs<QPushButton>(kConfirmSend);
     textEdit = itemAs<QPlainTextEdit>(kConfirmText);
@@ -60,7 +62,7 @@ CConfirmDlg::CConfirmDlg(const SubmissionLines& submission, SettingsFile setting
 
 void CConfirmDlg::OnInitDialog() {
     BusyCursor busy;
-    SetWidgetTextCp932(textEdit, JoinLines(lines, "\r\n"));
+    SetWidgetTextCp932(textEdit, mail.body);
     const MailServerPrompt prompt = [this](std::string& entered) {
         return CurrentPrompts().PromptMailServer(settingsFile, entered);
     };
@@ -83,7 +85,7 @@ void CConfirmDlg::OnSaveAsText() {
     request.defaultExtension = QStringLiteral("txt");
     request.folder = StartFolder(formPath);
     // The text is named after the form file it came from, else after the author.
-    const QString base = formPath.empty() ? FileNameFrom(FromCp932(authorName))
+    const QString base = formPath.empty() ? FileNameFrom(FromCp932(mail.author))
                                           : QFileInfo(FromNative(formPath)).completeBaseName();
     if (!base.isEmpty()) request.initialName = base + QStringLiteral(".txt");
     request.overwritePrompt = true;
@@ -106,7 +108,6 @@ void CConfirmDlg::OnSaveAsText() {
 
 void CConfirmDlg::OnSend() {
     std::optional<BusyCursor> busy(std::in_place);
-    const SubmissionMail mail = MakeSubmissionMail(senderAddress, kind, JoinLines(lines, "\r\n"));
     if (!sentFolder.empty()) {
         // The same text to the same mailbox again is most often a second press, not a wish.
         if (const std::optional<SentMail> same = FindSameDelivery(sentFolder, mail.to, mail.body)) {
@@ -127,10 +128,10 @@ void CConfirmDlg::OnSend() {
     // Security and user are read afresh, as the server was when the window opened.
     const MailSettings settings = settingsFile.Mail();
     busy.reset();
-    SendSubmission(this, request, settings, mailServer, [this, &mail](const MailReceipt& receipt) {
+    SendSubmission(this, request, settings, mailServer, [this](const MailReceipt& receipt) {
         if (sentFolder.empty()) return QString();
         try {
-            KeepSentMail(sentFolder, receipt, mail.to, !IsNewRegistration(kind), authorName);
+            KeepSentMail(sentFolder, receipt, mail.to, mail.change, mail.author);
             return QString();
         } catch (const FileError& e) {
             return QStringLiteral("送信履歴に記録できませんでした。(%1)")

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "form/form_record.h"
+#include "form/submission_mail.h"
 #include "form/submission_text.h"
 #include "mail/mail_request.h"
 #include "mail/settings_file.h"
@@ -19,17 +20,18 @@ class CConfirmDlg : public CTemplateDialog {
     Q_OBJECT
 
   public:
-    // The lines are borrowed: they must outlive the window and stay unchanged.
-    CConfirmDlg(const SubmissionLines& lines, SettingsFile settings, QWidget* parent = nullptr);
+    // `mail` is the submission as it goes (form/submission_mail.h), shown as it is; the lines
+    // it was made of give the clipboard's and the text file's text. They are borrowed: they
+    // must outlive the window and stay unchanged.
+    CConfirmDlg(const SubmissionLines& lines, SubmissionMail mail, SettingsFile settings,
+                QWidget* parent = nullptr);
 
     QPushButton* sendButton = nullptr;
     QPlainTextEdit* textEdit = nullptr;
     const SubmissionLines& lines;
-    std::string senderAddress;  // CP932, may be empty
-    std::string authorName;     // CP932, the form's name, for the sent record
-    std::string formPath;       // the form file's, native; empty for a form never saved
-    std::string mailServer;     // set when the window initialises
-    FormKind kind = FormKind::New;
+    const SubmissionMail mail;
+    std::string formPath;             // the form file's, native; empty for a form never saved
+    std::string mailServer;           // set when the window initialises
     const SettingsFile settingsFile;  // where the mail server is kept
     // Where each delivery is kept and looked for before a Send; the form window gives the
     // user's (SentFolder); empty: nothing is kept or looked for.

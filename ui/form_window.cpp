@@ -122,8 +122,9 @@ void FormWindow::convert() {
     }
     switch (result.refusal) {
         case ConvertRefusal::kNone:
-            runConfirmation(submissionLines_, std::string(TextOf(document_.record().mail1)),
-                            document_.record().kind);
+            runConfirmation(
+                submissionLines_,
+                MakeSubmissionMail(document_.record(), JoinLines(submissionLines_, "\r\n")));
             return;
         case ConvertRefusal::kNoTemplate:
             // Without the service's layout the text would be empty, and an empty text is no
@@ -153,12 +154,8 @@ void FormWindow::convert() {
     }
 }
 
-void FormWindow::runConfirmation(const SubmissionLines& lines, const std::string& senderAddress,
-                                 FormKind kind) {
-    CConfirmDlg confirm(lines, settingsFile_);
-    confirm.senderAddress = senderAddress;
-    confirm.kind = kind;
-    confirm.authorName = std::string(TextOf(document_.record().name));
+void FormWindow::runConfirmation(const SubmissionLines& lines, SubmissionMail mail) {
+    CConfirmDlg confirm(lines, std::move(mail), settingsFile_);
     confirm.formPath = document_.path();
     confirm.sentFolder = SentFolder(UserDataFolder(TemplatePlaces::FromEnvironment()));
     RunDialog(confirm);

@@ -16,6 +16,7 @@
 #include "form/form_document.h"
 #include "form/form_fields.h"
 #include "form/form_template.h"
+#include "form/submission_mail.h"
 #include "form/submission_text.h"
 #include "mail/settings_file.h"
 #include "platform/autosave_file.h"
@@ -111,9 +112,8 @@ class FormWindow : public QMainWindow {
     // field that takes the focus scrolls into view.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-    // Shows the confirmation window on the lines just built, for this sender and kind.
-    virtual void runConfirmation(const SubmissionLines& lines, const std::string& senderAddress,
-                                 FormKind kind);
+    // Shows the confirmation window on the lines just built and the mail made of them.
+    virtual void runConfirmation(const SubmissionLines& lines, SubmissionMail mail);
 
   private:
     // In form_window_layout.cpp.

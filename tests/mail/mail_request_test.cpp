@@ -27,8 +27,13 @@ TEST(MailRequest, TheSubmissionMailFillsEveryField) {
     account.server = "smtp.example.jp:587";
     account.security = MailSecurity::StartTls;
     account.user = "taro";
-    MailRequest r = MailRequest::Carrying(
-        MakeSubmissionMail("taro@example.jp", FormKind::New, "body\r\n"), account);
+    MailRequest r = MailRequest::Carrying(SubmissionMail{"taro@example.jp",
+                                                         kSubmissionAddress,
+                                                         SubmissionSubject(FormKind::New),
+                                                         "body\r\n",
+                                                         false,
+                                                         {}},
+                                          account);
     EXPECT_EQ(r.from, "taro@example.jp");
     EXPECT_EQ(r.to, kSubmissionAddress);
     EXPECT_EQ(r.subject, Cp932FromUtf8("作者登録申請"));

@@ -12,7 +12,8 @@ namespace quendal {
 inline MailRequest SubmissionRequest(std::string from, std::string subject, std::string body,
                                      const MailAccount& account) {
     return MailRequest::Carrying(
-        SubmissionMail{std::move(from), kSubmissionAddress, std::move(subject), std::move(body)},
+        SubmissionMail{
+            std::move(from), kSubmissionAddress, std::move(subject), std::move(body), false, {}},
         account);
 }
 

@@ -14,6 +14,7 @@
 #include "scripted_prompts.h"
 #include "tests/support/small_device.h"
 #include "tests/support/temp_folder.h"
+#include "tests/ui/submission_mail_of.h"
 #include "ui/confirm_dlg.h"
 
 namespace quendal {
@@ -40,7 +41,7 @@ class FullDeviceSave : public ::testing::Test {
     // answers the one message box that follows.
     void SaveAs(const SubmissionLines& lines, const std::string& path) {
         WriteMailServer(folder_ / "quendal.ini", "mail.invalid");
-        CConfirmDlg dialog(lines, SettingsFile(folder_ / "quendal.ini"));
+        CConfirmDlg dialog(lines, testing::MailOf(lines), SettingsFile(folder_ / "quendal.ini"));
         dialog.show();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
         prompts.fileAnswers.push_back(QString::fromStdString(path));

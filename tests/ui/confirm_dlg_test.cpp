@@ -20,6 +20,7 @@
 #include "tests/support/scripted_smtp_server.h"
 #include "tests/support/smtp_sink_server.h"
 #include "tests/support/temp_folder.h"
+#include "tests/ui/submission_mail_of.h"
 
 namespace quendal {
 namespace {
@@ -37,10 +38,13 @@ class ConfirmTest : public ::testing::Test {
     // A window on `lines` whose ini names `server` (none when empty), shown and active.
     // The window borrows its lines, so the fixture keeps them.
     std::unique_ptr<CConfirmDlg> Open(const SubmissionLines& lines,
-                                      const std::string& server = "mail.invalid") {
+                                      const std::string& server = "mail.invalid",
+                                      FormKind kind = FormKind::New,
+                                      const std::string& author = {}) {
         if (!server.empty()) WriteMailServer(ini, server);
-        auto dialog = std::make_unique<CConfirmDlg>(kept.emplace_back(lines), SettingsFile(ini));
-        dialog->senderAddress = "author@example.jp";
+        auto dialog = std::make_unique<CConfirmDlg>(
+            kept.emplace_back(lines), testing::MailOf(lines, "author@example.jp", kind, author),
+            SettingsFile(ini));
         dialog->show();
         EXPECT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
         return dialog;
@@ -157,9 +161,8 @@ TEST_F(ConfirmTest, SaveAsTextProposesTheFormsFolderAndName) {
         testing::ScopedHome home(c.documents);
         prompts.fileDialogs.clear();
         prompts.fileAnswers.push_back(QString());
-        auto dialog = Open({"A"});
+        auto dialog = Open({"A"}, "mail.invalid", FormKind::New, c.authorName);
         dialog->formPath = c.formPath;
-        dialog->authorName = c.authorName;
         Click(*dialog, kConfirmSaveText);
         ASSERT_EQ(prompts.fileDialogs.size(), 1u);
         const FileDialogRequest& request = prompts.fileDialogs[0].request;
@@ -224,8 +227,7 @@ TEST_F(ConfirmTest, SendDeliversToTheStoredServerWithTheKindsSubject) {
     for (const auto& c : cases) {
         prompts.messages.clear();
         prompts.messageAnswers.push_back(MessageResult::Ok);
-        auto dialog = Open({Sjis("[作者名]"), Sjis("見本 太郎")}, sink.server());
-        dialog->kind = c.kind;
+        auto dialog = Open({Sjis("[作者名]"), Sjis("見本 太郎")}, sink.server(), c.kind);
         Click(*dialog, kConfirmSend);
 
         ASSERT_EQ(prompts.messages.size(), 1u);
@@ -294,7 +296,7 @@ TEST_F(ConfirmTest, WithoutAServerTheWindowAsksBeforeItShows) {
     prompts.onPrompt = [&] { visibleAtPrompt = opening && opening->isVisible(); };
     prompts.promptAnswers.push_back({true, "smtp.example.jp"});
     const SubmissionLines lines = {"A"};
-    auto dialog = std::make_unique<CConfirmDlg>(lines, SettingsFile(ini));
+    auto dialog = std::make_unique<CConfirmDlg>(lines, testing::MailOf(lines), SettingsFile(ini));
     opening = dialog.get();
     dialog->show();
     EXPECT_EQ(prompts.prompts, 1);

@@ -30,6 +30,7 @@
 #include "tests/support/temp_folder.h"
 #include "tests/ui/field_print.h"
 #include "tests/ui/menu_action.h"
+#include "tests/ui/submission_mail_of.h"
 #include "tests/ui/valid_form.h"
 #include "ui/app_resources.h"
 #include "ui/confirm_dlg.h"
@@ -51,9 +52,7 @@ class CountingFormDlg : public FormWindow {
     int confirmations = 0;
 
   protected:
-    void runConfirmation(const SubmissionLines&, const std::string&, FormKind) override {
-        ++confirmations;
-    }
+    void runConfirmation(const SubmissionLines&, SubmissionMail) override { ++confirmations; }
 };
 
 class DesktopWindowTest : public ::testing::Test {
@@ -408,7 +407,7 @@ TEST(DesktopLooks, TheConfirmationTextScrollsAndIsReachedWithTab) {
     ScriptedPrompts prompts;
     prompts.promptAnswers = {{false, ""}};
     testing::TempFolder folder;
-    CConfirmDlg confirm(lines, SettingsFile(folder / "quendal.ini"));
+    CConfirmDlg confirm(lines, testing::MailOf(lines), SettingsFile(folder / "quendal.ini"));
     confirm.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&confirm));
     auto* text = confirm.itemAs<QPlainTextEdit>(kConfirmText);

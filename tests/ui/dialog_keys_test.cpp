@@ -14,6 +14,7 @@
 #include "mail/mail_server_setting.h"
 #include "scripted_prompts.h"
 #include "tests/support/temp_folder.h"
+#include "tests/ui/submission_mail_of.h"
 #include "ui/about_dlg.h"
 #include "ui/confirm_dlg.h"
 #include "ui/mail_progress.h"
@@ -31,7 +32,8 @@ TEST(DialogKeys, EnterAndEscapeLeaveEachDialogOpenAndAskNothing) {
     const std::function<std::unique_ptr<CTemplateDialog>()> makers[] = {
         [] { return std::make_unique<CAboutDlg>(); },
         [&] {
-            auto dialog = std::make_unique<CConfirmDlg>(lines, SettingsFile(ini));
+            auto dialog =
+                std::make_unique<CConfirmDlg>(lines, testing::MailOf(lines), SettingsFile(ini));
             return dialog;
         },
         [] { return std::make_unique<CMailServerDlg>(SettingsFile::OfThisProgram()); },

@@ -18,6 +18,7 @@
 #include "mail/mail_server_setting.h"
 #include "mail/settings_file.h"
 #include "tests/support/temp_folder.h"
+#include "tests/ui/submission_mail_of.h"
 #include "ui/about_dlg.h"
 #include "ui/confirm_dlg.h"
 #include "ui/form_window.h"
@@ -43,7 +44,8 @@ class EveryWindow {
         form_->show();
         form_->newForm();
         form_->showHelp();
-        confirm_ = std::make_unique<CConfirmDlg>(lines_, SettingsFile(ini_));
+        confirm_ =
+            std::make_unique<CConfirmDlg>(lines_, testing::MailOf(lines_), SettingsFile(ini_));
         server_ = std::make_unique<CMailServerDlg>(SettingsFile(ini_));
         settings_ = std::make_unique<CMailSettingsDlg>(SettingsFile(ini_));
         for (QWidget* window : std::initializer_list<QWidget*>{

@@ -1,4 +1,6 @@
 // The form window: Convert, a whole round, the menu and help.
+#include "form/mail_subject.h"
+#include "form/submission_mail.h"
 #include "tests/ui/form_dlg_fixture.h"
 
 namespace quendal {
@@ -73,8 +75,13 @@ TEST_F(FormDlgTest, ConvertHandsTheBuiltLinesToTheConfirmation) {
     BuildSubmission(dlg.formTemplate().lines, dlg.document().record(), expected);
     EXPECT_EQ(shown.lines, expected);
     EXPECT_EQ(dlg.submissionLines(), expected);
-    EXPECT_EQ(shown.senderAddress, "taro@example.jp");
-    EXPECT_EQ(shown.kind, FormKind::New);
+    // The mail made once, of those lines: what the window shows and sends.
+    EXPECT_EQ(shown.mail.body, JoinLines(expected, "\r\n"));
+    EXPECT_EQ(shown.mail.from, "taro@example.jp");
+    EXPECT_EQ(shown.mail.to, kSubmissionAddress);
+    EXPECT_EQ(shown.mail.subject, SubmissionSubject(FormKind::New));
+    EXPECT_FALSE(shown.mail.change);
+    EXPECT_EQ(shown.mail.author, TextOf(dlg.document().record().name));
     EXPECT_FALSE(dlg.document().modified());
     EXPECT_EQ(dlg.document().state(), DocState::Fresh);
     EXPECT_TRUE(prompts_.messages.empty());
@@ -83,7 +90,8 @@ TEST_F(FormDlgTest, ConvertHandsTheBuiltLinesToTheConfirmation) {
     SetWidgetText(Line(dlg, Field::AuthorNumber), U("123456"));
     dlg.convert();
     ASSERT_EQ(dlg.confirmations.size(), 2u);
-    EXPECT_EQ(dlg.confirmations[1].kind, FormKind::Change);
+    EXPECT_EQ(dlg.confirmations[1].mail.subject, SubmissionSubject(FormKind::Change));
+    EXPECT_TRUE(dlg.confirmations[1].mail.change);
     EXPECT_NE(dlg.confirmations[1].lines, expected);
 }
 
@@ -122,13 +130,13 @@ TEST_F(FormDlgTest, ConvertOpensTheConfirmationWindowOnTheLines) {
     struct Seen {
         QString text;
         std::string sender;
-        FormKind kind = FormKind::New;
+        bool change = false;
         bool sendEnabled = false;
     } seen;
     bool opened = false;
     testing::AnswerNext<CConfirmDlg>([&](CConfirmDlg& confirm) {
         opened = true;
-        seen = {WidgetText(confirm.textEdit), confirm.senderAddress, confirm.kind,
+        seen = {WidgetText(confirm.textEdit), confirm.mail.from, confirm.mail.change,
                 confirm.sendButton->isEnabled()};
         confirm.close();
     });
@@ -137,7 +145,7 @@ TEST_F(FormDlgTest, ConvertOpensTheConfirmationWindowOnTheLines) {
     EXPECT_EQ(seen.text, FromCp932(JoinLines(dlg.submissionLines(), "\r\n")));
     EXPECT_TRUE(seen.text.contains(U("見本 太郎")));
     EXPECT_EQ(seen.sender, "taro@example.jp");
-    EXPECT_EQ(seen.kind, FormKind::Change);
+    EXPECT_TRUE(seen.change);
     EXPECT_TRUE(seen.sendEnabled);
     EXPECT_TRUE(dlg.isVisible());
 }

@@ -125,17 +125,15 @@ class WatchedFormDlg : public FormWindow {
   public:
     struct Confirmation {
         SubmissionLines lines;
-        std::string senderAddress;
-        FormKind kind;
+        SubmissionMail mail;
     };
     std::vector<Confirmation> confirmations;
     bool realConfirmation = false;
 
   protected:
-    void runConfirmation(const SubmissionLines& lines, const std::string& senderAddress,
-                         FormKind kind) override {
-        confirmations.push_back({lines, senderAddress, kind});
-        if (realConfirmation) FormWindow::runConfirmation(lines, senderAddress, kind);
+    void runConfirmation(const SubmissionLines& lines, SubmissionMail mail) override {
+        confirmations.push_back({lines, mail});
+        if (realConfirmation) FormWindow::runConfirmation(lines, std::move(mail));
     }
 };
 

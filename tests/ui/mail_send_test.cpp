@@ -28,6 +28,7 @@
 #include "tests/support/smtp_sink_server.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_certificates.h"
+#include "tests/ui/submission_mail_of.h"
 #include "ui/confirm_dlg.h"
 #include "ui/mail_settings_dlg.h"
 
@@ -71,8 +72,7 @@ class MailSendTest : public ::testing::Test {
 
     // The confirmation window on one line, its Send pressed; the box that followed.
     MessageCall Send(std::chrono::milliseconds deadline = kDefaultMailDeadline) {
-        CConfirmDlg dialog(lines, SettingsFile(ini));
-        dialog.senderAddress = "author@example.jp";
+        CConfirmDlg dialog(lines, testing::MailOf(lines), SettingsFile(ini));
         dialog.mailDeadline = deadline;
         dialog.show();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
@@ -144,7 +144,7 @@ TEST_F(MailSendTest, ACancelledPasswordPromptSendsNothingAndSaysNothing) {
     SmtpSinkServer sink(Sink("starttls", "localhost"));
     Settings(sink.port(), "starttls", "taro");
     prompts.passwordAnswers.push_back(std::nullopt);
-    CConfirmDlg dialog(lines, SettingsFile(ini));
+    CConfirmDlg dialog(lines, testing::MailOf(lines), SettingsFile(ini));
     dialog.show();
     QTest::mouseClick(dialog.item(kConfirmSend), Qt::LeftButton);
     EXPECT_TRUE(prompts.messages.empty());

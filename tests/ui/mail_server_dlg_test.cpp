@@ -14,6 +14,7 @@
 #include "res/resource_ids.h"
 #include "scripted_prompts.h"
 #include "tests/support/temp_folder.h"
+#include "tests/ui/submission_mail_of.h"
 #include "ui/confirm_dlg.h"
 
 namespace quendal {
@@ -88,7 +89,7 @@ TEST(MailServerDlg, TheConfirmationWindowAsksThroughTheRealPromptAndStoresTheAns
         answered = true;
     });
     const SubmissionLines lines = {"A"};
-    CConfirmDlg dialog(lines, SettingsFile(ini));
+    CConfirmDlg dialog(lines, testing::MailOf(lines), SettingsFile(ini));
     dialog.show();
     EXPECT_TRUE(answered);
     EXPECT_EQ(dialog.mailServer, "smtp.example.jp");

@@ -15,6 +15,7 @@
 #include "res/resource_ids.h"
 #include "scripted_prompts.h"
 #include "tests/support/temp_folder.h"
+#include "tests/ui/submission_mail_of.h"
 #include "ui/about_dlg.h"
 #include "ui/confirm_dlg.h"
 #include "ui/form_window.h"
@@ -59,7 +60,7 @@ TEST(ScreenFit, TheOtherWindows) {
     prompts.promptAnswers = {{false, ""}};
     testing::TempFolder folder;
     SubmissionLines lines(80, "line");
-    CConfirmDlg confirm(lines, SettingsFile(folder / "quendal.ini"));
+    CConfirmDlg confirm(lines, testing::MailOf(lines), SettingsFile(folder / "quendal.ini"));
     CAboutDlg about;
     CMailSettingsDlg settings{SettingsFile(folder / "quendal.ini")};
     for (QWidget* window : {static_cast<QWidget*>(&confirm), static_cast<QWidget*>(&about),

@@ -9,6 +9,7 @@
 
 #include "form/form_record.h"
 #include "form/form_template.h"
+#include "form/submission_mail.h"
 #include "form/submission_text.h"
 #include "mail/mail_server_setting.h"
 #include "platform/cp932.h"
@@ -75,8 +76,8 @@ int main(int argc, char** argv) {
     const std::string ini = folder / "quendal.ini";
     WriteMailServer(ini, "mail.example.jp");
 
-    CConfirmDlg dialog(lines, SettingsFile(ini));
-    dialog.senderAddress = record.mail1;
+    CConfirmDlg dialog(lines, MakeSubmissionMail(record, JoinLines(lines, "\r\n")),
+                       SettingsFile(ini));
     dialog.show();
     QApplication::processEvents();
     const bool saved = dialog.grab().save(out, "PNG");

@@ -18,6 +18,7 @@
 #include "scripted_prompts.h"
 #include "tests/support/smtp_sink_server.h"
 #include "tests/support/temp_folder.h"
+#include "tests/ui/submission_mail_of.h"
 #include "ui/confirm_dlg.h"
 #include "ui/sent_history_dlg.h"
 
@@ -37,11 +38,10 @@ class SentHistory : public ::testing::Test {
     }
     // Send pressed on the confirmation window of `lines`, the boxes answered as given.
     void Send(const SubmissionLines& lines, FormKind kind, std::vector<MessageResult> answers) {
-        CConfirmDlg dialog(lines, SettingsFile(ini));
+        CConfirmDlg dialog(
+            lines, testing::MailOf(lines, "author@example.jp", kind, Cp932FromUtf8("見本 太郎")),
+            SettingsFile(ini));
         dialog.sentFolder = sent;
-        dialog.senderAddress = "author@example.jp";
-        dialog.authorName = Cp932FromUtf8("見本 太郎");
-        dialog.kind = kind;
         dialog.show();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
         prompts.messages.clear();

@@ -18,6 +18,7 @@
 #include "tests/support/fake_oauth_provider.h"
 #include "tests/support/smtp_sink_server.h"
 #include "tests/support/temp_folder.h"
+#include "tests/ui/submission_mail_of.h"
 #include "ui/confirm_dlg.h"
 #include "ui/mail_send.h"
 #include "ui/password_keyring.h"
@@ -80,8 +81,7 @@ class KeyringOAuth : public ::testing::Test {
     ~KeyringOAuth() override { ForgetSessionSignIns(); }
 
     QString Send() {
-        CConfirmDlg dialog(lines, SettingsFile(ini));
-        dialog.senderAddress = "taro@example.jp";
+        CConfirmDlg dialog(lines, testing::MailOf(lines, "taro@example.jp"), SettingsFile(ini));
         dialog.show();
         prompts.messages.clear();
         prompts.messageAnswers.push_back(MessageResult::Ok);

@@ -16,6 +16,7 @@
 #include "tests/support/smtp_sink_server.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_certificates.h"
+#include "tests/ui/submission_mail_of.h"
 #include "ui/confirm_dlg.h"
 #include "ui/mail_send.h"
 #include "ui/password_dlg.h"
@@ -146,8 +147,7 @@ class KeyringSend : public ::testing::Test {
     }
     // Send pressed once; the box's text.
     QString Send() {
-        CConfirmDlg dialog(lines, SettingsFile(ini));
-        dialog.senderAddress = "author@example.jp";
+        CConfirmDlg dialog(lines, testing::MailOf(lines), SettingsFile(ini));
         dialog.show();
         prompts.messages.clear();
         prompts.messageAnswers.push_back(MessageResult::Ok);
