@@ -198,38 +198,31 @@ SendOptions ReadSendOptions(const ParsedArgs& parsed) {
     return options;
 }
 
+// The option each wrong setting comes from; an address that is not https:// has none, and is
+// the mail layer's own refusal.
+const struct {
+    MailSettingFault fault;
+    const char* usage;
+} kWrongOptions[] = {
+    {MailSettingFault::Security, "--security takes none, starttls or tls"},
+    {MailSettingFault::SignIn, "--oauth takes google, microsoft or other"},
+    {MailSettingFault::OAuthProvider, "--oauth takes google, microsoft or other"},
+    {MailSettingFault::OAuthClientId, "--oauth needs --client-id"},
+    {MailSettingFault::OAuthAuthUrl, "--oauth other needs --auth-url, --token-url and --scope"},
+    {MailSettingFault::OAuthTokenUrl, "--oauth other needs --auth-url, --token-url and --scope"},
+    {MailSettingFault::OAuthScope, "--oauth other needs --auth-url, --token-url and --scope"},
+    {MailSettingFault::OAuthPlainRoute, "--oauth needs --security starttls or tls"},
+    {MailSettingFault::OAuthWithoutUser, "--oauth needs --user (the account's mail address)"},
+};
+
 // The route of the settings, checked as the window checks them; a wrong one is a usage error
-// that names its option. An address that is not https:// is the mail layer's own refusal.
+// that names its option.
 MailRoute RouteOf(const SendOptions& options) {
     if (std::optional<MailSettingsProblem> problem = CheckMailSettings(options.settings)) {
-        const char* usage = nullptr;
-        switch (problem->fault) {
-            case MailSettingFault::Security:
-                usage = "--security takes none, starttls or tls";
-                break;
-            case MailSettingFault::SignIn:
-            case MailSettingFault::OAuthProvider:
-                usage = "--oauth takes google, microsoft or other";
-                break;
-            case MailSettingFault::OAuthClientId:
-                usage = "--oauth needs --client-id";
-                break;
-            case MailSettingFault::OAuthAuthUrl:
-            case MailSettingFault::OAuthTokenUrl:
-            case MailSettingFault::OAuthScope:
-                usage = "--oauth other needs --auth-url, --token-url and --scope";
-                break;
-            case MailSettingFault::OAuthPlainRoute:
-                usage = "--oauth needs --security starttls or tls";
-                break;
-            case MailSettingFault::OAuthWithoutUser:
-                usage = "--oauth needs --user (the account's mail address)";
-                break;
-            case MailSettingFault::OAuthAuthHttps:
-            case MailSettingFault::OAuthTokenHttps:
-                throw problem->error;
+        for (const auto& wrong : kWrongOptions) {
+            if (wrong.fault == problem->fault) throw UsageError(kSendCommand, wrong.usage);
         }
-        throw UsageError(kSendCommand, usage);
+        throw problem->error;
     }
     MailRoute route = ResolveMailSettings(options.settings);
     if (options.port) route.account.server = route.account.server.WithPort(*options.port);
