@@ -84,12 +84,15 @@ void CheckFile(const QByteArray& text, bool grown) {
     if (left.size() != 1 || left[0] != path) Fail("the file left is not listed");
     AutosaveFile adopted;
     std::string bytes;
-    const bool taken = adopted.Adopt(path, bytes);
+    const AutosaveFile::Adopted taken = adopted.Adopt(path, bytes);
     if (grown) {
-        if (taken || !bytes.empty()) Fail("a file larger than any autosave was read");
+        if (taken != AutosaveFile::Adopted::TooLarge || !bytes.empty())
+            Fail("a file larger than any autosave was read");
+        if (adopted.SetAside().empty()) Fail("a file larger than any autosave was not set aside");
         return;
     }
-    if (!taken || bytes != text.toStdString()) Fail("the kept bytes did not come back");
+    if (taken != AutosaveFile::Adopted::Read || bytes != text.toStdString())
+        Fail("the kept bytes did not come back");
     adopted.Remove();
 }
 

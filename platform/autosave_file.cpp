@@ -13,10 +13,6 @@
 namespace quendal {
 namespace {
 
-// A form's fields as typed are a few kilobytes; a file this large was written by no autosave,
-// and is not read into memory to find out.
-constexpr size_t kMostAutosaveBytes = 16 * 1024 * 1024;
-
 bool StartsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
 }
@@ -42,19 +38,33 @@ void AutosaveFile::Close() {
     fd_ = -1;
 }
 
-bool AutosaveFile::Adopt(const std::string& path, std::string& bytes) {
-    const int fd = autosave_system::LockLeft(path);
-    if (fd < 0) return false;
+AutosaveFile::Adopted AutosaveFile::Adopt(const std::string& path, std::string& bytes) {
     bytes.clear();
-    if (!ReadAll(fd, bytes, kMostAutosaveBytes + 1) || bytes.size() > kMostAutosaveBytes) {
+    const int fd = autosave_system::LockLeft(path);
+    if (fd < 0) return Adopted::Gone;
+    if (!ReadAll(fd, bytes, kMostAutosaveBytes + 1)) {
         bytes.clear();
         autosave_system::Release(fd);
-        return false;
+        return Adopted::Gone;
     }
+    const bool tooLarge = bytes.size() > kMostAutosaveBytes;
+    if (tooLarge) bytes.clear();
     Close();
     fd_ = fd;
     path_ = path;
-    return true;
+    return tooLarge ? Adopted::TooLarge : Adopted::Read;
+}
+
+std::string AutosaveFile::SetAside() {
+    if (fd_ < 0) return {};
+    const size_t slash = path_.find_last_of("/\\");
+    const std::string folder = slash == std::string::npos ? std::string() : path_.substr(0, slash);
+    const std::string name = slash == std::string::npos ? path_ : path_.substr(slash + 1);
+    const std::string aside = JoinPath(folder, std::string(kSetAsidePrefix) + name);
+    if (!autosave_system::MoveHeld(fd_, path_, aside)) return {};
+    Close();
+    path_.clear();
+    return aside;
 }
 
 std::vector<std::string> LeftAutosaves(const std::string& folder) {

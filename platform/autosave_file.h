@@ -5,11 +5,16 @@
 // nobody holds was left by a copy that is gone, and one that is held belongs to a live copy.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace quendal {
+
+// A form's fields as typed are a kilobyte or two; a larger file was written by no autosave,
+// and is not read into memory to find out.
+inline constexpr size_t kMostAutosaveBytes = 1024 * 1024;
 
 class AutosaveFile {
   public:
@@ -31,10 +36,17 @@ class AutosaveFile {
     const std::string& path() const { return path_; }
 
     // Takes over a file that a copy that is gone left (as LeftAutosaves lists it): locked, so
-    // that no other start offers it, with its bytes in `bytes`. False when it is no longer
-    // left (a live copy holds it, another start took it, it is gone), and for a file of more
-    // than 16 MiB, which no autosave writes: it is left where it is, unread.
-    bool Adopt(const std::string& path, std::string& bytes);
+    // that no other start offers it.
+    enum class Adopted {
+        Gone,      // no longer left: a live copy holds it, another start took it, it is gone
+        Read,      // taken over, its bytes in `bytes`
+        TooLarge,  // taken over unread: more than kMostAutosaveBytes, which no autosave writes
+    };
+    Adopted Adopt(const std::string& path, std::string& bytes);
+    // Moves the file taken over out of later starts' way, unread or unreadable, kept for the
+    // person to look at: "unreadable-<its name>" in its folder. The new path; empty when it
+    // could not be moved (it is then left, and offered again).
+    std::string SetAside();
 
   private:
     void Close();

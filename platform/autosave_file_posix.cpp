@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -93,6 +94,13 @@ void Release(int fd) { close(fd); }
 void RemoveHeld(int fd, const std::string& path) {
     unlink(path.c_str());
     close(fd);
+}
+
+bool MoveHeld(int, const std::string& from, const std::string& to) {
+    // The lock goes with the file; the names are unique, so nothing is replaced.
+    if (rename(from.c_str(), to.c_str()) != 0) return false;
+    SyncFolder(from.substr(0, from.rfind('/')));
+    return true;
 }
 
 }  // namespace autosave_system

@@ -13,6 +13,8 @@ namespace quendal {
 // kept file, start with a dot.
 inline constexpr std::string_view kAutosavePrefix = "autosave-";
 inline constexpr std::string_view kAutosaveTempPrefix = ".autosave-";
+// One a start could not read, set aside: no start offers it again.
+inline constexpr std::string_view kSetAsidePrefix = "unreadable-";
 
 namespace autosave_system {
 
@@ -25,6 +27,8 @@ std::pair<int64_t, int64_t> WrittenAt(int fd);
 void Release(int fd);
 // Removes the file held as `fd`, letting go of it.
 void RemoveHeld(int fd, const std::string& path);
+// Gives the file held as `fd` at `from` the name `to` (which is not taken), still held.
+bool MoveHeld(int fd, const std::string& from, const std::string& to);
 
 }  // namespace autosave_system
 }  // namespace quendal

@@ -133,6 +133,11 @@ void RemoveHeld(int fd, const std::string& path) {
     DeleteFileW(WideOf(path).c_str());
 }
 
+bool MoveHeld(int, const std::string& from, const std::string& to) {
+    // Without MOVEFILE_REPLACE_EXISTING: one set aside before stays.
+    return MoveFileExW(WideOf(from).c_str(), WideOf(to).c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+}
+
 }  // namespace autosave_system
 
 }  // namespace quendal

@@ -143,6 +143,8 @@ class FormWindow : public QMainWindow {
     void dropAutosave();
     QByteArray autosaveBytes() const;
     bool restoreAutosave(const QByteArray& bytes);
+    // Once a run, in the window and on stderr: unsaved typing is not being kept, and why.
+    void tellAutosaveOff(const std::string& why);
 
     // In form_window_file.cpp.
     void openChosen(const std::string& chosen);
@@ -201,6 +203,7 @@ class FormWindow : public QMainWindow {
     int quiet_ = 0;
     QTimer autosaveTimer_;
     AutosaveFile autosave_;
+    bool autosaveOffTold_ = false;
     // The form counts as modified exactly while a field differs from what it showed when the
     // form was begun, opened or saved.
     QStringList baseline_;

@@ -9,6 +9,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QStringList>
+#include <cstdio>
+#include <optional>
 
 #include "form/form_fields.h"
 #include "platform/exe_path.h"
@@ -77,14 +80,31 @@ QByteArray FormWindow::autosaveBytes() const {
 void FormWindow::keepAutosave() {
     autosaveTimer_.stop();
     if (document_.state() == DocState::None) return;
-    const std::string folder =
-        autosave_.kept() ? FolderOf(autosave_.path()) : MakeUserStateFolder();
-    if (folder.empty()) return;
+    std::string folder = autosave_.kept() ? FolderOf(autosave_.path()) : std::string();
+    if (folder.empty()) {
+        const StateFolder state = OpenUserStateFolder();
+        if (!state.refused.empty()) return tellAutosaveOff(state.refused);
+        folder = state.path;
+    }
     try {
         autosave_.Keep(folder, autosaveBytes().toStdString());
-    } catch (const FileError&) {
-        // No state folder, or a full disk: the form on screen is still there to be saved.
+    } catch (const FileError& e) {
+        // A full disk, a folder made read-only: the form on screen is still there to be saved.
+        tellAutosaveOff(e.what());
     }
+}
+
+void FormWindow::tellAutosaveOff(const std::string& why) {
+    if (autosaveOffTold_) return;
+    autosaveOffTold_ = true;
+    std::fprintf(stderr, "%s: autosave is off, unsaved typing is not kept: %s\n",
+                 ExecutableBaseName().c_str(), why.c_str());
+    CurrentPrompts().ShowMessageBox(this,
+                                    tr("自動保存ができないため、保存していない入力は残りません。ﾌｫｰ"
+                                       "ﾑはこまめに保存してください。"
+                                       "\n(%1)")
+                                        .arg(QString::fromLocal8Bit(why.c_str())),
+                                    caption(), MessageIcon::Warning, MessageButtons::Ok);
 }
 
 void FormWindow::dropAutosave() {
@@ -125,17 +145,23 @@ bool FormWindow::restoreAutosave(const QByteArray& bytes) {
 }
 
 void FormWindow::offerLeftAutosaves() {
-    const std::string folder = MakeUserStateFolder();
-    const std::vector<std::string> left = LeftAutosaves(folder);
+    const StateFolder state = OpenUserStateFolder();
+    if (!state.refused.empty()) return tellAutosaveOff(state.refused);
+    const std::vector<std::string> left = LeftAutosaves(state.path);
+    std::vector<std::string> setAside;
     // The newest first: it holds the latest typing.
     for (auto it = left.rbegin(); it != left.rend(); ++it) {
         AutosaveFile found;
         std::string bytes;
-        if (!found.Adopt(*it, bytes)) continue;
+        const AutosaveFile::Adopted adopted = found.Adopt(*it, bytes);
+        if (adopted == AutosaveFile::Adopted::Gone) continue;
         const std::optional<AutosaveContent> content =
-            ReadAutosaveText(QByteArray::fromStdString(bytes));
+            adopted == AutosaveFile::Adopted::Read
+                ? ReadAutosaveText(QByteArray::fromStdString(bytes))
+                : std::nullopt;
         if (!content) {
-            found.Remove();  // not ours to read: nothing to offer
+            // Cut short, of a newer format, no autosave: kept for the person, offered no more.
+            if (std::string aside = found.SetAside(); !aside.empty()) setAside.push_back(aside);
             continue;
         }
         const std::string& path = content->path;
@@ -150,11 +176,19 @@ void FormWindow::offerLeftAutosaves() {
         if (answer == MessageResult::Yes && restoreAutosave(QByteArray::fromStdString(bytes))) {
             // Kept on as this window's own, until the form is saved or given up.
             autosave_ = std::move(found);
-            return;
+            break;
         }
         if (answer == MessageResult::No) found.Remove();
         // Closed without an answer: left for the next start.
     }
+    if (setAside.empty()) return;
+    QStringList where;
+    for (const std::string& aside : setAside) where << ShownPath(aside);
+    CurrentPrompts().ShowMessageBox(
+        this,
+        tr("前回の自動保存ﾌｧｲﾙに読めないものがありました。消さずに次の場所へ移してあります。\n%1")
+            .arg(where.join(QLatin1Char('\n'))),
+        caption(), MessageIcon::Information, MessageButtons::Ok);
 }
 
 }  // namespace quendal

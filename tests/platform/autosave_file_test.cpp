@@ -53,18 +53,19 @@ TEST_F(Autosave, ALiveCopysFileIsNotLeftAndAKilledCopysIs) {
     AutosaveFile other;
     std::string bytes;
     const std::string kept = fs::directory_iterator(dir_.path())->path().string();
-    EXPECT_FALSE(other.Adopt(kept, bytes)) << "taken from a copy that still runs";
+    EXPECT_EQ(other.Adopt(kept, bytes), AutosaveFile::Adopted::Gone)
+        << "taken from a copy that still runs";
 
     KillNine(keeper);
     const std::vector<std::string> left = LeftAutosaves(dir_.path());
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(left[0], kept);
-    ASSERT_TRUE(other.Adopt(left[0], bytes));
+    ASSERT_EQ(other.Adopt(left[0], bytes), AutosaveFile::Adopted::Read);
     EXPECT_EQ(bytes, "typed");
     // Taken: held now, by this process, so no other start offers it too.
     EXPECT_TRUE(LeftAutosaves(dir_.path()).empty());
     AutosaveFile third;
-    EXPECT_FALSE(third.Adopt(left[0], bytes));
+    EXPECT_EQ(third.Adopt(left[0], bytes), AutosaveFile::Adopted::Gone);
 }
 
 TEST_F(Autosave, EachKeepReplacesTheLastUnderOneNameAndRemoveEndsIt) {
@@ -90,7 +91,7 @@ TEST_F(Autosave, AnAdoptedFileIsKeptOnUnderItsName) {
     KillNine(keeper);
     AutosaveFile file;
     std::string bytes;
-    ASSERT_TRUE(file.Adopt(LeftAutosaves(dir_.path()).at(0), bytes));
+    ASSERT_EQ(file.Adopt(LeftAutosaves(dir_.path()).at(0), bytes), AutosaveFile::Adopted::Read);
     const std::string path = file.path();
     file.Keep(dir_.path(), "after");
     EXPECT_EQ(file.path(), path);
@@ -98,8 +99,9 @@ TEST_F(Autosave, AnAdoptedFileIsKeptOnUnderItsName) {
     EXPECT_EQ(testing::EntriesIn(dir_.path()), 1u);
 }
 
-// An autosave is a few kilobytes: a left file of gigabytes is not read whole to find out.
-TEST_F(Autosave, AFileLargerThanAnyAutosaveIsLeftUnread) {
+// An autosave is a few kilobytes: a left file of gigabytes is not read whole to find out, but
+// taken over unread and set aside, kept whole where the person can look at it.
+TEST_F(Autosave, AFileLargerThanAnyAutosaveIsSetAsideUnread) {
     std::string path;
     {
         AutosaveFile file;
@@ -110,11 +112,15 @@ TEST_F(Autosave, AFileLargerThanAnyAutosaveIsLeftUnread) {
     ASSERT_EQ(LeftAutosaves(dir_.path()), std::vector<std::string>{path});
     AutosaveFile other;
     std::string bytes = "stale";
-    EXPECT_FALSE(other.Adopt(path, bytes));
+    EXPECT_EQ(other.Adopt(path, bytes), AutosaveFile::Adopted::TooLarge);
     EXPECT_EQ(bytes, "");
+    EXPECT_TRUE(other.kept()) << "held, so that no other start takes it meanwhile";
+    const std::string aside = other.SetAside();
+    EXPECT_EQ(aside, dir_ / ("unreadable-" + fs::path(path).filename().string()));
     EXPECT_FALSE(other.kept());
-    EXPECT_EQ(fs::file_size(path), 3ull << 30) << "left where it is";
-    EXPECT_EQ(LeftAutosaves(dir_.path()), std::vector<std::string>{path}) << "its lock let go";
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_EQ(fs::file_size(aside), 3ull << 30) << "kept whole";
+    EXPECT_TRUE(LeftAutosaves(dir_.path()).empty()) << "never offered again";
 }
 
 TEST_F(Autosave, AHalfWrittenTemporaryOfADeadCopyIsRemovedAndALiveOnesIsNot) {

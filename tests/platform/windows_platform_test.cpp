@@ -238,7 +238,8 @@ TEST(WindowsAutosave, AHeldFileIsNotLeftAndOneLetGoIsAdoptedWithItsBytes) {
         EXPECT_TRUE(LeftAutosaves(path).empty());
         AutosaveFile other;
         std::string bytes;
-        EXPECT_FALSE(other.Adopt(kept, bytes)) << "taken from a copy that still runs";
+        EXPECT_EQ(other.Adopt(kept, bytes), AutosaveFile::Adopted::Gone)
+            << "taken from a copy that still runs";
     }
     // As after a crash: the file stays and nobody holds it.
     testing::WriteBytes(PathOf(path + "\\.autosave-1-123456"), "half");
@@ -246,7 +247,7 @@ TEST(WindowsAutosave, AHeldFileIsNotLeftAndOneLetGoIsAdoptedWithItsBytes) {
     EXPECT_EQ(NamesIn(path).size(), 1u) << "a dead copy's half-written temporary goes";
     AutosaveFile adopted;
     std::string bytes;
-    ASSERT_TRUE(adopted.Adopt(kept, bytes));
+    ASSERT_EQ(adopted.Adopt(kept, bytes), AutosaveFile::Adopted::Read);
     EXPECT_EQ(bytes, "two, longer");
     EXPECT_TRUE(LeftAutosaves(path).empty());
     adopted.Keep(path, "after");
