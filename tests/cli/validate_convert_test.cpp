@@ -24,6 +24,17 @@
 #include "tests/support/validation_messages.h"
 
 namespace quendal::testing {
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUENDAL_UNDER_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(QUENDAL_UNDER_ASAN)
+constexpr bool kUnderAddressSanitizer = true;
+#else
+constexpr bool kUnderAddressSanitizer = false;
+#endif
+
 namespace {
 
 // A small template of our own: CR LF and bare LF line ends, a comment, a few headers, free
@@ -561,9 +572,10 @@ TEST_F(ConvertTest, ConvertHoldsLittleWhateverComesBeforeTheHeaders) {
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(WEXITSTATUS(status), 0);
     EXPECT_TRUE(Get("out.txt") == Get("expected.txt"));
-#ifndef __SANITIZE_ADDRESS__  // whose quarantine keeps what was freed
-    EXPECT_LT(usage.ru_maxrss, 32 << 10) << "KiB";
-#endif
+    // ASan's quarantine and shadow keep far more than the program holds.
+    if (!kUnderAddressSanitizer) {
+        EXPECT_LT(usage.ru_maxrss, 32 << 10) << "KiB";
+    }
 }
 
 // The same in process, the template read and the text handed on in pieces of every size, so
