@@ -2,6 +2,8 @@
 // binary, careful saving by Windows' rules, the names of paths, the single instance.
 #include <windows.h>
 
+#include <aclapi.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,9 +23,12 @@
 #include "platform/instance_lock.h"
 #include "platform/local_time.h"
 #include "platform/memory_status.h"
+#include "platform/place_trust.h"
 #include "platform/program_io.h"
 #include "platform/state_folder.h"
 #include "platform/user_folders.h"
+#include "platform/windows_text.h"
+#include "platform/windows_user.h"
 #include "tests/support/temp_folder.h"
 
 namespace quendal {
@@ -345,6 +350,48 @@ TEST(WindowsFolders, SettingsBesideTheProgramOnlyInAFolderOfOurOwn) {
           Case{folder.path() + "\\file\\quendal.exe", config + "\\quendal\\quendal.ini"},
           Case{folder.path() + "\\missing\\quendal.exe", config + "\\quendal\\quendal.ini"}})
         EXPECT_EQ(IniPathFor(c.exe, config), c.ini) << c.exe;
+}
+
+// A folder of another owner, the administrators' as a setup makes one for every user, holds no
+// ini: where Wine keeps no owner that is set, there is nothing to show.
+TEST(WindowsFolders, AFolderOfAnotherOwnerHoldsNoSettings) {
+    const testing::TempFolder folder;
+    const std::string bin = folder.path() + "\\bin";
+    ASSERT_TRUE(MakeFolders(bin));
+    unsigned char sid[SECURITY_MAX_SID_SIZE];
+    DWORD size = sizeof sid;
+    ASSERT_TRUE(CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, sid, &size));
+    std::wstring wide = WideOf(bin);
+    const DWORD set = SetNamedSecurityInfoW(wide.data(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION,
+                                            sid, nullptr, nullptr, nullptr);
+    if (set != ERROR_SUCCESS || OwnerOf(wide) != FileOwner::System)
+        GTEST_SKIP() << "the system keeps no owner set here (" << set << ")";
+    EXPECT_FALSE(MayKeepSettingsIn(bin));
+    EXPECT_EQ(IniPathFor(bin + "\\quendal.exe", folder.path() + "\\config"),
+              folder.path() + "\\config\\quendal\\quendal.ini");
+    EXPECT_EQ(TrustOfPlace(bin).verdict, PlaceTrust::Verdict::Trusted) << "the system's is trusted";
+}
+
+#ifndef SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
+#define SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE 0x2
+#endif
+
+// A junction or a link where a private folder belongs would put the user's autosaves and
+// copies wherever its maker chose: refused, and nothing is made through it.
+TEST(WindowsFolders, APrivateFolderThatIsALinkIsRefused) {
+    const testing::TempFolder folder;
+    const std::string target = folder.path() + "\\elsewhere";
+    const std::string link = folder.path() + "\\state";
+    ASSERT_TRUE(MakeFolders(target));
+    if (!CreateSymbolicLinkW(
+            WideOf(link).c_str(), WideOf(target).c_str(),
+            SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE))
+        GTEST_SKIP() << "no folder link can be made here (" << GetLastError() << ")";
+    const DWORD attributes = GetFileAttributesW(WideOf(link).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        GTEST_SKIP() << "the link is not made, or not shown as a reparse point, here";
+    EXPECT_EQ(MakePrivateFolder(link), "a link (reparse point), not a folder");
+    EXPECT_EQ(MakePrivateFolder(target), "");
 }
 
 TEST(WindowsFolders, NamesTheEntriesOfAFolderAsTheyAre) {
