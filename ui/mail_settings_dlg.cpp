@@ -172,8 +172,14 @@ std::optional<MailSettings> CMailSettingsDlg::FieldsToSettings() {
     }
 
     const QString caFile = caFileEdit->text();
-    if (!caFile.isEmpty() && !QFileInfo(caFile).isFile()) {
-        Complain(caFileEdit, QStringLiteral("CA証明書のﾌｧｲﾙ「%1」が見つかりません。").arg(caFile));
+    const QFileInfo caInfo(caFile);
+    if (!caFile.isEmpty() && !caInfo.isFile()) {
+        // A FIFO or a device would hold the send that opened it.
+        Complain(
+            caFileEdit,
+            (caInfo.exists() ? QStringLiteral("CA証明書のﾌｧｲﾙ「%1」は通常のﾌｧｲﾙではありません。")
+                             : QStringLiteral("CA証明書のﾌｧｲﾙ「%1」が見つかりません。"))
+                .arg(caFile));
         return std::nullopt;
     }
     result.caFile = NativePath(caFile);
