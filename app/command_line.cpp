@@ -1,7 +1,7 @@
 #include "app/command_line.h"
 
 #include "platform/user_folders.h"
-#include "res/version_info.h"
+#include "quendal_version.h"
 
 namespace quendal {
 
@@ -119,10 +119,6 @@ std::string UsageText(const std::string& program, const std::string& userDataFol
            "ﾌｧｲﾙ → ﾃﾝﾌﾟﾚｰﾄの指定... copies a template into the second.\n";
 }
 
-std::string VersionText(const std::string& program) {
-    const uint16_t* n = OwnVersion().numbers;
-    return program + " " + std::to_string(n[0]) + "." + std::to_string(n[1]) + "." +
-           std::to_string(n[2]) + "." + std::to_string(n[3]) + "\n";
-}
+std::string VersionText(const std::string& program) { return program + " " QUENDAL_VERSION "\n"; }
 
 }  // namespace quendal

@@ -11,7 +11,7 @@
 
 #include "form/form_fields.h"
 #include "platform/atomic_file.h"
-#include "res/string_table.h"
+#include "platform/cp932.h"
 
 namespace quendal {
 namespace {
@@ -103,18 +103,11 @@ bool VersionAccepted(const FormVersionBlock& stored, std::string_view currentVer
 
 std::string VersionMismatchMessage(std::string_view currentVersion,
                                    std::string_view storedVersion) {
-    const std::string& format = LoadResourceString(kIdsVersionMismatch);
-    std::string out;
-    int value = 0;
-    for (size_t i = 0; i < format.size(); ++i) {
-        if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == 's') {
-            out += value++ == 0 ? currentVersion : storedVersion;
-            ++i;
-        } else {
-            out += format[i];
-        }
-    }
-    return out;
+    static const std::string before = Cp932FromUtf8(
+        "このﾌｧｲﾙは対応したﾊﾞｰｼﾞｮﾝではありません。\n"
+        "\u3000\u3000\u3000\u3000ｿﾌﾄﾊﾞｰｼﾞｮﾝ  ：");
+    static const std::string between = Cp932FromUtf8("\n        ﾌｧｲﾙﾊﾞｰｼﾞｮﾝ：");
+    return before + std::string(currentVersion) + between + std::string(storedVersion);
 }
 
 }  // namespace quendal

@@ -14,9 +14,9 @@
 
 #include "mail/settings_file.h"
 #include "platform/state_folder.h"
-#include "ui/mail_server_dlg.h"
+#include "ui/mail_server_dialog.h"
 #include "ui/native_path.h"
-#include "ui/password_dlg.h"
+#include "ui/password_dialog.h"
 #include "ui/widget_text.h"
 
 namespace quendal {
@@ -150,18 +150,17 @@ bool DesktopDialogs::SetClipboardText(const QString& text) {
 bool DesktopDialogs::OpenUrl(const QString& url) { return QDesktopServices::openUrl(QUrl(url)); }
 
 bool DesktopDialogs::PromptMailServer(const SettingsFile& settings, std::string& entered) {
-    CMailServerDlg dialog(settings);
+    MailServerDialog dialog(settings);
     const bool confirmed = RunDialog(dialog) == QDialog::Accepted;
-    entered = dialog.mailServer;
+    entered = dialog.mailServer();
     return confirmed;
 }
 
 bool DesktopDialogs::PromptPassword(QWidget* owner, const PasswordRequest& request,
                                     PasswordAnswer& answer) {
-    CPasswordDlg dialog(request.server, request.user, request.offerSave, owner);
+    PasswordDialog dialog(request, owner);
     if (RunDialog(dialog) != QDialog::Accepted) return false;
-    answer.password = dialog.password;
-    answer.save = dialog.save;
+    answer = dialog.answer();
     return true;
 }
 

@@ -1,10 +1,11 @@
 #include "ui/error_box.h"
 
+#include <QCoreApplication>
+
 #include "form/form_document.h"
 #include "form/form_file.h"
 #include "mail/mail_failure.h"
 #include "platform/file_error.h"
-#include "res/string_table.h"
 #include "ui/desktop_prompts.h"
 #include "ui/widget_text.h"
 
@@ -15,7 +16,8 @@ QString ErrorDetail(const std::exception& error) {
         return QString::fromUtf8(file->reason());
     }
     if (dynamic_cast<const NotAFormFile*>(&error)) {
-        return QStringLiteral("空のﾌｧｲﾙです。申請ﾌｫｰﾑのﾌｧｲﾙではありません。");
+        return QCoreApplication::translate("ErrorBox",
+                                           "空のﾌｧｲﾙです。申請ﾌｫｰﾑのﾌｧｲﾙではありません。");
     }
     if (const auto* refused = dynamic_cast<const VersionRefused*>(&error)) {
         return FromCp932(refused->Message());
@@ -28,9 +30,10 @@ QString ErrorDetail(const std::exception& error) {
 }
 
 void ShowWarning(QWidget* owner, const QString& text, const QString& caption) {
-    CurrentPrompts().ShowMessageBox(owner, text,
-                                    caption.isEmpty() ? FromCp932(ErrorCaption()) : caption,
-                                    MessageIcon::Warning, MessageButtons::Ok);
+    CurrentPrompts().ShowMessageBox(
+        owner, text,
+        caption.isEmpty() ? QCoreApplication::translate("ErrorBox", "ｴﾗｰﾒｯｾｰｼﾞ") : caption,
+        MessageIcon::Warning, MessageButtons::Ok);
 }
 
 void ShowErrorBox(QWidget* owner, const QString& headline, const std::exception& error) {

@@ -14,16 +14,16 @@
 #include "form/template_source.h"
 #include "form/validation.h"
 #include "mail/sent_record.h"
-#include "ui/about_dlg.h"
+#include "ui/about_dialog.h"
 #include "ui/app_resources.h"
 #include "ui/busy_cursor.h"
-#include "ui/confirm_dlg.h"
+#include "ui/confirm_dialog.h"
 #include "ui/desktop_prompts.h"
 #include "ui/error_box.h"
-#include "ui/help_dlg.h"
-#include "ui/mail_settings_dlg.h"
+#include "ui/help_dialog.h"
+#include "ui/mail_settings_dialog.h"
 #include "ui/native_path.h"
-#include "ui/sent_history_dlg.h"
+#include "ui/sent_history_dialog.h"
 #include "ui/widget_text.h"
 
 namespace quendal {
@@ -98,7 +98,7 @@ void FormWindow::closeEvent(QCloseEvent* event) {
 }
 
 void FormWindow::showMailSettings() {
-    CMailSettingsDlg dialog(settingsFile_, this);
+    MailSettingsDialog dialog(settingsFile_, this);
     RunDialog(dialog);
 }
 
@@ -155,26 +155,27 @@ void FormWindow::convert() {
 }
 
 void FormWindow::runConfirmation(const SubmissionLines& lines, SubmissionMail mail) {
-    CConfirmDlg confirm(lines, std::move(mail), settingsFile_);
-    confirm.formPath = document_.path();
-    confirm.sentFolder = SentFolder(UserDataFolder(TemplatePlaces::FromEnvironment()));
+    ConfirmOptions options;
+    options.formPath = document_.path();
+    options.sentFolder = SentFolder(UserDataFolder(TemplatePlaces::FromEnvironment()));
+    ConfirmDialog confirm(lines, std::move(mail), settingsFile_, options);
     RunDialog(confirm);
 }
 
 void FormWindow::showSentHistory() {
-    CSentHistoryDlg history(SentFolder(UserDataFolder(TemplatePlaces::FromEnvironment())), this);
+    SentHistoryDialog history(SentFolder(UserDataFolder(TemplatePlaces::FromEnvironment())), this);
     RunDialog(history);
 }
 
 void FormWindow::showAbout() {
-    CAboutDlg about;
+    AboutDialog about;
     RunDialog(about);
 }
 
-CHelpDlg* FormWindow::helpWindow() const { return help_.data(); }
+HelpDialog* FormWindow::helpWindow() const { return help_.data(); }
 
 void FormWindow::showHelp() {
-    if (!help_) help_ = new CHelpDlg(this);
+    if (!help_) help_ = new HelpDialog(this);
     help_->showContents();
 }
 

@@ -27,7 +27,7 @@ class QScrollArea;
 
 namespace quendal {
 
-class CHelpDlg;
+class HelpDialog;
 struct UnstorableText;
 
 class FormWindow : public QMainWindow {
@@ -74,7 +74,7 @@ class FormWindow : public QMainWindow {
     void setAutosaveDelay(int ms) { autosaveTimer_.setInterval(ms); }
 
     // The help viewer once Help has opened it.
-    CHelpDlg* helpWindow() const;
+    HelpDialog* helpWindow() const;
     // The form the fields show.
     FormDocument& document() { return document_; }
     const FormDocument& document() const { return document_; }
@@ -199,7 +199,7 @@ class FormWindow : public QMainWindow {
     bool frameKnown_ = false;
     bool fitting_ = false;
 
-    QPointer<CHelpDlg> help_;
+    QPointer<HelpDialog> help_;
     int quiet_ = 0;
     QTimer autosaveTimer_;
     AutosaveFile autosave_;

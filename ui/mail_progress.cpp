@@ -9,7 +9,6 @@
 #include <QVBoxLayout>
 
 #include "ui/desktop_prompts.h"
-#include "ui/template_dialog.h"
 
 namespace quendal {
 namespace {
@@ -23,7 +22,6 @@ class ProgressDialog : public QDialog {
         : QDialog(parent), cancel_(std::move(cancel)) {
         setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
         setWindowTitle(title);
-        setFont(DialogFont(9));
         auto* layout = new QVBoxLayout(this);
         label_ = new QLabel(text, this);
         label_->setAlignment(Qt::AlignCenter);

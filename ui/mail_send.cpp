@@ -5,13 +5,12 @@
 
 #include "mail/mail_delivery.h"
 #include "platform/cp932.h"
-#include "res/string_table.h"
 #include "ui/busy_cursor.h"
 #include "ui/desktop_prompts.h"
 #include "ui/error_box.h"
 #include "ui/mail_progress.h"
 #include "ui/password_keyring.h"
-#include "ui/sign_in_dlg.h"
+#include "ui/sign_in_dialog.h"
 #include "ui/widget_text.h"
 
 namespace quendal {

@@ -4,8 +4,6 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 
-#include "ui/template_dialog.h"
-
 namespace quendal {
 
 QStringList WindowsJapaneseUiFamilies() {
@@ -16,7 +14,11 @@ QStringList WindowsJapaneseUiFamilies() {
 QFont JapaneseUiFont(const QFont& base, const QString& platformName,
                      const std::function<bool(const QString&)>& installed) {
     if (platformName != QLatin1String("windows")) return base;
-    for (const QStringList& choices : {WindowsJapaneseUiFamilies(), DialogFontFamilies()}) {
+    // Then the older Japanese families, and those that hold the same glyphs on a machine
+    // without them.
+    const QStringList older = {QStringLiteral("MS PGothic"), QStringLiteral("IPAPGothic"),
+                               QStringLiteral("Noto Sans CJK JP")};
+    for (const QStringList& choices : {WindowsJapaneseUiFamilies(), older}) {
         for (const QString& family : choices) {
             if (installed(family)) {
                 QFont font = base;

@@ -1,4 +1,4 @@
-// The font of what no dialog template sets (message boxes, Qt's own dialogs, tool tips).
+// The application's font, which every window takes (message boxes and Qt's own dialogs too).
 #pragma once
 
 #include <QFont>
@@ -10,8 +10,8 @@ namespace quendal {
 // The Japanese user-interface fonts of Windows, newest first.
 QStringList WindowsJapaneseUiFamilies();
 
-// On Windows: `base` in the first of those fonts the machine has, else in a font of the dialog
-// templates that it has (Qt's own pick under a Japanese locale may lack the glyphs or be a
+// On Windows: `base` in the first of those fonts the machine has, else in an older Japanese
+// font that it has (Qt's own pick under a Japanese locale may lack the glyphs or be a
 // serif), else `base` as it is. Elsewhere `base` as it is: the desktop's font is the user's.
 // `installed` answers whether the machine has a family (by its English or its own name).
 QFont JapaneseUiFont(const QFont& base, const QString& platformName,

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <filesystem>
 
-#include "res/string_table.h"
 #include "test_text.h"
 #include "tests/support/sample_forms.h"
 #include "tests/support/temp_folder.h"
@@ -332,14 +331,13 @@ TEST(VersionRule, ExactByteEquality) {
     EXPECT_FALSE(VersionAccepted(block(""), "v1"));
 }
 
-TEST(VersionRule, MismatchMessageIsString106) {
+TEST(VersionRule, MismatchMessageNamesBothVersions) {
     const std::string expected = Sj("このﾌｧｲﾙは対応したﾊﾞｰｼﾞｮﾝではありません。\n") +
                                  "\x81\x40\x81\x40\x81\x40\x81\x40" + Sj("ｿﾌﾄﾊﾞｰｼﾞｮﾝ  ：") +
                                  "CUR\n" + "        " + Sj("ﾌｧｲﾙﾊﾞｰｼﾞｮﾝ：") + "OLD";
     EXPECT_EQ(VersionMismatchMessage("CUR", "OLD"), expected);
     const std::string empty = VersionMismatchMessage("CUR", "");
     EXPECT_EQ(empty.substr(empty.size() - 2), Sj("："));
-    EXPECT_EQ(LoadResourceString(kIdsVersionMismatch).find("%s"), expected.find("CUR"));
 }
 
 }  // namespace

@@ -10,7 +10,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "res/resource_ids.h"
 #include "scripted_prompts.h"
 #include "tests/ui/every_window.h"
 
@@ -76,8 +75,8 @@ TEST(AccessibleNames, FieldsByTheirLabelsAndBoxesWithTheirItems) {
     testing::ScriptedPrompts prompts;
     testing::EveryWindow all(QUENDAL_SOURCE_DIR "/res/form_au.def");
     auto* form = static_cast<FormWindow*>(all.windows()[0]);
-    auto* settings = static_cast<CMailSettingsDlg*>(all.windows()[5]);
-    auto* password = static_cast<CPasswordDlg*>(all.windows()[6]);
+    auto* settings = static_cast<MailSettingsDialog*>(all.windows()[5]);
+    auto* password = static_cast<PasswordDialog*>(all.windows()[6]);
     const struct {
         QWidget* control;
         const char* name;
@@ -89,11 +88,11 @@ TEST(AccessibleNames, FieldsByTheirLabelsAndBoxesWithTheirItems) {
         {form->fieldWidget(Field::Url2Hidden), "ホームページアドレス(2つ目) 非公開"},
         {form->fieldWidget(Field::Comment), "作者からの一言"},
         {form->newKindButton(), "新規"},
-        {settings->item(kMailSettingsServer), "ﾒｰﾙｻｰﾊﾞｰ"},
-        {settings->item(kMailSettingsCaFile), "CA証明書"},
-        {settings->item(kMailSettingsCaBrowse), "参照..."},
-        {password->item(kPasswordEdit), "ﾊﾟｽﾜｰﾄﾞ"},
-        {password->item(kOkButton), "OK"},
+        {settings->serverEdit(), "ﾒｰﾙｻｰﾊﾞｰ"},
+        {settings->caFileEdit(), "CA証明書"},
+        {settings->caBrowseButton(), "参照..."},
+        {password->passwordEdit(), "ﾊﾟｽﾜｰﾄﾞ"},
+        {password->okButton(), "OK"},
     };
     for (const auto& c : cases) {
         ASSERT_NE(c.control, nullptr) << c.name;
@@ -106,7 +105,7 @@ TEST(AccessibleNames, FieldsByTheirLabelsAndBoxesWithTheirItems) {
         const char* label;
     } lists[] = {
         {form->fieldWidget(Field::Prefecture), "都道府県", "*都道府県"},
-        {settings->item(kMailSettingsSecurity), "接続の保護", "接続の保護"},
+        {settings->securityList(), "接続の保護", "接続の保護"},
     };
     for (const auto& l : lists) {
         EXPECT_EQ(l.list->accessibleName(), QString::fromUtf8(l.name));

@@ -22,7 +22,7 @@
 
 #include "scripted_prompts.h"
 #include "tests/support/temp_folder.h"
-#include "ui/about_dlg.h"
+#include "ui/about_dialog.h"
 #include "ui/form_window.h"
 #include "valid_form.h"
 
@@ -134,7 +134,7 @@ TEST_F(Contrast, TheFilledForm) {
 }
 
 TEST_F(Contrast, TheAboutBoxAndItsLinks) {
-    CAboutDlg about;
+    AboutDialog about;
     ExpectReadable(about, [] {});
 }
 

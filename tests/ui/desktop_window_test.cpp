@@ -24,7 +24,6 @@
 #include "form/form_template.h"
 #include "form/template_source.h"
 #include "platform/cp932.h"
-#include "res/resource_ids.h"
 #include "scripted_prompts.h"
 #include "tests/support/sparse_file.h"
 #include "tests/support/temp_folder.h"
@@ -33,7 +32,7 @@
 #include "tests/ui/submission_mail_of.h"
 #include "tests/ui/valid_form.h"
 #include "ui/app_resources.h"
-#include "ui/confirm_dlg.h"
+#include "ui/confirm_dialog.h"
 #include "ui/form_window.h"
 #include "ui/widget_text.h"
 
@@ -407,10 +406,10 @@ TEST(DesktopLooks, TheConfirmationTextScrollsAndIsReachedWithTab) {
     ScriptedPrompts prompts;
     prompts.promptAnswers = {{false, ""}};
     testing::TempFolder folder;
-    CConfirmDlg confirm(lines, testing::MailOf(lines), SettingsFile(folder / "quendal.ini"));
+    ConfirmDialog confirm(lines, testing::MailOf(lines), SettingsFile(folder / "quendal.ini"));
     confirm.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&confirm));
-    auto* text = confirm.itemAs<QPlainTextEdit>(kConfirmText);
+    auto* text = confirm.textEdit();
     EXPECT_TRUE(text->verticalScrollBar()->isVisible());
     bool reached = false;
     for (int i = 0; i < 6 && !reached; ++i) {

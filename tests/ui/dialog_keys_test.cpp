@@ -3,7 +3,9 @@
 // do in any Qt dialog, the 送信中… window included.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QStyleOption>
 #include <QTest>
 #include <atomic>
 #include <chrono>
@@ -15,10 +17,12 @@
 #include "scripted_prompts.h"
 #include "tests/support/temp_folder.h"
 #include "tests/ui/submission_mail_of.h"
-#include "ui/about_dlg.h"
-#include "ui/confirm_dlg.h"
+#include "ui/about_dialog.h"
+#include "ui/confirm_dialog.h"
 #include "ui/mail_progress.h"
-#include "ui/mail_server_dlg.h"
+#include "ui/mail_server_dialog.h"
+#include "ui/mail_settings_dialog.h"
+#include "ui/password_dialog.h"
 
 namespace quendal {
 namespace {
@@ -29,33 +33,71 @@ TEST(DialogKeys, EnterAndEscapeLeaveEachDialogOpenAndAskNothing) {
     const std::string ini = folder / "quendal.ini";
     WriteMailServer(ini, "mail.invalid");
     const SubmissionLines lines = {"A", "B"};
-    const std::function<std::unique_ptr<CTemplateDialog>()> makers[] = {
-        [] { return std::make_unique<CAboutDlg>(); },
+    const std::function<std::unique_ptr<QDialog>()> makers[] = {
+        [] { return std::make_unique<AboutDialog>(); },
         [&] {
-            auto dialog =
-                std::make_unique<CConfirmDlg>(lines, testing::MailOf(lines), SettingsFile(ini));
-            return dialog;
+            return std::make_unique<ConfirmDialog>(lines, testing::MailOf(lines),
+                                                   SettingsFile(ini));
         },
-        [] { return std::make_unique<CMailServerDlg>(SettingsFile::OfThisProgram()); },
+        [] { return std::make_unique<MailServerDialog>(SettingsFile::OfThisProgram()); },
     };
     for (const auto& make : makers) {
         auto dialog = make();
-        const int id = dialog->dialogTemplate().id;
+        const std::string id = dialog->metaObject()->className();
         dialog->show();
         ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
-        for (const DialogItem& item : dialog->dialogTemplate().items) {
-            QWidget* widget = dialog->item(item.id);
-            if (!widget || widget->focusPolicy() == Qt::NoFocus) continue;
+        for (QWidget* widget : dialog->findChildren<QWidget*>()) {
+            if (widget->focusPolicy() == Qt::NoFocus || !widget->isVisible()) continue;
             widget->setFocus();
             for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
                 QTest::keyClick(widget, key);
-                EXPECT_TRUE(dialog->isVisible()) << id << "/" << item.id << " key " << key;
+                EXPECT_TRUE(dialog->isVisible())
+                    << id << "/" << widget->metaObject()->className() << " key " << key;
             }
         }
         EXPECT_TRUE(prompts.messages.empty()) << id;
         EXPECT_TRUE(prompts.fileDialogs.empty()) << id;
         EXPECT_TRUE(prompts.clipboard.empty()) << id;
         EXPECT_TRUE(prompts.urls.empty()) << id;
+    }
+}
+
+// The focus frame is drawn from the start and after a click, not only once Tab was pressed.
+TEST(DialogKeys, TheFocusFrameIsAlwaysShown) {
+    testing::ScriptedPrompts prompts;
+    testing::TempFolder folder;
+    const std::string ini = folder / "quendal.ini";
+    WriteMailServer(ini, "mail.invalid");
+    const SubmissionLines lines = {"A"};
+    const std::function<std::unique_ptr<QDialog>()> makers[] = {
+        [] { return std::make_unique<AboutDialog>(); },
+        [&] {
+            return std::make_unique<ConfirmDialog>(lines, testing::MailOf(lines),
+                                                   SettingsFile(ini));
+        },
+        [&] { return std::make_unique<MailServerDialog>(SettingsFile(ini)); },
+        [&] { return std::make_unique<MailSettingsDialog>(SettingsFile(ini)); },
+        [] {
+            return std::make_unique<PasswordDialog>(PasswordRequest{"h", "u", true});
+        },
+    };
+    for (const auto& make : makers) {
+        auto dialog = make();
+        const std::string id = dialog->metaObject()->className();
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+        for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) {
+            // Buttons that would open another window or end this one are focused, not pressed.
+            if (!button->isVisible() || !button->isEnabled()) continue;
+            QTest::mousePress(button, Qt::LeftButton, {}, QPoint(2, 2));
+            button->setDown(false);
+            button->setFocus(Qt::MouseFocusReason);
+            QStyleOption option;
+            option.initFrom(button);
+            EXPECT_TRUE(option.state & QStyle::State_HasFocus) << id;
+            EXPECT_TRUE(option.state & QStyle::State_KeyboardFocusChange)
+                << id << " " << button->text().toStdString();
+        }
     }
 }
 

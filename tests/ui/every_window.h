@@ -19,15 +19,15 @@
 #include "mail/settings_file.h"
 #include "tests/support/temp_folder.h"
 #include "tests/ui/submission_mail_of.h"
-#include "ui/about_dlg.h"
-#include "ui/confirm_dlg.h"
+#include "ui/about_dialog.h"
+#include "ui/confirm_dialog.h"
 #include "ui/form_window.h"
-#include "ui/help_dlg.h"
+#include "ui/help_dialog.h"
 #include "ui/mail_progress.h"
-#include "ui/mail_server_dlg.h"
-#include "ui/mail_settings_dlg.h"
-#include "ui/password_dlg.h"
-#include "ui/sent_history_dlg.h"
+#include "ui/mail_server_dialog.h"
+#include "ui/mail_settings_dialog.h"
+#include "ui/password_dialog.h"
+#include "ui/sent_history_dialog.h"
 
 namespace quendal::testing {
 
@@ -45,9 +45,9 @@ class EveryWindow {
         form_->newForm();
         form_->showHelp();
         confirm_ =
-            std::make_unique<CConfirmDlg>(lines_, testing::MailOf(lines_), SettingsFile(ini_));
-        server_ = std::make_unique<CMailServerDlg>(SettingsFile(ini_));
-        settings_ = std::make_unique<CMailSettingsDlg>(SettingsFile(ini_));
+            std::make_unique<ConfirmDialog>(lines_, testing::MailOf(lines_), SettingsFile(ini_));
+        server_ = std::make_unique<MailServerDialog>(SettingsFile(ini_));
+        settings_ = std::make_unique<MailSettingsDialog>(SettingsFile(ini_));
         for (QWidget* window : std::initializer_list<QWidget*>{
                  &about_, confirm_.get(), server_.get(), settings_.get(), &password_, &history_})
             window->show();
@@ -79,14 +79,15 @@ class EveryWindow {
     std::filesystem::path saved_;
     std::string ini_ = folder_ / "quendal.ini";
     std::unique_ptr<FormWindow> form_;
-    CAboutDlg about_;
+    AboutDialog about_;
     const SubmissionLines lines_{std::string("[A]"),
                                  std::string("B")};  // the window keeps a reference
-    std::unique_ptr<CConfirmDlg> confirm_;
-    std::unique_ptr<CMailServerDlg> server_;
-    std::unique_ptr<CMailSettingsDlg> settings_;
-    CPasswordDlg password_{QStringLiteral("mail.example.jp"), QStringLiteral("taro"), true};
-    CSentHistoryDlg history_{folder_ / "sent"};
+    std::unique_ptr<ConfirmDialog> confirm_;
+    std::unique_ptr<MailServerDialog> server_;
+    std::unique_ptr<MailSettingsDialog> settings_;
+    PasswordDialog password_{
+        PasswordRequest{QStringLiteral("mail.example.jp"), QStringLiteral("taro"), true}};
+    SentHistoryDialog history_{folder_ / "sent"};
 };
 
 }  // namespace quendal::testing

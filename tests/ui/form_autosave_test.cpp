@@ -23,7 +23,6 @@
 #include "form/form_file.h"
 #include "form/form_template.h"
 #include "platform/autosave_file.h"
-#include "res/resource_ids.h"
 #include "scripted_prompts.h"
 #include "tests/support/small_device.h"
 #include "tests/support/sparse_file.h"

@@ -9,7 +9,6 @@
 #include "form/form_file.h"
 #include "form/form_template.h"
 #include "platform/cp932.h"
-#include "res/resource_ids.h"
 #include "scripted_prompts.h"
 #include "tests/support/temp_folder.h"
 #include "tests/ui/valid_form.h"

@@ -134,10 +134,10 @@ TEST_F(FormDlgTest, ConvertOpensTheConfirmationWindowOnTheLines) {
         bool sendEnabled = false;
     } seen;
     bool opened = false;
-    testing::AnswerNext<CConfirmDlg>([&](CConfirmDlg& confirm) {
+    testing::AnswerNext<ConfirmDialog>([&](ConfirmDialog& confirm) {
         opened = true;
-        seen = {WidgetText(confirm.textEdit), confirm.mail.from, confirm.mail.change,
-                confirm.sendButton->isEnabled()};
+        seen = {WidgetText(confirm.textEdit()), confirm.mail().from, confirm.mail().change,
+                confirm.sendButton()->isEnabled()};
         confirm.close();
     });
     dlg.convert();
@@ -163,9 +163,9 @@ TEST_F(FormDlgTest, TheTextFileOfASavedFormIsProposedBesideIt) {
     prompts_.fileDialogs.clear();
     prompts_.fileAnswers = {QString()};
     bool opened = false;
-    testing::AnswerNext<CConfirmDlg>([&](CConfirmDlg& confirm) {
+    testing::AnswerNext<ConfirmDialog>([&](ConfirmDialog& confirm) {
         opened = true;
-        confirm.OnSaveAsText();
+        confirm.saveAsText();
         confirm.close();
     });
     dlg.convert();
@@ -301,7 +301,7 @@ TEST_F(FormDlgTest, MenuEntriesCarryTheDesktopsKeys) {
 TEST_F(FormDlgTest, AboutRunsTheAboutBox) {
     FormWindow& dlg = Start();
     bool shown = false;
-    testing::AnswerNext<CAboutDlg>([&](CAboutDlg& about) {
+    testing::AnswerNext<AboutDialog>([&](AboutDialog& about) {
         shown = true;
         about.close();
     });
@@ -313,7 +313,7 @@ TEST_F(FormDlgTest, AboutRunsTheAboutBox) {
 TEST_F(FormDlgTest, HelpShowsTheProgramsOwnPageInOneWindow) {
     FormWindow& dlg = Start();
     dlg.showHelp();
-    CHelpDlg* help = dlg.helpWindow();
+    HelpDialog* help = dlg.helpWindow();
     ASSERT_NE(help, nullptr);
     const QString page = help->browser()->toPlainText();
     for (const char* part : {"非公開", "Zovaro変換", "[Server Section]", "MailServer",

@@ -35,10 +35,10 @@
 #include "tests/support/temp_folder.h"
 #include "tests/ui/field_print.h"
 #include "tests/ui/valid_form.h"
-#include "ui/about_dlg.h"
-#include "ui/confirm_dlg.h"
+#include "ui/about_dialog.h"
+#include "ui/confirm_dialog.h"
 #include "ui/form_window.h"
-#include "ui/help_dlg.h"
+#include "ui/help_dialog.h"
 #include "ui/widget_text.h"
 
 namespace quendal::form_dlg_test {

@@ -15,7 +15,6 @@
 #include "form/form_template.h"
 #include "platform/atomic_file.h"
 #include "platform/cp932.h"
-#include "res/resource_ids.h"
 #include "scripted_prompts.h"
 #include "tests/support/temp_folder.h"
 #include "ui/form_window.h"

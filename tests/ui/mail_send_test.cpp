@@ -22,15 +22,14 @@
 #include "mail/mail_request.h"
 #include "mail/mail_server_setting.h"
 #include "platform/cp932.h"
-#include "res/resource_ids.h"
 #include "scripted_prompts.h"
 #include "tests/support/scripted_smtp_server.h"
 #include "tests/support/smtp_sink_server.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_certificates.h"
 #include "tests/ui/submission_mail_of.h"
-#include "ui/confirm_dlg.h"
-#include "ui/mail_settings_dlg.h"
+#include "ui/confirm_dialog.h"
+#include "ui/mail_settings_dialog.h"
 
 namespace quendal {
 namespace {
@@ -72,15 +71,15 @@ class MailSendTest : public ::testing::Test {
 
     // The confirmation window on one line, its Send pressed; the box that followed.
     MessageCall Send(std::chrono::milliseconds deadline = kDefaultMailDeadline) {
-        CConfirmDlg dialog(lines, testing::MailOf(lines), SettingsFile(ini));
-        dialog.mailDeadline = deadline;
+        ConfirmDialog dialog(lines, testing::MailOf(lines), SettingsFile(ini),
+                             {.mailDeadline = deadline});
         dialog.show();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
         prompts.messages.clear();
         prompts.messageAnswers.push_back(MessageResult::Ok);
-        QTest::mouseClick(dialog.item(kConfirmSend), Qt::LeftButton);
+        QTest::mouseClick(dialog.sendButton(), Qt::LeftButton);
         EXPECT_TRUE(dialog.isVisible());
-        EXPECT_TRUE(dialog.sendButton->isEnabled());
+        EXPECT_TRUE(dialog.sendButton()->isEnabled());
         EXPECT_EQ(prompts.messages.size(), 1u);
         return prompts.messages.empty() ? MessageCall{} : prompts.messages.back();
     }
@@ -144,12 +143,12 @@ TEST_F(MailSendTest, ACancelledPasswordPromptSendsNothingAndSaysNothing) {
     SmtpSinkServer sink(Sink("starttls", "localhost"));
     Settings(sink.port(), "starttls", "taro");
     prompts.passwordAnswers.push_back(std::nullopt);
-    CConfirmDlg dialog(lines, testing::MailOf(lines), SettingsFile(ini));
+    ConfirmDialog dialog(lines, testing::MailOf(lines), SettingsFile(ini));
     dialog.show();
-    QTest::mouseClick(dialog.item(kConfirmSend), Qt::LeftButton);
+    QTest::mouseClick(dialog.sendButton(), Qt::LeftButton);
     EXPECT_TRUE(prompts.messages.empty());
     EXPECT_TRUE(sink.Mails().empty());
-    EXPECT_TRUE(dialog.sendButton->isEnabled());
+    EXPECT_TRUE(dialog.sendButton()->isEnabled());
 }
 
 // Every failure says, in Japanese, what went wrong at which server and what to change.
@@ -323,14 +322,14 @@ class ConnectionTestTest : public MailSendTest {
   protected:
     // The settings window over the ini, 接続ﾃｽﾄ pressed; the box that followed.
     MessageCall Test(bool cancel = false) {
-        CMailSettingsDlg dialog{SettingsFile(ini)};
+        MailSettingsDialog dialog{SettingsFile(ini)};
         dialog.show();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
         prompts.messages.clear();
         prompts.messageAnswers.push_back(MessageResult::Ok);
         bool pressed = false;
         if (cancel) CancelWhenProgressShows(pressed);
-        QTest::mouseClick(dialog.item(kMailSettingsTest), Qt::LeftButton);
+        QTest::mouseClick(dialog.testButton(), Qt::LeftButton);
         EXPECT_EQ(pressed, cancel);
         EXPECT_TRUE(dialog.isVisible());
         EXPECT_EQ(prompts.messages.size(), 1u);
@@ -380,11 +379,11 @@ TEST_F(ConnectionTestTest, TheFieldsAsTheyStandAreTestedNotTheStoredOnes) {
     SmtpSinkServer sink(Sink("tls", "localhost", false));
     // The ini names a port nobody listens on; the window's port field is what counts.
     Settings(1, "tls");
-    CMailSettingsDlg dialog{SettingsFile(ini)};
+    MailSettingsDialog dialog{SettingsFile(ini)};
     dialog.show();
-    dialog.portEdit->setText(QString::number(sink.port()));
+    dialog.portEdit()->setText(QString::number(sink.port()));
     prompts.messageAnswers.push_back(MessageResult::Ok);
-    QTest::mouseClick(dialog.item(kMailSettingsTest), Qt::LeftButton);
+    QTest::mouseClick(dialog.testButton(), Qt::LeftButton);
     ASSERT_EQ(prompts.messages.size(), 1u);
     EXPECT_TRUE(prompts.messages[0].text.startsWith(QStringLiteral("接続ﾃｽﾄに成功しました。")))
         << prompts.messages[0].text.toStdString();

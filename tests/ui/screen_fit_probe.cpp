@@ -12,14 +12,13 @@
 #include <cstring>
 #include <memory>
 
-#include "res/resource_ids.h"
 #include "scripted_prompts.h"
 #include "tests/support/temp_folder.h"
 #include "tests/ui/submission_mail_of.h"
-#include "ui/about_dlg.h"
-#include "ui/confirm_dlg.h"
+#include "ui/about_dialog.h"
+#include "ui/confirm_dialog.h"
 #include "ui/form_window.h"
-#include "ui/mail_settings_dlg.h"
+#include "ui/mail_settings_dialog.h"
 
 namespace quendal {
 namespace {
@@ -60,9 +59,9 @@ TEST(ScreenFit, TheOtherWindows) {
     prompts.promptAnswers = {{false, ""}};
     testing::TempFolder folder;
     SubmissionLines lines(80, "line");
-    CConfirmDlg confirm(lines, testing::MailOf(lines), SettingsFile(folder / "quendal.ini"));
-    CAboutDlg about;
-    CMailSettingsDlg settings{SettingsFile(folder / "quendal.ini")};
+    ConfirmDialog confirm(lines, testing::MailOf(lines), SettingsFile(folder / "quendal.ini"));
+    AboutDialog about;
+    MailSettingsDialog settings{SettingsFile(folder / "quendal.ini")};
     for (QWidget* window : {static_cast<QWidget*>(&confirm), static_cast<QWidget*>(&about),
                             static_cast<QWidget*>(&settings)}) {
         window->show();

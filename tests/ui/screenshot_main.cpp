@@ -14,9 +14,9 @@
 #include "mail/mail_server_setting.h"
 #include "platform/cp932.h"
 #include "tests/support/temp_folder.h"
-#include "ui/about_dlg.h"
-#include "ui/confirm_dlg.h"
-#include "ui/mail_server_dlg.h"
+#include "ui/about_dialog.h"
+#include "ui/confirm_dialog.h"
+#include "ui/mail_server_dialog.h"
 
 namespace {
 
@@ -40,9 +40,9 @@ int main(int argc, char** argv) {
     if (which == "100" || which == "131") {
         std::unique_ptr<QDialog> other;
         if (which == "100")
-            other = std::make_unique<CAboutDlg>();
+            other = std::make_unique<AboutDialog>();
         else
-            other = std::make_unique<CMailServerDlg>(SettingsFile::OfThisProgram());
+            other = std::make_unique<MailServerDialog>(SettingsFile::OfThisProgram());
         other->show();
         QApplication::processEvents();
         return other->grab().save(out, "PNG") ? 0 : 1;
@@ -76,8 +76,8 @@ int main(int argc, char** argv) {
     const std::string ini = folder / "quendal.ini";
     WriteMailServer(ini, "mail.example.jp");
 
-    CConfirmDlg dialog(lines, MakeSubmissionMail(record, JoinLines(lines, "\r\n")),
-                       SettingsFile(ini));
+    ConfirmDialog dialog(lines, MakeSubmissionMail(record, JoinLines(lines, "\r\n")),
+                         SettingsFile(ini));
     dialog.show();
     QApplication::processEvents();
     const bool saved = dialog.grab().save(out, "PNG");

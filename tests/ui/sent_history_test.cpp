@@ -14,13 +14,12 @@
 #include "mail/sent_record.h"
 #include "mail/settings_file.h"
 #include "platform/cp932.h"
-#include "res/resource_ids.h"
 #include "scripted_prompts.h"
 #include "tests/support/smtp_sink_server.h"
 #include "tests/support/temp_folder.h"
 #include "tests/ui/submission_mail_of.h"
-#include "ui/confirm_dlg.h"
-#include "ui/sent_history_dlg.h"
+#include "ui/confirm_dialog.h"
+#include "ui/sent_history_dialog.h"
 
 namespace quendal {
 namespace {
@@ -38,15 +37,14 @@ class SentHistory : public ::testing::Test {
     }
     // Send pressed on the confirmation window of `lines`, the boxes answered as given.
     void Send(const SubmissionLines& lines, FormKind kind, std::vector<MessageResult> answers) {
-        CConfirmDlg dialog(
+        ConfirmDialog dialog(
             lines, testing::MailOf(lines, "author@example.jp", kind, Cp932FromUtf8("見本 太郎")),
-            SettingsFile(ini));
-        dialog.sentFolder = sent;
+            SettingsFile(ini), {.sentFolder = sent});
         dialog.show();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
         prompts.messages.clear();
         for (MessageResult answer : answers) prompts.messageAnswers.push_back(answer);
-        QTest::mouseClick(dialog.item(kConfirmSend), Qt::LeftButton);
+        QTest::mouseClick(dialog.sendButton(), Qt::LeftButton);
         prompts.ExpectAllAnswersUsed();
     }
 
@@ -89,16 +87,16 @@ TEST_F(SentHistory, TheWindowListsShowsAndSavesWhatWent) {
     Send({"A"}, FormKind::New, {MessageResult::Ok});
     Send({"B"}, FormKind::Change, {MessageResult::Ok});
 
-    CSentHistoryDlg history(sent);
+    SentHistoryDialog history(sent);
     history.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&history));
-    ASSERT_EQ(history.list->topLevelItemCount(), 2);
-    QTreeWidgetItem* newest = history.list->topLevelItem(0);
+    ASSERT_EQ(history.list()->topLevelItemCount(), 2);
+    QTreeWidgetItem* newest = history.list()->topLevelItem(0);
     EXPECT_EQ(newest->text(1), QStringLiteral("変更"));
     EXPECT_EQ(newest->text(2), QStringLiteral("見本 太郎"));
     EXPECT_EQ(newest->text(3), QStringLiteral("localhost:%1").arg(sink.port()));
-    EXPECT_EQ(history.list->topLevelItem(1)->text(1), QStringLiteral("新規"));
-    EXPECT_FALSE(history.emptyLabel->isVisible());
+    EXPECT_EQ(history.list()->topLevelItem(1)->text(1), QStringLiteral("新規"));
+    EXPECT_FALSE(history.emptyLabel()->isVisible());
 
     // 表示: the mail as it went, in a window of its own.
     QString shownText;
@@ -106,26 +104,26 @@ TEST_F(SentHistory, TheWindowListsShowsAndSavesWhatWent) {
         shownText = view.findChild<QPlainTextEdit*>()->toPlainText();
         view.reject();
     });
-    QTest::mouseClick(history.showButton, Qt::LeftButton);
+    QTest::mouseClick(history.showButton(), Qt::LeftButton);
     EXPECT_TRUE(shownText.contains(QStringLiteral("Subject: 作者変更申請")))
         << shownText.toStdString();
 
     // 保存...: the kept bytes, whole.
     const std::string saved = folder / "copy.eml";
     prompts.fileAnswers.push_back(QString::fromStdString(saved));
-    QTest::mouseClick(history.saveButton, Qt::LeftButton);
+    QTest::mouseClick(history.saveButton(), Qt::LeftButton);
     EXPECT_EQ(testing::ReadBytes(saved), sink.Mails()[1].data);
     prompts.ExpectAllAnswersUsed();
 }
 
 TEST_F(SentHistory, WithNothingSentTheWindowSaysSo) {
-    CSentHistoryDlg history(sent);
+    SentHistoryDialog history(sent);
     history.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&history));
-    EXPECT_EQ(history.list->topLevelItemCount(), 0);
-    EXPECT_TRUE(history.emptyLabel->isVisible());
-    EXPECT_FALSE(history.showButton->isEnabled());
-    EXPECT_FALSE(history.saveButton->isEnabled());
+    EXPECT_EQ(history.list()->topLevelItemCount(), 0);
+    EXPECT_TRUE(history.emptyLabel()->isVisible());
+    EXPECT_FALSE(history.showButton()->isEnabled());
+    EXPECT_FALSE(history.saveButton()->isEnabled());
 }
 
 }  // namespace

@@ -13,16 +13,15 @@
 
 #include "mail/mail_server_setting.h"
 #include "mail/settings_file.h"
-#include "res/resource_ids.h"
 #include "scripted_prompts.h"
 #include "tests/support/fake_oauth_provider.h"
 #include "tests/support/smtp_sink_server.h"
 #include "tests/support/temp_folder.h"
 #include "tests/ui/submission_mail_of.h"
-#include "ui/confirm_dlg.h"
+#include "ui/confirm_dialog.h"
 #include "ui/mail_send.h"
 #include "ui/password_keyring.h"
-#include "ui/sign_in_dlg.h"
+#include "ui/sign_in_dialog.h"
 
 namespace quendal {
 namespace {
@@ -40,15 +39,15 @@ struct SignInSeen {
 };
 
 // Looks at each sign-in window that comes up, and does `act` with it once.
-void WatchSignIn(std::shared_ptr<SignInSeen> seen, std::function<void(CSignInDlg*)> act) {
-    testing::AnswerNext<CSignInDlg>([seen, act](CSignInDlg& window) {
+void WatchSignIn(std::shared_ptr<SignInSeen> seen, std::function<void(SignInDialog*)> act) {
+    testing::AnswerNext<SignInDialog>([seen, act](SignInDialog& window) {
         // The address comes from the sign-in's own thread, a moment after the window.
         QObject::connect(
-            &window, &CSignInDlg::addressShown, &window,
+            &window, &SignInDialog::addressShown, &window,
             [seen, act, &window] {
                 ++seen->windows;
-                seen->text = window.textLabel->text();
-                seen->address = window.addressEdit->text();
+                seen->text = window.textLabel()->text();
+                seen->address = window.addressEdit()->text();
                 if (act) act(&window);
             },
             Qt::SingleShotConnection);
@@ -81,11 +80,11 @@ class KeyringOAuth : public ::testing::Test {
     ~KeyringOAuth() override { ForgetSessionSignIns(); }
 
     QString Send() {
-        CConfirmDlg dialog(lines, testing::MailOf(lines, "taro@example.jp"), SettingsFile(ini));
+        ConfirmDialog dialog(lines, testing::MailOf(lines, "taro@example.jp"), SettingsFile(ini));
         dialog.show();
         prompts.messages.clear();
         prompts.messageAnswers.push_back(MessageResult::Ok);
-        QTest::mouseClick(dialog.item(kConfirmSend), Qt::LeftButton);
+        QTest::mouseClick(dialog.sendButton(), Qt::LeftButton);
         return prompts.messages.empty() ? QString() : prompts.messages.back().text;
     }
     KeyringLookup Stored() const {
@@ -165,8 +164,9 @@ TEST_F(KeyringOAuth, ARefusedRefreshTokenIsForgottenThoughThePersonDoesNotSignIn
         QStringLiteral("localhost"), QStringLiteral("taro@example.jp"), QStringLiteral("rt-old")));
     prompts.onOpenUrl = nullptr;
     auto seen = std::make_shared<SignInSeen>();
-    WatchSignIn(
-        seen, [](CSignInDlg* window) { QTest::mouseClick(window->cancelButton, Qt::LeftButton); });
+    WatchSignIn(seen, [](SignInDialog* window) {
+        QTest::mouseClick(window->cancelButton(), Qt::LeftButton);
+    });
     EXPECT_EQ(Send(), QStringLiteral("送信を中止しました。ﾒｰﾙは送信されていません。"));
     EXPECT_EQ(seen->windows, 1);
     EXPECT_EQ(Stored().answer, KeyringAnswer::NotFound);
@@ -191,8 +191,9 @@ TEST_F(KeyringOAuth, CancelOrTheTimeLimitAtTheSignInSendsAndKeepsNothing) {
                                                QStringLiteral("taro@example.jp"));
     prompts.onOpenUrl = nullptr;  // the person never signs in
     auto seen = std::make_shared<SignInSeen>();
-    WatchSignIn(
-        seen, [](CSignInDlg* window) { QTest::mouseClick(window->cancelButton, Qt::LeftButton); });
+    WatchSignIn(seen, [](SignInDialog* window) {
+        QTest::mouseClick(window->cancelButton(), Qt::LeftButton);
+    });
     EXPECT_EQ(Send(), QStringLiteral("送信を中止しました。ﾒｰﾙは送信されていません。"));
     EXPECT_EQ(seen->windows, 1);
 

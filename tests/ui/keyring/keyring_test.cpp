@@ -5,21 +5,21 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 
 #include "mail/mail_server_setting.h"
-#include "res/resource_ids.h"
 #include "scripted_prompts.h"
 #include "tests/support/smtp_sink_server.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_certificates.h"
 #include "tests/ui/submission_mail_of.h"
-#include "ui/confirm_dlg.h"
+#include "ui/confirm_dialog.h"
 #include "ui/mail_send.h"
-#include "ui/password_dlg.h"
+#include "ui/password_dialog.h"
 #include "ui/password_keyring.h"
 
 namespace quendal {
@@ -70,14 +70,14 @@ TEST(KeyringUnlocked, AStoredPasswordIsUsedWithoutAsking) {
 
 TEST(KeyringUnlocked, WithNothingStoredThePromptOffersToKeepIt) {
     auto shown = std::make_shared<PromptSeen>();
-    AnswerNext<CPasswordDlg>([shown](CPasswordDlg& prompt) {
+    AnswerNext<PasswordDialog>([shown](PasswordDialog& prompt) {
         shown->shown = true;
-        shown->boxVisible = prompt.saveCheck->isVisible();
-        EXPECT_EQ(prompt.saveCheck->text(), QStringLiteral("パスワードを保存する"));
-        EXPECT_FALSE(prompt.saveCheck->isChecked());
-        QTest::keyClicks(prompt.passwordEdit, QStringLiteral("typed"));
-        QTest::mouseClick(prompt.saveCheck, Qt::LeftButton);
-        QTest::mouseClick(prompt.item(kOkButton), Qt::LeftButton);
+        shown->boxVisible = prompt.saveCheck()->isVisible();
+        EXPECT_EQ(prompt.saveCheck()->text(), QStringLiteral("パスワードを保存する"));
+        EXPECT_FALSE(prompt.saveCheck()->isChecked());
+        QTest::keyClicks(prompt.passwordEdit(), QStringLiteral("typed"));
+        QTest::mouseClick(prompt.saveCheck(), Qt::LeftButton);
+        QTest::mouseClick(prompt.okButton(), Qt::LeftButton);
     });
     const std::optional<MailPassword> password =
         ObtainPassword(nullptr, QStringLiteral("new.example.jp"), 587, QStringLiteral("taro"));
@@ -147,11 +147,11 @@ class KeyringSend : public ::testing::Test {
     }
     // Send pressed once; the box's text.
     QString Send() {
-        CConfirmDlg dialog(lines, testing::MailOf(lines), SettingsFile(ini));
+        ConfirmDialog dialog(lines, testing::MailOf(lines), SettingsFile(ini));
         dialog.show();
         prompts.messages.clear();
         prompts.messageAnswers.push_back(MessageResult::Ok);
-        QTest::mouseClick(dialog.item(kConfirmSend), Qt::LeftButton);
+        QTest::mouseClick(dialog.sendButton(), Qt::LeftButton);
         return prompts.messages.empty() ? QString() : prompts.messages.back().text;
     }
     KeyringLookup Stored() const {
@@ -208,11 +208,11 @@ TEST(KeyringAbsent, NothingIsFoundOrKeptAndThePromptOffersNoBox) {
     EXPECT_FALSE(keyring.Forget(QStringLiteral("smtp.example.jp"), QStringLiteral("taro")));
 
     auto shown = std::make_shared<PromptSeen>();
-    AnswerNext<CPasswordDlg>([shown](CPasswordDlg& prompt) {
+    AnswerNext<PasswordDialog>([shown](PasswordDialog& prompt) {
         shown->shown = true;
-        shown->boxVisible = prompt.saveCheck->isVisible();
-        QTest::keyClicks(prompt.passwordEdit, QStringLiteral("typed"));
-        QTest::mouseClick(prompt.item(kOkButton), Qt::LeftButton);
+        shown->boxVisible = prompt.saveCheck()->isVisible();
+        QTest::keyClicks(prompt.passwordEdit(), QStringLiteral("typed"));
+        QTest::mouseClick(prompt.okButton(), Qt::LeftButton);
     });
     const std::optional<MailPassword> password =
         ObtainPassword(nullptr, QStringLiteral("smtp.example.jp"), 587, QStringLiteral("taro"));

@@ -19,16 +19,21 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "res/dialog_template.h"
-#include "res/resource_ids.h"
+#include "mail/mail_server_setting.h"
 #include "tests/support/temp_folder.h"
 #include "tests/ui/scripted_prompts.h"
+#include "tests/ui/submission_mail_of.h"
+#include "ui/about_dialog.h"
+#include "ui/confirm_dialog.h"
 #include "ui/form_window.h"
-#include "ui/template_dialog.h"
+#include "ui/mail_server_dialog.h"
+#include "ui/mail_settings_dialog.h"
+#include "ui/password_dialog.h"
 #include "ui/widget_text.h"
 
 namespace quendal {
@@ -231,17 +236,33 @@ TEST_F(FormWindowOnScreen, FocusFromTheCodeShowsItsControl) {
     }
 }
 
-// Every window built from a template keeps inside the screen, whatever its size (the form
-// window: StaysOnTheScreenWithTheMenuBarInView).
-TEST(WindowsOnScreen, EveryTemplateWindowStaysOnTheScreen) {
-    for (int id : {kAboutDialogId, kConfirmDialogId, kMailServerDialogId, kMailSettingsDialogId,
-                   kPasswordDialogId}) {
-        ASSERT_NE(FindDialogTemplate(id), nullptr) << id;
-        CTemplateDialog dialog(id, KeyFilter::None);
-        ShowPlaced(dialog);
-        const QRect available = dialog.screen()->availableGeometry();
-        EXPECT_TRUE(available.contains(dialog.frameGeometry()))
-            << id << ": " << Describe(dialog.frameGeometry()).toStdString() << " on "
+// Every window keeps inside the screen, whatever its size (the form window:
+// StaysOnTheScreenWithTheMenuBarInView).
+TEST(WindowsOnScreen, EveryWindowStaysOnTheScreen) {
+    testing::ScriptedPrompts prompts;
+    testing::TempFolder folder;
+    const std::string ini = folder / "quendal.ini";
+    WriteMailServer(ini, "mail.example.jp");
+    const SubmissionLines lines(80, "line");
+    const std::function<std::unique_ptr<QDialog>()> makers[] = {
+        [] { return std::make_unique<AboutDialog>(); },
+        [&] {
+            return std::make_unique<ConfirmDialog>(lines, testing::MailOf(lines),
+                                                   SettingsFile(ini));
+        },
+        [&] { return std::make_unique<MailServerDialog>(SettingsFile(ini)); },
+        [&] { return std::make_unique<MailSettingsDialog>(SettingsFile(ini)); },
+        [] {
+            return std::make_unique<PasswordDialog>(PasswordRequest{"mail.example.jp", "taro"});
+        },
+    };
+    for (const auto& make : makers) {
+        auto dialog = make();
+        ShowPlaced(*dialog);
+        const QRect available = dialog->screen()->availableGeometry();
+        EXPECT_TRUE(available.contains(dialog->frameGeometry()))
+            << dialog->metaObject()->className() << ": "
+            << Describe(dialog->frameGeometry()).toStdString() << " on "
             << Describe(available).toStdString();
     }
 }
