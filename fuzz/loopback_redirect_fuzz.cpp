@@ -7,6 +7,7 @@
 // good redirect's code, or a refusal for a redirect of another state or without a code.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -49,9 +50,19 @@ int Connect(uint16_t port) {
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
-        Fail("cannot connect to the redirect:", std::strerror(errno));
-    return fd;
+    if (fd < 0) Fail("no socket:", std::strerror(errno));
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return fd;
+    // libFuzzer's timer may interrupt the wait; the connection goes on all the same.
+    int error = errno;
+    if (error == EINTR) {
+        pollfd wait{fd, POLLOUT, 0};
+        while (poll(&wait, 1, 5000) < 0 && errno == EINTR) {
+        }
+        socklen_t length = sizeof error;
+        if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) error = errno;
+        if (error == 0 && (wait.revents & POLLOUT)) return fd;
+    }
+    Fail("cannot connect to the redirect:", std::strerror(error));
 }
 
 void Send(int fd, std::string_view bytes) {
