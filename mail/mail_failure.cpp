@@ -69,6 +69,11 @@ std::string BadSettingWords(const MailException& failure) {
         return "OAuth 2.0でのサインインは暗号化した接続でだけ使えます。ﾒｰﾙ設定で接続の"
                "保護を「STARTTLS」(ポート587)か「SSL/TLS」(ポート465)にしてください。";
     }
+    if (failure.detail() == kQuendalSmtpHostNotCheckable) {
+        return "ﾒｰﾙｻｰﾊﾞｰ「" + failure.server() +
+               "」はIPアドレスのため、証明書がそのサーバーのものか確かめられません。"
+               "ﾒｰﾙｻｰﾊﾞｰは証明書にあるホスト名で設定してください。";
+    }
     if (failure.detail() == kOAuthIncomplete) {
         return "OAuth 2.0でサインインするには、ﾒｰﾙ設定でクライアントIDを入力してください。"
                "「その他」では認可URL、トークンURL、スコープも要ります。";
@@ -99,8 +104,11 @@ std::string SignInUnavailableAdvice(const MailException& failure) {
                : "接続の保護を「STARTTLS」か「SSL/TLS」にすると使える場合があります。";
 }
 
+// Schannel's refusal carries no names: then only that it is another host's.
 std::string CertificateHostWords(const MailException& failure) {
-    return failure.detail() + "」のものです。ﾒｰﾙｻｰﾊﾞｰ名を証明書のホスト名に合わせてください。";
+    return (failure.detail().empty() ? "のものです。"
+                                     : "「" + failure.detail() + "」のものです。") +
+           std::string("ﾒｰﾙｻｰﾊﾞｰ名を証明書のホスト名に合わせてください。");
 }
 
 // The module's file as this system names it.
@@ -145,7 +153,7 @@ const FailureWords kFailureWords[] = {
     {MailFailure::CertificateUntrusted, "certificate not trusted", Lead::Server,
      "の証明書が信頼できないため、接続をやめました。"},
     {MailFailure::CertificateHost, "certificate for another host", Lead::Server,
-     "の証明書は別のホスト「", CertificateHostWords, Tail::Nothing},
+     "の証明書は別のホスト", CertificateHostWords, Tail::Nothing},
     {MailFailure::CaFile, "CA file unreadable", Lead::Nothing,
      "CA証明書ファイルを読み込めませんでした。ﾒｰﾙ設定のCA証明書ファイルを確認して"
      "ください。"},

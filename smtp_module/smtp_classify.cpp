@@ -29,8 +29,11 @@ std::optional<QuendalSmtpFailure> ClassifyConnection(CURLcode code, std::string_
         case CURLE_SSL_CACERT_BADFILE:
             return kQuendalSmtpCaFile;
         case CURLE_PEER_FAILED_VERIFICATION:
-            return Holds(words, "target host name") ? kQuendalSmtpCertificateHost
-                                                    : kQuendalSmtpCertificateUntrusted;
+            // OpenSSL's words, then Schannel's (with a CA bundle, libcurl matches the names).
+            return Holds(words, "target host name") ||
+                           Holds(words, "failed to match connection hostname")
+                       ? kQuendalSmtpCertificateHost
+                       : kQuendalSmtpCertificateUntrusted;
         default:
             return std::nullopt;
     }

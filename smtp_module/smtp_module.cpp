@@ -87,6 +87,10 @@ std::string UrlFor(const QuendalSmtpJob& job, CURL* easy) {
 }
 
 int Run(const QuendalSmtpJob& job, QuendalSmtpOutcome& out) {
+    if (job.security != kQuendalSmtpSecurityNone && !quendal::smtp::CanCheckHost(job.host)) {
+        CopyOut(out.detail, kQuendalSmtpHostNotCheckable);
+        return kQuendalSmtpBadSetting;
+    }
     static std::once_flag global;
     std::call_once(global, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 

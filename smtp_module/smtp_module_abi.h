@@ -55,6 +55,11 @@ enum QuendalSmtpFailure {
     kQuendalSmtpStateMismatch = 29,
 };
 
+// The detail of a BadSetting for a server given by an IP address, where the certificate can
+// be matched to names only (Windows).
+static const char kQuendalSmtpHostNotCheckable[] =
+    "an IP address cannot be matched to the certificate here; give the server's name";
+
 enum QuendalSmtpMode { kQuendalSmtpDeliver = 0, kQuendalSmtpTest = 1 };
 
 struct QuendalSmtpJob {

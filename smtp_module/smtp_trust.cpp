@@ -17,6 +17,8 @@ CURLcode OnSslContext(CURL*, void* sslContext, void* caFile) {
 
 }  // namespace
 
+bool CanCheckHost(const char*) { return true; }
+
 void SetTrust(CURL* e, const char* caFile) {
     if (caFile[0] == '\0') return;
     // The system's store stays through the hashed folder, which is searched only for the

@@ -187,8 +187,9 @@ TEST(MailFailureText, SaysWhatToChange) {
     };
     EXPECT_NE(text(MailFailure::TlsOnPlainPort).find("STARTTLS"), std::string::npos);
     EXPECT_NE(text(MailFailure::PlainOnTlsPort).find("SSL/TLS"), std::string::npos);
-    EXPECT_NE(text(MailFailure::CertificateHost, "mail.other.test").find("mail.other.test"),
+    EXPECT_NE(text(MailFailure::CertificateHost, "mail.other.test").find("「mail.other.test」"),
               std::string::npos);
+    EXPECT_NE(text(MailFailure::CertificateHost).find("別のホストのものです"), std::string::npos);
     EXPECT_NE(text(MailFailure::SignInFailed).find("パスワード"), std::string::npos);
     EXPECT_NE(text(MailFailure::Cancelled).find("送信されていません"), std::string::npos);
     // The module's file as this system names it, which is what the person looks for.
@@ -198,6 +199,8 @@ TEST(MailFailureText, SaysWhatToChange) {
     const std::string module = "(libquendal_smtp.so)";
 #endif
     EXPECT_NE(text(MailFailure::ModuleMissing).find(module), std::string::npos);
+    EXPECT_NE(text(MailFailure::BadSetting, kQuendalSmtpHostNotCheckable).find("ホスト名で設定"),
+              std::string::npos);
 }
 
 // "SSL/TLS on port 465" is advised where the attempt spoke plain SMTP or STARTTLS to what may

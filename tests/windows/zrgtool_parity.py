@@ -91,11 +91,11 @@ def serve(what, args, env=None):
     return process, port
 
 
-def start_server(folder, mode, certs, user=None, password=None, bearers=None):
+def start_server(folder, mode, certs, user=None, password=None, bearers=None, cert="localhost"):
     args = ["/usr/bin/python3", os.path.join(source, "tests/support/tls_smtp_server.py"),
             "127.0.0.1", INHERITED, folder, mode]
     if mode != "plain":
-        args += [os.path.join(certs, "localhost.pem"), os.path.join(certs, "localhost.key")]
+        args += [os.path.join(certs, cert + ".pem"), os.path.join(certs, cert + ".key")]
     if user:
         args += [user, password]
     if bearers:
@@ -146,6 +146,56 @@ def ask_password_on_console(form, template, certs, top):
     check("send with the typed password delivers",
           os.waitstatus_to_exitcode(status) == 0 and os.path.exists(os.path.join(folder, "1.data")),
           repr(seen[-300:]))
+
+
+def refuse_unverified(form, template, certs, top, password_file):
+    """Both tools check the server's certificate themselves, with the CA file or without one
+    (the system's roots): a certificate no CA vouches for, or one for another name, is refused
+    before the password goes, and the same messages say so. A server given by IP address is
+    matched to the certificate's addresses on Linux; on Windows it is refused, saying why."""
+    ca = os.path.join(certs, "ca.pem")
+    cases = [("an unknown CA, no CA file", "stranger", "localhost", None, 69, 69),
+             ("an unknown CA, the test CA given", "stranger", "localhost", ca, 69, 69),
+             ("a certificate for another name", "other", "localhost", ca, 69, 69),
+             ("the server by IP address", "localhost", "127.0.0.1", ca, 0, 69)]
+    for what, cert, host, ca_file, linux_status, windows_status in cases:
+        errs = {}
+        for side, want in (("linux", linux_status), ("windows", windows_status)):
+            on_windows = side == "windows"
+            folder = os.path.join(top, f"verify-{cert}-{host}-{ca_file is not None}-{side}")
+            os.mkdir(folder)
+            server, port = start_server(folder, "starttls", certs, "mihon", "s3cret", cert=cert)
+            try:
+                args = ["send", windows_path(form) if on_windows else form, "--server", host,
+                        "--port", str(port), "--security", "starttls", "--user", "mihon",
+                        "--password-file",
+                        windows_path(password_file) if on_windows else password_file,
+                        "--template", windows_path(template) if on_windows else template,
+                        "--timeout", "30", "--again"]
+                if ca_file:
+                    args += ["--ca-file", windows_path(ca_file) if on_windows else ca_file]
+                rc, _, err = (run_windows if on_windows else run_linux)(args, top)
+            finally:
+                server.terminate()
+                server.wait()
+            said = err.decode("utf-8", "replace")
+            errs[side] = err.replace(f":{port}".encode(), b":PORT")
+            if not on_windows:
+                errs[side] = errs[side].replace(form.encode(), windows_path(form).encode())
+            check(f"send, {what}: {side} exits {want}", rc == want, f"status {rc}: {said}")
+            delivered = os.path.exists(os.path.join(folder, "1.data"))
+            signed_in = os.path.exists(os.path.join(folder, "auth.log"))
+            check(f"send, {what}: {side} " + ("delivers" if want == 0 else "sends nothing"),
+                  delivered == (want == 0) and (want == 0 or not signed_in), said)
+            if on_windows and host == "127.0.0.1":
+                check(f"send, {what}: windows says why", "IPアドレス" in said, said)
+        if cert == "other":
+            # Schannel's refusal names no host: the Windows tool says it is another's.
+            check(f"send, {what}: windows says so", "別のホスト".encode() in errs["windows"],
+                  errs["windows"].decode("utf-8", "replace"))
+        elif linux_status == windows_status:
+            check(f"send, {what}: the same message", errs["linux"] == errs["windows"],
+                  f"linux {errs['linux'][:300]!r}\nwindows {errs['windows'][:300]!r}")
 
 
 def sign_in_with_oauth(form, template, certs, top):
@@ -315,6 +365,7 @@ def main():
             if mails["linux"] is not None and mails["windows"] is not None:
                 check(f"send {mode}: the same mail bytes",
                       without_moment(mails["linux"]) == without_moment(mails["windows"]))
+        refuse_unverified(linux_form, template, certs, top, password_file)
         ask_password_on_console(linux_form, template, certs, top)
         sign_in_with_oauth(linux_form, template, certs, top)
     print(f"{len(failures)} of the parity checks failed" if failures else "every parity check held")

@@ -54,6 +54,11 @@ const Ending kEndings[] = {
     {"a certificate for another host", kTls, 465, "", CURLE_PEER_FAILED_VERIFICATION,
      "SSL: no alternative certificate subject name matches target host name 'a.example'", false, 0,
      "", kGoing, kQuendalSmtpCertificateHost},
+    {"a certificate for another host, on Windows", kStartTls, 587, "",
+     CURLE_PEER_FAILED_VERIFICATION,
+     "schannel: CertGetNameString() failed to match connection hostname (localhost) against "
+     "server certificate names",
+     true, 220, "220 go ahead", kGoing, kQuendalSmtpCertificateHost},
     {"a certificate nobody vouches for", kTls, 465, "", CURLE_PEER_FAILED_VERIFICATION,
      "SSL certificate problem: self-signed certificate", false, 0, "", kGoing,
      kQuendalSmtpCertificateUntrusted},
