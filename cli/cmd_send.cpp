@@ -16,6 +16,7 @@
 #include "mail/mail_server_setting.h"
 #include "mail/oauth.h"
 #include "mail/sent_record.h"
+#include "mail/server_address.h"
 #include "platform/descriptor.h"
 #include "platform/file_error.h"
 #include "platform/local_time.h"
@@ -33,16 +34,6 @@ std::optional<std::chrono::milliseconds> ParseTimeout(const std::string& text) {
         return std::nullopt;
     }
     return std::chrono::milliseconds(std::max<long long>(1, std::llround(seconds * 1000)));
-}
-
-std::optional<uint16_t> ParsePort(const std::string& text) {
-    if (text.empty() || text.size() > 5 ||
-        text.find_first_not_of("0123456789") != std::string::npos) {
-        return std::nullopt;
-    }
-    long value = std::strtol(text.c_str(), nullptr, 10);
-    if (value < 1 || value > 65535) return std::nullopt;
-    return static_cast<uint16_t>(value);
 }
 
 void DropLineEnd(std::string& line) {
@@ -137,9 +128,9 @@ struct SendOptions {
     const std::string* clientSecretFile = nullptr;
 };
 
-const char* const kOAuthOnlyOptions[] = {"--client-id",          "--auth-url",
-                                         "--token-url",          "--scope",
-                                         "--client-secret-file", "--sign-in-timeout"};
+const char* const kOAuthOnlyOptions[] = {
+    "--client-id",          "--auth-url",        "--token-url",    "--scope",
+    "--client-secret-file", "--sign-in-timeout", "--redirect-port"};
 
 // The options' values, each checked on its own; UsageError for a wrong one.
 SendOptions ReadSendOptions(const ParsedArgs& parsed) {
@@ -156,7 +147,7 @@ SendOptions ReadSendOptions(const ParsedArgs& parsed) {
         settings.security = *text;
     }
     if (const std::string* text = parsed.Value("--port")) {
-        options.port = ParsePort(*text);
+        options.port = ParsePortNumber(*text);
         if (!options.port) throw UsageError(kSendCommand, "--port takes a number from 1 to 65535");
     }
     if (const std::string* text = parsed.Value("--timeout")) {
@@ -186,6 +177,9 @@ SendOptions ReadSendOptions(const ParsedArgs& parsed) {
     if (const std::string* url = parsed.Value("--auth-url")) settings.oauthAuthUrl = *url;
     if (const std::string* url = parsed.Value("--token-url")) settings.oauthTokenUrl = *url;
     if (const std::string* scope = parsed.Value("--scope")) settings.oauthScope = *scope;
+    if (const std::string* port = parsed.Value("--redirect-port")) {
+        settings.oauthRedirectPort = *port;
+    }
     options.clientSecretFile = parsed.Value("--client-secret-file");
     if (options.passwordFile) throw UsageError(kSendCommand, "--oauth takes no --password-file");
     if (const std::string* text = parsed.Value("--sign-in-timeout")) {
@@ -211,6 +205,7 @@ const struct {
     {MailSettingFault::OAuthAuthUrl, "--oauth other needs --auth-url, --token-url and --scope"},
     {MailSettingFault::OAuthTokenUrl, "--oauth other needs --auth-url, --token-url and --scope"},
     {MailSettingFault::OAuthScope, "--oauth other needs --auth-url, --token-url and --scope"},
+    {MailSettingFault::OAuthRedirectPort, "--redirect-port takes a port number from 1 to 65535"},
     {MailSettingFault::OAuthPlainRoute, "--oauth needs --security starttls or tls"},
     {MailSettingFault::OAuthWithoutUser, "--oauth needs --user (the account's mail address)"},
 };
@@ -276,7 +271,7 @@ int Run(const Args& args) {
     for (const char* name :
          {"--server", "--port", "--timeout", "--security", "--user", "--password-file", "--ca-file",
           "--oauth", "--client-id", "--client-secret-file", "--auth-url", "--token-url", "--scope",
-          "--sign-in-timeout"}) {
+          "--sign-in-timeout", "--redirect-port"}) {
         specs.push_back({name, nullptr, true});
     }
     const ParsedArgs parsed = ParseArgs(kSendCommand, args, specs);
@@ -323,7 +318,8 @@ const Command kSendCommand = {
     "             [--user NAME [--password-file FILE]] [--ca-file FILE] [--template PATH]\n"
     "             [--timeout SECONDS] [--again] [-q]\n"
     "             [--oauth google|microsoft|other --client-id ID [--client-secret-file FILE]\n"
-    "              [--auth-url URL --token-url URL --scope SCOPE] [--sign-in-timeout SECONDS]]",
+    "              [--auth-url URL --token-url URL --scope SCOPE] [--sign-in-timeout SECONDS]\n"
+    "              [--redirect-port PORT]]",
     "Converts the form file as convert does (same checks, same exit statuses), then mails the\n"
     "text to the service's submission mailbox as the window's Send does: from the form's first\n"
     "mail address, the subject chosen by the form's kind, every line followed by CR LF. The\n"
@@ -363,6 +359,8 @@ const Command kSendCommand = {
     "  --auth-url URL, --token-url URL, --scope SCOPE  the provider's authorization and token\n"
     "                        addresses (https://) and scope, in place of the preset's\n"
     "  --sign-in-timeout SECONDS  how long the browser's sign-in may take (default 300)\n"
+    "  --redirect-port PORT  wait for the browser at this port, for a provider that takes only\n"
+    "                        the redirect address registered with it (default: any free port)\n"
     "\n"
     "Provider examples: --server smtp.example.jp --security starttls --user NAME (port 587),\n"
     "or --security tls (port 465).\n"

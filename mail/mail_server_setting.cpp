@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "mail/mail_failure.h"
+#include "mail/server_address.h"
 #include "platform/exe_path.h"
 #include "platform/file_error.h"
 #include "platform/ini_file.h"
@@ -29,6 +30,7 @@ constexpr struct {
     {"MailOAuthAuthUrl", &MailSettings::oauthAuthUrl},
     {"MailOAuthTokenUrl", &MailSettings::oauthTokenUrl},
     {"MailOAuthScope", &MailSettings::oauthScope},
+    {"MailOAuthRedirectPort", &MailSettings::oauthRedirectPort},
 };
 
 // The per-user folder may not exist yet; the folder beside the executable always does.
@@ -161,6 +163,14 @@ std::optional<MailSettingsProblem> ProviderProblem(const MailSettings& settings,
                        "the token address must be https://");
     }
     if (p.scope.empty()) return Problem(MailSettingFault::OAuthScope, server, kOAuthIncomplete);
+    if (const std::string& port = settings.oauthRedirectPort; !port.empty()) {
+        const std::optional<uint16_t> number = ParsePortNumber(port);
+        if (!number) {
+            return Problem(MailSettingFault::OAuthRedirectPort, server,
+                           "MailOAuthRedirectPort=" + port);
+        }
+        p.redirectPort = *number;
+    }
     provider = std::move(p);
     return std::nullopt;
 }

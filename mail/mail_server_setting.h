@@ -2,7 +2,8 @@
 // ever), MailSecurity (none | starttls | tls; missing means none), MailUser, MailCaFile,
 // MailSignIn (password | oauth; missing means password) and for OAuth 2.0 MailOAuthProvider
 // (google | microsoft | other), MailOAuthClientId, MailOAuthClientSecret, MailOAuthAuthUrl,
-// MailOAuthTokenUrl, MailOAuthScope. The password and the tokens are never written there.
+// MailOAuthTokenUrl, MailOAuthScope, MailOAuthRedirectPort. The password and the tokens are never
+// written there.
 #pragma once
 
 #include <functional>
@@ -50,6 +51,7 @@ struct MailSettings {
     std::string oauthAuthUrl;  // empty: the preset's
     std::string oauthTokenUrl;
     std::string oauthScope;
+    std::string oauthRedirectPort;  // empty: the system chooses; else 1 to 65535
 };
 
 MailSettings ReadMailSettings(const std::string& iniPath);
@@ -58,17 +60,18 @@ void WriteMailSettings(const std::string& iniPath, const MailSettings& settings)
 
 // A setting CheckMailSettings finds wrong: the front ends name its field or option by it.
 enum class MailSettingFault {
-    Security,          // MailSecurity is not empty, none, starttls or tls
-    SignIn,            // MailSignIn is not empty, password or oauth
-    OAuthProvider,     // not google, microsoft or other
-    OAuthClientId,     // missing
-    OAuthAuthUrl,      // the authorization address missing
-    OAuthAuthHttps,    // ... not https://
-    OAuthTokenUrl,     // the token address missing
-    OAuthTokenHttps,   // ... not https://
-    OAuthScope,        // missing
-    OAuthPlainRoute,   // an access token would go in the clear: MailSecurity none
-    OAuthWithoutUser,  // an access token with no user (the account's mail address) to sign in
+    Security,           // MailSecurity is not empty, none, starttls or tls
+    SignIn,             // MailSignIn is not empty, password or oauth
+    OAuthProvider,      // not google, microsoft or other
+    OAuthClientId,      // missing
+    OAuthAuthUrl,       // the authorization address missing
+    OAuthAuthHttps,     // ... not https://
+    OAuthTokenUrl,      // the token address missing
+    OAuthTokenHttps,    // ... not https://
+    OAuthScope,         // missing
+    OAuthRedirectPort,  // not empty nor a port number
+    OAuthPlainRoute,    // an access token would go in the clear: MailSecurity none
+    OAuthWithoutUser,   // an access token with no user (the account's mail address) to sign in
 };
 
 struct MailSettingsProblem {

@@ -161,6 +161,12 @@ long long LifetimeSeconds(const nlohmann::json& answer) {
 OAuthGrant ReadTokenAnswer(int status, std::string_view body, const std::string& provider,
                            std::chrono::system_clock::time_point now) {
     nlohmann::json answer = nlohmann::json::parse(body, nullptr, false);
+    // A 400 is the request's fault, not the server's: with no error named, the code or the
+    // refresh token it carried is what strict providers refuse, so signing in again helps.
+    const bool namesError = answer.is_object() && answer.contains("error");
+    if (status == 400 && !namesError) {
+        throw MailException(MailFailure::GrantRefused, provider, {}, "HTTP 400");
+    }
     if (!answer.is_object()) {
         throw MailException(MailFailure::ProviderFailed, provider, {},
                             "HTTP " + std::to_string(status));
@@ -318,7 +324,7 @@ OAuthGrant SignInWithBrowser(const OAuthProvider& provider,
         throw MailException(MailFailure::BadSetting, provider.tokenUrl, {},
                             "the token address must be https://");
     }
-    LoopbackRedirect redirect;
+    LoopbackRedirect redirect(provider.redirectPort);
     const Pkce pkce = MakePkce();
     const std::string state = RandomUrlToken(16);
     const std::string address =

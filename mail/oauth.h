@@ -37,6 +37,9 @@ struct OAuthProvider {
     std::string clientId;          // the registered application's, from the user or the package
     std::string clientSecret;      // only where the provider issues one to desktop programs
     std::string caFile;            // more trusted certificates for the token address; "" none
+    // The loopback redirect's port, for providers that match the registered redirect address
+    // exactly; 0: one the system chooses (RFC 8252 7.3).
+    uint16_t redirectPort = 0;
 };
 
 // The addresses and scope of a preset; the client id and secret are left to the caller.

@@ -1,9 +1,8 @@
 #include "mail/server_address.h"
 
 namespace quendal {
-namespace {
 
-std::optional<uint16_t> ParsePort(std::string_view digits) {
+std::optional<uint16_t> ParsePortNumber(std::string_view digits) {
     if (digits.empty() || digits.size() > 5) return std::nullopt;
     unsigned value = 0;
     for (char c : digits) {
@@ -13,8 +12,6 @@ std::optional<uint16_t> ParsePort(std::string_view digits) {
     if (value == 0 || value > 65535) return std::nullopt;
     return static_cast<uint16_t>(value);
 }
-
-}  // namespace
 
 std::optional<ServerAddress> ParseServerAddress(std::string_view server) {
     ServerAddress result;
@@ -40,7 +37,7 @@ std::optional<ServerAddress> ParseServerAddress(std::string_view server) {
     if (result.host.empty() || result.host.find_first_of("[]") != std::string::npos)
         return std::nullopt;
     if (!rest.empty()) {
-        auto port = ParsePort(rest.substr(1));
+        auto port = ParsePortNumber(rest.substr(1));
         if (!port) return std::nullopt;
         result.port = *port;
     }

@@ -18,6 +18,9 @@ struct ServerAddress {
 // address (more than one colon, no brackets) is all host.
 std::optional<ServerAddress> ParseServerAddress(std::string_view server);
 
+// Decimal digits alone, 1 to 65535.
+std::optional<uint16_t> ParsePortNumber(std::string_view digits);
+
 // The setting with its port replaced by `port`; unchanged when it cannot be parsed, so that
 // the delivery reports it.
 std::string ServerWithPort(std::string_view server, uint16_t port);

@@ -123,6 +123,21 @@ TEST_F(SendOAuthTest, ASignInThatDoesNotComeBackInTimeSendsNothing) {
     EXPECT_TRUE(sink.Mails().empty());
 }
 
+// For a provider that takes only the redirect address registered with it: the same port each
+// time, a sign-in right after another included (its closed connections still linger there).
+TEST_F(SendOAuthTest, AFixedRedirectPortIsTheOneTheProviderIsGiven) {
+    SmtpSinkServer sink(BearerSinkOptions(provider, "xoauth2"));
+    const std::string port = std::to_string(FreeLoopbackPort());
+    for (int round = 0; round < 2; ++round) {
+        RunResult r = RunWithBrowser(Args(sink, {"--redirect-port", port, "--again"}));
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(address.find("redirect_uri=http%3A%2F%2F127.0.0.1%3A" + port + "%2F"),
+                  std::string::npos)
+            << address;
+    }
+    EXPECT_EQ(sink.Mails().size(), 2u);
+}
+
 TEST_F(SendOAuthTest, WrongUseIsAUsageError) {
     const std::vector<std::vector<std::string>> cases = {
         {"--oauth", "google", "--security", "starttls", "--user", "u"},  // no client id
@@ -133,6 +148,13 @@ TEST_F(SendOAuthTest, WrongUseIsAUsageError) {
         {"--oauth", "google", "--client-id", "i", "--security", "tls", "--user", "u",
          "--password-file", "f"},
         {"--client-id", "i"},  // without --oauth
+        {"--oauth", "google", "--client-id", "i", "--security", "tls", "--user", "u",
+         "--redirect-port", "0"},
+        {"--oauth", "google", "--client-id", "i", "--security", "tls", "--user", "u",
+         "--redirect-port", "65536"},
+        {"--oauth", "google", "--client-id", "i", "--security", "tls", "--user", "u",
+         "--redirect-port", "http"},
+        {"--redirect-port", "8080"},  // without --oauth
     };
     for (const auto& extra : cases) {
         std::vector<std::string> args = {"send", "sample.zrg", "--server", "smtp.example.jp"};

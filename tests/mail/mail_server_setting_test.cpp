@@ -319,6 +319,16 @@ TEST(CheckMailSettings, NamesTheFirstWrongSettingInTheWindowsOrder) {
          MailFailure::BadSetting,
          "smtp.example.jp",
          kOAuthIncomplete},
+        {{{&MailSettings::oauthRedirectPort, "0"}},
+         F::OAuthRedirectPort,
+         MailFailure::BadSetting,
+         "smtp.example.jp",
+         "MailOAuthRedirectPort=0"},
+        {{{&MailSettings::oauthRedirectPort, "8080 "}},
+         F::OAuthRedirectPort,
+         MailFailure::BadSetting,
+         "smtp.example.jp",
+         "MailOAuthRedirectPort=8080 "},
         {{{&MailSettings::security, "none"}},
          F::OAuthPlainRoute,
          MailFailure::BadSetting,
@@ -398,6 +408,7 @@ TEST(ResolveMailSettings, GivesTheAccountAndTheProviderOnce) {
     settings.oauthProvider = "microsoft";
     settings.oauthClientId = "id";
     settings.oauthClientSecret = "app secret";
+    settings.oauthRedirectPort = "53682";
     const MailRoute route = ResolveMailSettings(settings);
     EXPECT_EQ(route.account.server.text(), "smtp.example.jp:2525");
     EXPECT_EQ(route.account.port(), 2525);
@@ -409,6 +420,9 @@ TEST(ResolveMailSettings, GivesTheAccountAndTheProviderOnce) {
     EXPECT_EQ(route.provider->tokenUrl, PresetProvider(OAuthPreset::Microsoft).tokenUrl);
     EXPECT_EQ(route.provider->clientSecret, "app secret");
     EXPECT_EQ(route.provider->caFile, "/etc/private-ca.pem");
+    EXPECT_EQ(route.provider->redirectPort, 53682);
+    settings.oauthRedirectPort = "";
+    EXPECT_EQ(ResolveMailSettings(settings).provider->redirectPort, 0);
 
     settings.signIn = "password";
     EXPECT_FALSE(ResolveMailSettings(settings).provider);

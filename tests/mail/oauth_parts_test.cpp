@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "mail/loopback_redirect.h"
+#include "mail/mail_failure.h"
 #include "mail/oauth.h"
 
 namespace quendal {
@@ -117,6 +118,35 @@ TEST(TokenAnswer, OnlyABearerTokenIsTaken) {
                 << c.body;
         }
     }
+}
+
+// What the person is told to do follows the answer: a 400 that names no error is a code or
+// refresh token refused (sign in again), a 5xx the server's trouble (try later).
+TEST(TokenAnswer, ARefusalWithoutAnErrorBodyAsksForAFreshSignIn) {
+    const struct {
+        int status;
+        const char* body;
+        MailFailure kind;
+    } cases[] = {
+        {400, "", MailFailure::GrantRefused},
+        {400, "Bad Request", MailFailure::GrantRefused},
+        {400, "{}", MailFailure::GrantRefused},
+        {400, R"({"error_description": "AADSTS70000"})", MailFailure::GrantRefused},
+        {400, R"({"error": "invalid_grant"})", MailFailure::GrantRefused},
+        {400, R"({"error": "invalid_client"})", MailFailure::ClientRefused},
+        {400, R"({"error": "temporarily_unavailable"})", MailFailure::ProviderFailed},
+        {401, "", MailFailure::ProviderFailed},
+        {500, "", MailFailure::ProviderFailed},
+        {503, "{}", MailFailure::ProviderFailed},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(KindOf([&] { ReadTokenAnswer(c.status, c.body, "login.example.jp", kNow); }),
+                  c.kind)
+            << c.status << " " << c.body;
+    }
+    EXPECT_NE(MailFailureText(MailException(MailFailure::GrantRefused, "login.example.jp"))
+                  .find("サインインし直して"),
+              std::string::npos);
 }
 
 TEST(OAuthGrant, IsFreshOnlyWithAMinuteToSpare) {
