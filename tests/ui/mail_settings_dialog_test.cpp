@@ -256,7 +256,7 @@ TEST_F(MailSettingsTest, AWrongFieldIsNamedTheWindowStaysAndNothingIsWritten) {
          QStringLiteral("接続の保護を選んで")},
         {&MailSettingsDialog::caFileEdit, QStringLiteral("/nonexistent/ca.pem"), 0,
          QStringLiteral("CA証明書のﾌｧｲﾙ「/nonexistent/ca.pem」が見つかりません")},
-        {kMailSettingsCaFile, QStringLiteral("/dev/zero"), 0,
+        {&MailSettingsDialog::caFileEdit, QStringLiteral("/dev/zero"), 0,
          QStringLiteral("CA証明書のﾌｧｲﾙ「/dev/zero」は通常のﾌｧｲﾙではありません")},
     };
     for (const auto& c : cases) {
