@@ -1,6 +1,7 @@
 // Mail passwords (and OAuth refresh tokens) in the desktop's keyring (QtKeychain), found by
-// server and user. Every call ends within its time limit: a keyring that is missing, locked or
-// slow reads as unavailable.
+// server and user. A call the keyring has not answered within its time limit reads as
+// unavailable, unless the keyring is alive and so has its own prompt up (to create or unlock
+// a keyring): then the person is waited for, with a window whose ｷｬﾝｾﾙ gives up.
 #pragma once
 
 #include <QString>
