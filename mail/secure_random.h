@@ -1,5 +1,5 @@
 // Random bytes fit for secrets (a PKCE verifier, a sign-in's state), from the system's own
-// source (secure_random.cpp: getrandom; secure_random_win.cpp: BCryptGenRandom).
+// source (secure_random_posix.cpp: getrandom; secure_random_win.cpp: BCryptGenRandom).
 #pragma once
 
 #include <cstddef>

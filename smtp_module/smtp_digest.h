@@ -1,5 +1,5 @@
-// SHA-256 for the PKCE challenge, from the system's crypto library (smtp_digest.cpp: OpenSSL,
-// smtp_digest_win.cpp: CNG), kept in the module so that start-up links neither.
+// SHA-256 for the PKCE challenge, from the system's crypto library (smtp_digest_posix.cpp:
+// OpenSSL, smtp_digest_win.cpp: CNG), kept in the module so that start-up links neither.
 #pragma once
 
 #include <cstddef>

@@ -1,16 +1,15 @@
+// The watchdog's rules, the same on every system: the deadline, how often the cancel is looked
+// at, and a stop that shuts every socket of the exchange down and wakes libcurl's loop.
 #include "smtp_module/smtp_watchdog.h"
 
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
+
+#include "smtp_module/smtp_watchdog_system.h"
 
 namespace quendal::smtp {
 
 Watchdog::Watchdog(const QuendalSmtpJob& job, Clock::time_point deadline)
-    : job_(job), deadline_(deadline) {
-    if (pipe(stopPipe_) != 0) stopPipe_[0] = stopPipe_[1] = -1;
+    : job_(job), deadline_(deadline), rest_(watchdog_system::OpenRest(job.cancelFd)) {
     thread_ = std::thread([this] { Watch(); });
 }
 
@@ -20,15 +19,8 @@ Watchdog::~Watchdog() {
         finished_ = true;
         multi_ = nullptr;
     }
-    if (stopPipe_[1] >= 0) {
-        char c = 0;
-        ssize_t ignored = write(stopPipe_[1], &c, 1);
-        (void)ignored;
-    }
+    watchdog_system::WakeAtEnd(*rest_);
     thread_.join();
-    for (int fd : stopPipe_) {
-        if (fd >= 0) close(fd);
-    }
 }
 
 void Watchdog::SetMulti(CURLM* multi) {
@@ -44,15 +36,15 @@ WatchdogStop Watchdog::reason() {
 curl_socket_t Watchdog::OpenSocket(curl_sockaddr* address) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (reason_ != WatchdogStop::None) return CURL_SOCKET_BAD;
-    int fd = socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
-    if (fd >= 0) sockets_.push_back(fd);
-    return fd;
+    const curl_socket_t socket = watchdog_system::OpenSocket(*address);
+    if (socket != CURL_SOCKET_BAD) sockets_.push_back(socket);
+    return socket;
 }
 
-int Watchdog::CloseSocket(curl_socket_t fd) {
+int Watchdog::CloseSocket(curl_socket_t socket) {
     std::lock_guard<std::mutex> lock(mutex_);
-    sockets_.erase(std::remove(sockets_.begin(), sockets_.end(), fd), sockets_.end());
-    return close(fd);
+    sockets_.erase(std::remove(sockets_.begin(), sockets_.end(), socket), sockets_.end());
+    return watchdog_system::CloseSocket(socket);
 }
 
 bool Watchdog::Cancelled() const {
@@ -60,24 +52,25 @@ bool Watchdog::Cancelled() const {
 }
 
 void Watchdog::Watch() {
+    using watchdog_system::Woken;
+    std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
+        if (finished_) return;
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now());
-        if (left.count() <= 0) return Stop(WatchdogStop::Deadline);
-        pollfd fds[2] = {{stopPipe_[0], POLLIN, 0}, {job_.cancelFd, POLLIN, 0}};
+        if (left.count() <= 0) {
+            lock.unlock();
+            return Stop(WatchdogStop::Deadline);
+        }
         int wait = static_cast<int>(std::min<long long>(left.count(), 1000));
-        // Without a pipe to wake it, the watchdog looks often instead.
-        if ((job_.cancelFd < 0 && job_.isCancelled != nullptr) || stopPipe_[0] < 0) {
+        if ((job_.isCancelled != nullptr && !watchdog_system::WakesAtCancel(*rest_)) ||
+            !watchdog_system::WakesAtEnd(*rest_)) {
             wait = std::min(wait, 50);
         }
-        int n = poll(fds, 2, wait);
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (finished_) return;
-        }
-        if (n > 0 && (fds[0].revents & (POLLIN | POLLHUP))) return;
-        if ((n > 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) || Cancelled()) {
-            return Stop(WatchdogStop::Cancel);
-        }
+        const Woken woken = watchdog_system::Sleep(*rest_, lock, wait);
+        if (finished_ || woken == Woken::End) return;
+        lock.unlock();
+        if (woken == Woken::Cancel || Cancelled()) return Stop(WatchdogStop::Cancel);
+        lock.lock();
     }
 }
 
@@ -85,7 +78,7 @@ void Watchdog::Stop(WatchdogStop reason) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (finished_) return;
     reason_ = reason;
-    for (int fd : sockets_) shutdown(fd, SHUT_RDWR);
+    for (curl_socket_t socket : sockets_) watchdog_system::ShutDown(socket);
     if (multi_ != nullptr) curl_multi_wakeup(multi_);
 }
 

@@ -7,7 +7,7 @@
 #include <curl/curl.h>
 
 #include <chrono>
-#include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -19,6 +19,13 @@ namespace quendal::smtp {
 using Clock = std::chrono::steady_clock;
 
 enum class WatchdogStop { None, Deadline, Cancel };
+
+namespace watchdog_system {
+struct Rest;  // what the watch sleeps on, the system's own
+struct RestClose {
+    void operator()(Rest* rest) const noexcept;
+};
+}  // namespace watchdog_system
 
 // Opens the exchange's sockets (libcurl's open and close callbacks come here) so that it can
 // shut them down.
@@ -51,8 +58,7 @@ class Watchdog {
     CURLM* multi_ = nullptr;
     WatchdogStop reason_ = WatchdogStop::None;
     bool finished_ = false;
-    int stopPipe_[2] = {-1, -1};    // POSIX: wakes the watch at the end
-    std::condition_variable wake_;  // Windows: the same
+    std::unique_ptr<watchdog_system::Rest, watchdog_system::RestClose> rest_;
     std::thread thread_;
 };
 

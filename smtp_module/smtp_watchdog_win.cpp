@@ -1,82 +1,38 @@
-// Windows: the watch sleeps on a condition variable, and the cancel is asked for every 50 ms
-// (no pipe to wait on); a stop shuts the sockets down as on POSIX.
+// Windows: the watch sleeps on a condition variable the end notifies; the cancel has no wait
+// handle here, so it is looked at every 50 ms.
 #include <winsock2.h>
 
-#include <algorithm>
+#include <condition_variable>
 
-#include "smtp_module/smtp_watchdog.h"
+#include "smtp_module/smtp_watchdog_system.h"
 
-namespace quendal::smtp {
+namespace quendal::smtp::watchdog_system {
 
-Watchdog::Watchdog(const QuendalSmtpJob& job, Clock::time_point deadline)
-    : job_(job), deadline_(deadline) {
-    thread_ = std::thread([this] { Watch(); });
+struct Rest {
+    std::condition_variable wake;
+};
+
+void RestClose::operator()(Rest* rest) const noexcept { delete rest; }
+
+Rest* OpenRest(int /*cancelHandle*/) { return new Rest; }
+
+bool WakesAtEnd(const Rest&) { return true; }
+bool WakesAtCancel(const Rest&) { return false; }
+
+Woken Sleep(Rest& rest, std::unique_lock<std::mutex>& lock, int ms) {
+    rest.wake.wait_for(lock, std::chrono::milliseconds(ms));
+    return Woken::Time;
 }
 
-Watchdog::~Watchdog() {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        finished_ = true;
-        multi_ = nullptr;
-    }
-    wake_.notify_all();
-    thread_.join();
+void WakeAtEnd(Rest& rest) { rest.wake.notify_all(); }
+
+curl_socket_t OpenSocket(const curl_sockaddr& address) {
+    return WSASocketW(address.family, address.socktype, address.protocol, nullptr, 0,
+                      WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
 }
 
-void Watchdog::SetMulti(CURLM* multi) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    multi_ = multi;
-}
+int CloseSocket(curl_socket_t socket) { return closesocket(socket); }
 
-WatchdogStop Watchdog::reason() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return reason_;
-}
+void ShutDown(curl_socket_t socket) { shutdown(socket, SD_BOTH); }
 
-curl_socket_t Watchdog::OpenSocket(curl_sockaddr* address) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (reason_ != WatchdogStop::None) return CURL_SOCKET_BAD;
-    // Not inheritable: a program started meanwhile must not keep the connection open.
-    SOCKET s = WSASocketW(address->family, address->socktype, address->protocol, nullptr, 0,
-                          WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
-    if (s != INVALID_SOCKET) sockets_.push_back(s);
-    return s;
-}
-
-int Watchdog::CloseSocket(curl_socket_t s) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    sockets_.erase(std::remove(sockets_.begin(), sockets_.end(), s), sockets_.end());
-    return closesocket(s);
-}
-
-bool Watchdog::Cancelled() const {
-    return job_.isCancelled != nullptr && job_.isCancelled(job_.cancelContext) != 0;
-}
-
-void Watchdog::Watch() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-        if (finished_) return;
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now());
-        if (left.count() <= 0) {
-            lock.unlock();
-            return Stop(WatchdogStop::Deadline);
-        }
-        const auto wait = std::min<long long>(left.count(), job_.isCancelled ? 50 : 1000);
-        wake_.wait_for(lock, std::chrono::milliseconds(wait));
-        if (finished_) return;
-        lock.unlock();
-        if (Cancelled()) return Stop(WatchdogStop::Cancel);
-        lock.lock();
-    }
-}
-
-void Watchdog::Stop(WatchdogStop reason) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (finished_) return;
-    reason_ = reason;
-    for (curl_socket_t s : sockets_) shutdown(s, SD_BOTH);
-    if (multi_ != nullptr) curl_multi_wakeup(multi_);
-}
-
-}  // namespace quendal::smtp
+}  // namespace quendal::smtp::watchdog_system
