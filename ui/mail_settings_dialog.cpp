@@ -101,6 +101,15 @@ MailSettingsDialog::MailSettingsDialog(SettingsFile file, QWidget* parent)
     add(tr("ﾄｰｸﾝURL"), tokenUrlEdit_, true);
     scopeEdit_ = new QLineEdit;
     add(tr("ｽｺｰﾌﾟ"), scopeEdit_, true);
+    // For a provider that matches the registered redirect address exactly.
+    redirectPortEdit_ = new QLineEdit;
+    redirectPortEdit_->setMaxLength(5);
+    redirectPortEdit_->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(tr("[0-9]*")), redirectPortEdit_));
+    redirectPortEdit_->setMaximumWidth(character * 10);
+    redirectPortEdit_->setPlaceholderText(tr("自動"));
+    add(tr("ﾘﾀﾞｲﾚｸﾄﾎﾟｰﾄ"), redirectPortEdit_);
+    layout->setAlignment(redirectPortEdit_, Qt::AlignLeft);
     for (const QString& note :
          {tr("ﾕｰｻﾞｰ名が空のときはｻｲﾝｲﾝしません。"), tr("ﾊﾟｽﾜｰﾄﾞは送信のときにお聞きします。"),
           tr("OAuthではﾌﾞﾗｳｻﾞでｻｲﾝｲﾝします。"),
@@ -164,6 +173,7 @@ void MailSettingsDialog::showSettings() {
     authUrlEdit_->setText(QString::fromStdString(settings_.oauthAuthUrl));
     tokenUrlEdit_->setText(QString::fromStdString(settings_.oauthTokenUrl));
     scopeEdit_->setText(QString::fromStdString(settings_.oauthScope));
+    redirectPortEdit_->setText(QString::fromStdString(settings_.oauthRedirectPort));
     int kind = 0;
     if (settings_.signIn == "oauth") {
         // An unknown provider selects nothing, as an unknown route does.
@@ -182,6 +192,7 @@ void MailSettingsDialog::signInChosen() {
     const bool other = index == 3;
     clientIdEdit_->setEnabled(oauth);
     clientSecretEdit_->setEnabled(oauth);
+    redirectPortEdit_->setEnabled(oauth);
     for (QLineEdit* edit : {authUrlEdit_, tokenUrlEdit_, scopeEdit_}) edit->setEnabled(other);
     if (oauth && !other) {
         const OAuthProvider preset = PresetProvider(kPresets[index - 1]);
@@ -269,11 +280,13 @@ std::optional<MailSettings> MailSettingsDialog::fieldsToSettings() {
         const OAuthPreset preset = kPresets[kind - 1];
         result.signIn = "oauth";
         result.oauthProvider = OAuthPresetName(preset);
-        const Field oauthFields[] = {{clientIdEdit_, &result.oauthClientId, tr("ｸﾗｲｱﾝﾄID")},
-                                     {clientSecretEdit_, &result.oauthClientSecret, tr("ｼｰｸﾚｯﾄ")},
-                                     {authUrlEdit_, &result.oauthAuthUrl, tr("認可URL")},
-                                     {tokenUrlEdit_, &result.oauthTokenUrl, tr("ﾄｰｸﾝURL")},
-                                     {scopeEdit_, &result.oauthScope, tr("ｽｺｰﾌﾟ")}};
+        const Field oauthFields[] = {
+            {clientIdEdit_, &result.oauthClientId, tr("ｸﾗｲｱﾝﾄID")},
+            {clientSecretEdit_, &result.oauthClientSecret, tr("ｼｰｸﾚｯﾄ")},
+            {authUrlEdit_, &result.oauthAuthUrl, tr("認可URL")},
+            {tokenUrlEdit_, &result.oauthTokenUrl, tr("ﾄｰｸﾝURL")},
+            {scopeEdit_, &result.oauthScope, tr("ｽｺｰﾌﾟ")},
+            {redirectPortEdit_, &result.oauthRedirectPort, tr("ﾘﾀﾞｲﾚｸﾄﾎﾟｰﾄ")}};
         for (const Field& field : oauthFields) {
             const QString text = field.edit->text().trimmed();
             if (!IsAscii(text)) {
@@ -306,6 +319,8 @@ std::optional<MailSettings> MailSettingsDialog::fieldsToSettings() {
             {MailSettingFault::OAuthTokenUrl, tokenUrlEdit_, https},
             {MailSettingFault::OAuthTokenHttps, tokenUrlEdit_, https},
             {MailSettingFault::OAuthScope, scopeEdit_, tr("ｽｺｰﾌﾟを入力してください。")},
+            {MailSettingFault::OAuthRedirectPort, redirectPortEdit_,
+             tr("ﾘﾀﾞｲﾚｸﾄﾎﾟｰﾄは1から65535までの番号で入力するか、空にしてください。")},
             {MailSettingFault::OAuthPlainRoute, securityList_,
              tr("OAuth 2.0では接続の保護を「STARTTLS」か「SSL/TLS」にしてください。")},
             {MailSettingFault::OAuthWithoutUser, userEdit_,

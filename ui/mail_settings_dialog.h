@@ -41,6 +41,7 @@ class MailSettingsDialog : public QDialog {
     QLineEdit* authUrlEdit() const { return authUrlEdit_; }  // editable for other only
     QLineEdit* tokenUrlEdit() const { return tokenUrlEdit_; }
     QLineEdit* scopeEdit() const { return scopeEdit_; }
+    QLineEdit* redirectPortEdit() const { return redirectPortEdit_; }  // empty: any free port
     QPushButton* testButton() const { return testButton_; }
     QPushButton* okButton() const { return okButton_; }
     QPushButton* cancelButton() const { return cancelButton_; }
@@ -72,6 +73,7 @@ class MailSettingsDialog : public QDialog {
     QLineEdit* authUrlEdit_;
     QLineEdit* tokenUrlEdit_;
     QLineEdit* scopeEdit_;
+    QLineEdit* redirectPortEdit_;
     QPushButton* testButton_;
     QPushButton* okButton_;
     QPushButton* cancelButton_;

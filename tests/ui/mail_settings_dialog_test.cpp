@@ -225,6 +225,7 @@ TEST_F(MailSettingsTest, TabFollowsTheLayout) {
                                               dialog->authUrlEdit(), dialog->tokenUrlEdit(),
                                               dialog->scopeEdit()};
         order.insert(order.end(), signIn.begin(), signIn.begin() + c.signInFields);
+        if (c.signInFields != 0) order.push_back(dialog->redirectPortEdit());  // any OAuth kind
         order.insert(order.end(), {dialog->testButton(), dialog->okButton(), dialog->cancelButton(),
                                    dialog->serverEdit()});
         for (QWidget* expected : order) {
@@ -290,6 +291,7 @@ TEST_F(MailSettingsTest, AnOAuthSignInIsChosenShownAndStoredWithoutAnyToken) {
         "MailUser=taro@example.com\n");
     EXPECT_EQ(dialog->signInList()->currentIndex(), 0);
     EXPECT_FALSE(dialog->clientIdEdit()->isEnabled());
+    EXPECT_FALSE(dialog->redirectPortEdit()->isEnabled());
     dialog->signInList()->setFocus();
     QTest::keyClick(dialog->signInList(), Qt::Key_Down);
     QTest::keyClick(dialog->signInList(), Qt::Key_Down);  // Microsoft
@@ -320,9 +322,13 @@ TEST_F(MailSettingsTest, AnOAuthSignInIsChosenShownAndStoredWithoutAnyToken) {
     Retype(dialog->scopeEdit(), QStringLiteral("smtp"));
     Retype(dialog->clientIdEdit(), QStringLiteral("id"));
     Retype(dialog->clientSecretEdit(), QStringLiteral("issued"));
+    EXPECT_TRUE(dialog->redirectPortEdit()->isEnabled());
+    Retype(dialog->redirectPortEdit(), QStringLiteral("53682"));
     QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
     EXPECT_TRUE(dialog->stored());
+    EXPECT_EQ(OAuthProviderFromSettings(ReadMailSettings(ini))->redirectPort, 53682);
     dialog = Open();
+    EXPECT_EQ(dialog->redirectPortEdit()->text(), QStringLiteral("53682"));
     EXPECT_EQ(dialog->signInList()->currentIndex(), 3);
     EXPECT_EQ(dialog->tokenUrlEdit()->text(), QStringLiteral("https://login.example.jp/token"));
     EXPECT_EQ(dialog->clientSecretEdit()->text(), QStringLiteral("issued"));
@@ -349,6 +355,9 @@ TEST_F(MailSettingsTest, AnOAuthSignInWithoutWhatItNeedsIsNamed) {
          &MailSettingsDialog::userEdit, QString(), QStringLiteral("ｱｶｳﾝﾄのﾒｰﾙｱﾄﾞﾚｽ")},
         {"MailSignIn=oauth\nMailOAuthProvider=yahoo\n", &MailSettingsDialog::clientIdEdit,
          QStringLiteral("id"), QStringLiteral("ｻｲﾝｲﾝの方法を選んで")},
+        {"MailSignIn=oauth\nMailOAuthProvider=google\nMailOAuthClientId=i\n",
+         &MailSettingsDialog::redirectPortEdit, QStringLiteral("0"),
+         QStringLiteral("ﾘﾀﾞｲﾚｸﾄﾎﾟｰﾄは1から65535")},
     };
     for (const auto& c : cases) {
         fs::remove(ini);
