@@ -159,7 +159,7 @@ void ConfirmDialog::send() {
                 this,
                 tr("この内容は %1 に %2 へ送信済みです。\nもう一度送信しますか?")
                     .arg(when, FromCp932(mail_.to)),
-                tr("送信の確認"), MessageIcon::Question, MessageButtons::YesNo);
+                tr("送信の確認"), MessageIcon::Question, MessageButtons::YesNoDefaultNo);
             if (again != MessageResult::Yes) return;
             busy.emplace();
         }

@@ -94,8 +94,13 @@ MessageResult DesktopDialogs::ShowMessageBox(QWidget* owner, const QString& text
             cancel = box.addButton(QStringLiteral("ｷｬﾝｾﾙ"), QMessageBox::RejectRole);
             break;
         case MessageButtons::YesNo:
+        case MessageButtons::YesNoDefaultNo:
             yes = box.addButton(QStringLiteral("はい(&Y)"), QMessageBox::YesRole);
             no = box.addButton(QStringLiteral("いいえ(&N)"), QMessageBox::NoRole);
+            if (buttons == MessageButtons::YesNoDefaultNo) {
+                box.setDefaultButton(no);
+                box.setEscapeButton(no);
+            }
             break;
         case MessageButtons::YesNoCancel:
             yes = box.addButton(QStringLiteral("はい(&Y)"), QMessageBox::YesRole);

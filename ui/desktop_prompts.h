@@ -16,8 +16,17 @@ class SettingsFile;
 
 enum class MessageIcon { None, Information, Warning, Question, Error };
 // RestoreDiscard: 復元 answers Yes, 破棄 No. OverwriteOrNot: 上書きする (Yes) and しない (No,
-// the default), for a file changed elsewhere.
-enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel, RestoreDiscard, OverwriteOrNot };
+// the default), for a file changed elsewhere. YesNoDefaultNo: はい and いいえ with いいえ the
+// default, for a step that is seldom meant (the same text sent again).
+enum class MessageButtons {
+    Ok,
+    OkCancel,
+    YesNo,
+    YesNoCancel,
+    RestoreDiscard,
+    OverwriteOrNot,
+    YesNoDefaultNo,
+};
 enum class MessageResult { Ok, Cancel, Yes, No };
 
 // What the password prompt shows, and what the person answered.

@@ -128,8 +128,10 @@ MailSettingsDialog::MailSettingsDialog(SettingsFile file, QWidget* parent)
     layout->setColumnMinimumWidth(1, character * 36);
     ScrollOnSmallScreens(*this, body);
 
-    // Once it is in the window: a button finds its dialog through its parents.
+    // Once it is in the window: a button finds its dialog through its parents. Enter after a
+    // test (the focus back on its button) is OK, not the test again.
     okButton_->setDefault(true);
+    testButton_->setAutoDefault(false);
     connect(signInList_, &QComboBox::activated, this, &MailSettingsDialog::signInChosen);
     connect(securityList_, &QComboBox::activated, this, &MailSettingsDialog::securityChosen);
     connect(testButton_, &QPushButton::clicked, this, &MailSettingsDialog::testConnection);
@@ -151,9 +153,12 @@ void MailSettingsDialog::setVisible(bool visible) {
 
 void MailSettingsDialog::showSettings() {
     settings_ = settingsFile_.Mail();
-    // Missing means none.
+    // Missing means none in a setting made before; a new one starts as most providers want it,
+    // STARTTLS on 587.
+    const bool fresh = settings_.server.empty() && settings_.security.empty();
+    const MailSecurity unnamed = fresh ? MailSecurity::StartTls : MailSecurity::None;
     const std::optional<MailSecurity> security =
-        settings_.security.empty() ? MailSecurity::None : ParseMailSecurity(settings_.security);
+        settings_.security.empty() ? unnamed : ParseMailSecurity(settings_.security);
     // A value that names no route selects nothing, so that OK cannot quietly turn it into none.
     securityList_->setCurrentIndex(security ? static_cast<int>(*security) : -1);
 

@@ -174,6 +174,30 @@ TEST(DesktopPrompts, TheRealMessageBoxShowsItsTextAndTellsTheButton) {
     }
 }
 
+// Enter and Escape pressed out of habit answer as the box means: the safe answer where one
+// is meant to be hard to give by mistake.
+TEST(DesktopPrompts, EnterAndEscapeGiveTheBoxsDefaultAnswer) {
+    const struct {
+        MessageButtons buttons;
+        Qt::Key key;
+        MessageResult result;
+    } cases[] = {
+        {MessageButtons::YesNo, Qt::Key_Return, MessageResult::Yes},
+        {MessageButtons::YesNoDefaultNo, Qt::Key_Return, MessageResult::No},
+        {MessageButtons::YesNoDefaultNo, Qt::Key_Escape, MessageResult::No},
+        {MessageButtons::OverwriteOrNot, Qt::Key_Return, MessageResult::No},
+    };
+    for (const auto& c : cases) {
+        testing::AnswerNext<QMessageBox>([&](QMessageBox& box) { QTest::keyClick(&box, c.key); });
+        DesktopDialogs real;
+        EXPECT_EQ(
+            real.ShowMessageBox(nullptr, QStringLiteral("もう一度送信しますか?"),
+                                QStringLiteral("送信の確認"), MessageIcon::Question, c.buttons),
+            c.result)
+            << static_cast<int>(c.buttons) << " " << c.key;
+    }
+}
+
 TEST(DesktopPrompts, ScriptedPromptsAreInPlaceForTheirLifetime) {
     DesktopPrompts* before = &CurrentPrompts();
     {

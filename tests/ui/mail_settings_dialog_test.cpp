@@ -72,7 +72,9 @@ TEST_F(MailSettingsTest, TheFieldsShowWhatTheIniHolds) {
         int security;
         const char* user;
     } cases[] = {
-        {"", "", "25", 0, ""},
+        // A new setting starts as most providers want it; one made before keeps its route.
+        {"", "", "587", 1, ""},
+        {"[Server Section]\r\nMailUser=taro\r\n", "", "587", 1, "taro"},
         {"[Server Section]\r\nMailServer=smtp.example.jp\r\n", "smtp.example.jp", "25", 0, ""},
         {"[Server Section]\r\nMailServer=smtp.example.jp\r\nMailSecurity=starttls\r\n"
          "MailUser=taro@example.jp\r\n",
@@ -203,6 +205,19 @@ TEST_F(MailSettingsTest, EnterSavesTheFields) {
         EXPECT_TRUE(dialog->stored()) << inTheList;
         EXPECT_EQ(ReadMailServer(ini).rfind("other.example.jp", 0), 0u) << ReadMailServer(ini);
     }
+}
+
+// After 接続ﾃｽﾄ and its box the focus is back on the test's button, where Enter is OK.
+TEST_F(MailSettingsTest, EnterAfterTheConnectionTestIsOk) {
+    auto dialog = Open("[Server Section]\r\nMailServer=localhost:1\r\n");
+    prompts.messageAnswers.push_back(MessageResult::Ok);
+    QTest::mouseClick(dialog->testButton(), Qt::LeftButton);
+    ASSERT_EQ(prompts.messages.size(), 1u) << "the test's box";
+    dialog->testButton()->setFocus();
+    QTest::keyClick(dialog->testButton(), Qt::Key_Return);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_TRUE(dialog->stored());
+    EXPECT_EQ(prompts.messages.size(), 1u) << "no second test";
 }
 
 TEST_F(MailSettingsTest, TabFollowsTheLayout) {

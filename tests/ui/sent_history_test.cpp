@@ -69,6 +69,7 @@ TEST_F(SentHistory, EachDeliveryIsKeptAndTheSameTextAgainIsAskedAboutFirst) {
     Send(lines, FormKind::New, {MessageResult::No});
     ASSERT_EQ(prompts.messages.size(), 1u);
     EXPECT_EQ(prompts.messages[0].icon, MessageIcon::Question);
+    EXPECT_EQ(prompts.messages[0].buttons, MessageButtons::YesNoDefaultNo) << "Enter sends nothing";
     EXPECT_TRUE(prompts.messages[0].text.contains(QStringLiteral("送信済み")))
         << prompts.messages[0].text.toStdString();
     EXPECT_EQ(sink.Mails().size(), 1u);
