@@ -5,8 +5,9 @@
 //
 //  - Everything blocks its thread and ends within its bound, or at once on MailCancel. Failures
 //    are MailException with the sign-in's kinds (SignInTimedOut, ConsentMissing, ScopeRefused,
-//    ClientRefused, GrantRefused, ProviderFailed, ProviderUnreachable, StateMismatch) and
-//    server() the provider's host; Cancelled for a cancel at any step.
+//    ClientRefused, GrantRefused, ProviderFailed, ProviderUnreachable) and server() the
+//    provider's host; Cancelled for a cancel at any step. A redirect with another state is
+//    anyone's request on this machine: refused, and the wait goes on.
 //  - The token address must be https://; HTTPS goes through the SMTP module's libcurl, so that
 //    the programs link no TLS library.
 //  - Nothing here stores, logs or shows a token: the caller keeps the refresh token (the
