@@ -2,8 +2,6 @@
 // binary, careful saving by Windows' rules, the names of paths, the single instance.
 #include <windows.h>
 
-#include <aclapi.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +9,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -352,29 +351,64 @@ TEST(WindowsFolders, SettingsBesideTheProgramOnlyInAFolderOfOurOwn) {
         EXPECT_EQ(IniPathFor(c.exe, config), c.ini) << c.exe;
 }
 
-// A folder of another owner, the administrators' as a setup makes one for every user, holds no
-// ini: where Wine keeps no owner that is set, there is nothing to show.
+// Under Wine a file's owner is its Unix owner, and a Unix symbolic link is a reparse point: a
+// test makes them with a Unix program, through Wine's way to those (whose /wait does not wait
+// for a Unix program: the caller looks for the effect). False elsewhere.
+bool RunUnixProgram(const std::vector<std::string>& args) {
+    using ToUnix = char*(CDECL*)(LPCWSTR);
+    const auto toUnix = reinterpret_cast<ToUnix>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name")));
+    if (toUnix == nullptr) return false;
+    std::wstring command = L"start.exe /wait /unix";
+    for (const std::string& arg : args) {
+        std::wstring word = WideOf(arg);
+        if (arg.find(':') == 1) {  // a Windows path: its Unix name
+            char* unixPath = toUnix(word.c_str());
+            if (unixPath == nullptr) return false;
+            word = WideOf(unixPath);
+            HeapFree(GetProcessHeap(), 0, unixPath);
+        }
+        // Unquoted: start takes a quoted first word for a window title.
+        if (word.find_first_of(L" \"") != std::wstring::npos) return false;
+        command += L" " + word;
+    }
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                        nullptr, &startup, &process))
+        return false;
+    const bool ended = WaitForSingleObject(process.hProcess, 30000) == WAIT_OBJECT_0;
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return ended;
+}
+
+bool Eventually(const std::function<bool()>& done) {
+    for (int tries = 0; tries < 100; ++tries) {
+        if (done()) return true;
+        Sleep(50);
+    }
+    return false;
+}
+
+// The folder beside the program another user's: no ini there, and nothing found there is
+// trusted.
 TEST(WindowsFolders, AFolderOfAnotherOwnerHoldsNoSettings) {
     const testing::TempFolder folder;
     const std::string bin = folder.path() + "\\bin";
     ASSERT_TRUE(MakeFolders(bin));
-    unsigned char sid[SECURITY_MAX_SID_SIZE];
-    DWORD size = sizeof sid;
-    ASSERT_TRUE(CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, sid, &size));
-    std::wstring wide = WideOf(bin);
-    const DWORD set = SetNamedSecurityInfoW(wide.data(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION,
-                                            sid, nullptr, nullptr, nullptr);
-    if (set != ERROR_SUCCESS || OwnerOf(wide) != FileOwner::System)
-        GTEST_SKIP() << "the system keeps no owner set here (" << set << ")";
+    testing::WriteBytes(bin + "\\quendal.ini", "[Server Section]\r\nMailServer=planted\r\n");
+    const bool made = RunUnixProgram({"/bin/chown", "65534", bin}) &&
+                      Eventually([&] { return OwnerOf(WideOf(bin)) == FileOwner::Other; });
+    if (!made) GTEST_SKIP() << "no folder of another owner can be made here";
     EXPECT_FALSE(MayKeepSettingsIn(bin));
     EXPECT_EQ(IniPathFor(bin + "\\quendal.exe", folder.path() + "\\config"),
               folder.path() + "\\config\\quendal\\quendal.ini");
-    EXPECT_EQ(TrustOfPlace(bin).verdict, PlaceTrust::Verdict::Trusted) << "the system's is trusted";
+    const PlaceTrust trust = TrustOfPlace(bin + "\\quendal.ini");
+    EXPECT_EQ(trust.verdict, PlaceTrust::Verdict::Refused);
+    EXPECT_EQ(trust.reason, "its folder " + bin + " is owned by another user");
 }
-
-#ifndef SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
-#define SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE 0x2
-#endif
 
 // A junction or a link where a private folder belongs would put the user's autosaves and
 // copies wherever its maker chose: refused, and nothing is made through it.
@@ -383,15 +417,22 @@ TEST(WindowsFolders, APrivateFolderThatIsALinkIsRefused) {
     const std::string target = folder.path() + "\\elsewhere";
     const std::string link = folder.path() + "\\state";
     ASSERT_TRUE(MakeFolders(target));
-    if (!CreateSymbolicLinkW(
-            WideOf(link).c_str(), WideOf(target).c_str(),
-            SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE))
-        GTEST_SKIP() << "no folder link can be made here (" << GetLastError() << ")";
-    const DWORD attributes = GetFileAttributesW(WideOf(link).c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
-        GTEST_SKIP() << "the link is not made, or not shown as a reparse point, here";
+    if (!RunUnixProgram({"/bin/ln", "-s", target, link}))
+        (void)CreateSymbolicLinkW(WideOf(link).c_str(), WideOf(target).c_str(),
+                                  SYMBOLIC_LINK_FLAG_DIRECTORY);
+    const bool made = Eventually([&] {
+        const DWORD attributes = GetFileAttributesW(WideOf(link).c_str());
+        return attributes != INVALID_FILE_ATTRIBUTES &&
+               (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    });
+    if (!made) GTEST_SKIP() << "no folder link can be made here";
     EXPECT_EQ(MakePrivateFolder(link), "a link (reparse point), not a folder");
     EXPECT_EQ(MakePrivateFolder(target), "");
+    EXPECT_TRUE(NamesIn(target).empty());
+    // The link itself, before the folder goes: removing the folder would follow it.
+    if (!RunUnixProgram({"/bin/rm", link})) RemoveDirectoryW(WideOf(link).c_str());
+    EXPECT_TRUE(Eventually(
+        [&] { return GetFileAttributesW(WideOf(link).c_str()) == INVALID_FILE_ATTRIBUTES; }));
 }
 
 TEST(WindowsFolders, NamesTheEntriesOfAFolderAsTheyAre) {
