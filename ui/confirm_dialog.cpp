@@ -121,7 +121,7 @@ void ConfirmDialog::saveAsText() {
     const std::string text = LfText(lines_);
 
     FileDialogRequest request;
-    request.filter = tr("ﾃｷｽﾄﾌｧｲﾙ(*.txt)|*.txt|全てのﾌｧｲﾙ(*.*)|*.*|");
+    request.filter = tr("ﾃｷｽﾄﾌｧｲﾙ (*.txt);;全てのﾌｧｲﾙ (*)");
     request.defaultExtension = QStringLiteral("txt");
     request.folder = StartFolder(options_.formPath);
     // The text is named after the form file it came from, else after the author.

@@ -56,10 +56,7 @@ QMessageBox::Icon QtIcon(MessageIcon icon) {
 QFileDialog* MakeFileDialog(QWidget* owner, const FileDialogRequest& request) {
     auto* dialog = new QFileDialog(owner, request.caption);
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-    const QString filter = QtFileFilter(request.filter);
-    if (!filter.isEmpty()) dialog->setNameFilter(filter);
-    // The descriptions carry their patterns already; Qt's own copy would show them twice.
-    dialog->setOption(QFileDialog::HideNameFilterDetails);
+    if (!request.filter.isEmpty()) dialog->setNameFilter(request.filter);
     dialog->setDefaultSuffix(request.defaultExtension);
     if (!request.folder.isEmpty()) dialog->setDirectory(request.folder);
     if (!request.initialName.isEmpty()) dialog->selectFile(request.initialName);
@@ -227,23 +224,6 @@ QString FileNameFrom(const QString& text) {
     while (begin < end && (name[begin].isSpace() || name[begin] == u'.')) ++begin;
     while (end > begin && (name[end - 1].isSpace() || name[end - 1] == u'.')) --end;
     return name.mid(begin, end - begin);
-}
-
-QString QtFileFilter(const QString& filter) {
-    const QStringList parts = filter.split(QLatin1Char('|'));
-    QStringList entries;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        QString description = parts[i];
-        if (description.isEmpty()) break;
-        QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
-        for (QString& pattern : patterns) {
-            if (pattern == QStringLiteral("*.*")) pattern = QStringLiteral("*");
-        }
-        // Qt reads the patterns from an entry's last parentheses.
-        entries.append(description + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
-                       QLatin1Char(')'));
-    }
-    return entries.join(QStringLiteral(";;"));
 }
 
 }  // namespace quendal

@@ -41,8 +41,8 @@ struct PasswordAnswer {
 };
 
 struct FileDialogRequest {
-    QString caption;               // empty: the toolkit's own
-    QString filter;                // "description|pattern|description|pattern|", the first selected
+    QString caption;  // empty: the toolkit's own
+    QString filter;   // as QFileDialog takes it: "テキスト (*.txt);;…", the first selected
     QString defaultExtension;      // without the dot; appended to a name typed without one
     QString folder;                // where the dialog starts; empty: the toolkit's choice
     QString initialName;           // a file name (in `folder`) or a full path; may be empty
@@ -122,8 +122,5 @@ QString StartFolder(const std::string& nativePath);
 // name and control characters become '_'; blanks and dots at the ends go. Empty when nothing
 // is left.
 QString FileNameFrom(const QString& text);
-
-// "desc|pattern|…|" in the form a Qt file dialog takes; "*.*" matches every name.
-QString QtFileFilter(const QString& filter);
 
 }  // namespace quendal

@@ -14,9 +14,7 @@
 namespace quendal {
 namespace {
 
-QString FormFileFilter() {
-    return FormWindow::tr("申請ﾌｫｰﾑのﾌｧｲﾙ(*.zrg)|*.zrg|全てのﾌｧｲﾙ(*.*)|*.*|");
-}
+QString FormFileFilter() { return FormWindow::tr("申請ﾌｫｰﾑのﾌｧｲﾙ (*.zrg);;全てのﾌｧｲﾙ (*)"); }
 
 }  // namespace
 

@@ -15,7 +15,7 @@
 namespace quendal {
 namespace {
 
-QString TemplateFilter() { return FormWindow::tr("ﾃﾝﾌﾟﾚｰﾄ(*.def)|*.def|全てのﾌｧｲﾙ(*.*)|*.*|"); }
+QString TemplateFilter() { return FormWindow::tr("ﾃﾝﾌﾟﾚｰﾄ (*.def);;全てのﾌｧｲﾙ (*)"); }
 
 }  // namespace
 

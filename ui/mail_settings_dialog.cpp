@@ -214,7 +214,7 @@ void MailSettingsDialog::signInChosen() {
 
 void MailSettingsDialog::browseCaFile() {
     FileDialogRequest request;
-    request.filter = tr("証明書(*.pem;*.crt)|*.pem;*.crt|全てのﾌｧｲﾙ(*.*)|*.*|");
+    request.filter = tr("証明書 (*.pem *.crt);;全てのﾌｧｲﾙ (*)");
     request.initialName = caFileEdit_->text();
     const QString chosen = CurrentPrompts().OpenFileName(this, request);
     if (!chosen.isEmpty()) caFileEdit_->setText(chosen);

@@ -107,7 +107,7 @@ void SentHistoryDialog::saveMail() {
     const SentMail* mail = current();
     if (!mail) return;
     FileDialogRequest request;
-    request.filter = tr("ﾒｰﾙ(*.eml)|*.eml|全てのﾌｧｲﾙ(*.*)|*.*|");
+    request.filter = tr("ﾒｰﾙ (*.eml);;全てのﾌｧｲﾙ (*)");
     request.defaultExtension = QStringLiteral("eml");
     request.folder = StartFolder({});
     request.initialName = QFileInfo(FromNative(mail->mailPath)).fileName();

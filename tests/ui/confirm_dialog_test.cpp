@@ -117,7 +117,7 @@ TEST_F(ConfirmTest, SaveWritesEveryLfAsCrLfUnderTheTypedNamePlusTxt) {
         ASSERT_EQ(prompts.fileDialogs.size(), 1u);
         const FileDialogRequest& request = prompts.fileDialogs[0].request;
         EXPECT_TRUE(prompts.fileDialogs[0].save);
-        EXPECT_EQ(request.filter, QStringLiteral("ﾃｷｽﾄﾌｧｲﾙ(*.txt)|*.txt|全てのﾌｧｲﾙ(*.*)|*.*|"));
+        EXPECT_EQ(request.filter, QStringLiteral("ﾃｷｽﾄﾌｧｲﾙ (*.txt);;全てのﾌｧｲﾙ (*)"));
         EXPECT_EQ(request.defaultExtension, QStringLiteral("txt"));
         EXPECT_TRUE(request.initialName.isEmpty());
         EXPECT_TRUE(request.overwritePrompt);

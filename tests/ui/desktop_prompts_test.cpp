@@ -19,14 +19,6 @@
 namespace quendal {
 namespace {
 
-TEST(FileFilter, BecomesQtsFormAndStarDotStarMatchesEveryName) {
-    EXPECT_EQ(QtFileFilter(QStringLiteral("ﾃｷｽﾄﾌｧｲﾙ(*.txt)|*.txt|全てのﾌｧｲﾙ(*.*)|*.*|")),
-              QStringLiteral("ﾃｷｽﾄﾌｧｲﾙ(*.txt) (*.txt);;全てのﾌｧｲﾙ(*.*) (*)"));
-    EXPECT_EQ(QtFileFilter(QStringLiteral("Forms|*.zrg;*.bak||")),
-              QStringLiteral("Forms (*.zrg *.bak)"));
-    EXPECT_EQ(QtFileFilter(QString()), QString());
-}
-
 TEST(FileFilter, DefaultExtensionOnlyForANameWithoutOne) {
     const struct {
         const char* typed;
@@ -105,9 +97,9 @@ TEST(DesktopPrompts, TheRealClipboardHoldsTheText) {
 TEST(DesktopPrompts, TheRealSaveDialogAppendsTheDefaultExtension) {
     testing::TempFolder folder;
     testing::AnswerNext<QFileDialog>([&](QFileDialog& dialog) {
-        EXPECT_EQ(dialog.nameFilters(), QStringList({QStringLiteral("ﾃｷｽﾄﾌｧｲﾙ(*.txt) (*.txt)"),
-                                                     QStringLiteral("全てのﾌｧｲﾙ(*.*) (*)")}));
-        EXPECT_TRUE(dialog.selectedNameFilter().startsWith(QStringLiteral("ﾃｷｽﾄﾌｧｲﾙ(*.txt)")));
+        EXPECT_EQ(dialog.nameFilters(), QStringList({QStringLiteral("ﾃｷｽﾄﾌｧｲﾙ (*.txt)"),
+                                                     QStringLiteral("全てのﾌｧｲﾙ (*)")}));
+        EXPECT_EQ(dialog.selectedNameFilter(), QStringLiteral("ﾃｷｽﾄﾌｧｲﾙ (*.txt)"));
         EXPECT_FALSE(dialog.testOption(QFileDialog::DontConfirmOverwrite));
         dialog.setDirectory(QString::fromStdString(folder.path()));
         auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
@@ -117,7 +109,7 @@ TEST(DesktopPrompts, TheRealSaveDialogAppendsTheDefaultExtension) {
         QTest::keyClick(name, Qt::Key_Return);
     });
     FileDialogRequest request;
-    request.filter = QStringLiteral("ﾃｷｽﾄﾌｧｲﾙ(*.txt)|*.txt|全てのﾌｧｲﾙ(*.*)|*.*|");
+    request.filter = QStringLiteral("ﾃｷｽﾄﾌｧｲﾙ (*.txt);;全てのﾌｧｲﾙ (*)");
     request.defaultExtension = QStringLiteral("txt");
     request.overwritePrompt = true;
     DesktopDialogs real;
@@ -136,7 +128,7 @@ TEST(DesktopPrompts, TheRealSaveDialogStartsInTheFolderWithTheName) {
         QTest::keyClick(name, Qt::Key_Return);
     });
     FileDialogRequest request;
-    request.filter = QStringLiteral("申請ﾌｫｰﾑのﾌｧｲﾙ(*.zrg)|*.zrg|");
+    request.filter = QStringLiteral("申請ﾌｫｰﾑのﾌｧｲﾙ (*.zrg)");
     request.defaultExtension = QStringLiteral("zrg");
     request.folder = start;
     request.initialName = QStringLiteral("見本 太郎.zrg");

@@ -17,7 +17,7 @@ TEST_F(FormDlgTest, SaveOfANewFormAsksForANameAndAddsTheExtension) {
     ASSERT_EQ(prompts_.fileDialogs.size(), 1u);
     const FileCall& call = prompts_.fileDialogs[0];
     EXPECT_TRUE(call.save);
-    EXPECT_EQ(call.request.filter, U("申請ﾌｫｰﾑのﾌｧｲﾙ(*.zrg)|*.zrg|全てのﾌｧｲﾙ(*.*)|*.*|"));
+    EXPECT_EQ(call.request.filter, U("申請ﾌｫｰﾑのﾌｧｲﾙ (*.zrg);;全てのﾌｧｲﾙ (*)"));
     EXPECT_EQ(call.request.defaultExtension, U("zrg"));
     EXPECT_EQ(call.request.initialName, U("見本 太郎.zrg"));
     EXPECT_TRUE(call.request.overwritePrompt);
@@ -92,8 +92,7 @@ TEST_F(FormDlgTest, OpenShowsTheFileAndFollowsItsKind) {
     dlg.openForm();
     ASSERT_EQ(prompts_.fileDialogs.size(), 1u);
     EXPECT_FALSE(prompts_.fileDialogs[0].save);
-    EXPECT_EQ(prompts_.fileDialogs[0].request.filter,
-              U("申請ﾌｫｰﾑのﾌｧｲﾙ(*.zrg)|*.zrg|全てのﾌｧｲﾙ(*.*)|*.*|"));
+    EXPECT_EQ(prompts_.fileDialogs[0].request.filter, U("申請ﾌｫｰﾑのﾌｧｲﾙ (*.zrg);;全てのﾌｧｲﾙ (*)"));
     EXPECT_EQ(prompts_.fileDialogs[0].request.defaultExtension, QString());
     EXPECT_EQ(dlg.document().state(), DocState::Opened);
     EXPECT_EQ(dlg.document().path(), NativePath("change.zrg"));

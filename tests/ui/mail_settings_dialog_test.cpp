@@ -408,7 +408,7 @@ TEST_F(MailSettingsTest, TheCaFileIsShownChosenAndStored) {
     ASSERT_EQ(prompts.fileDialogs.size(), 1u);
     EXPECT_FALSE(prompts.fileDialogs[0].save);
     EXPECT_EQ(prompts.fileDialogs[0].request.filter,
-              QStringLiteral("証明書(*.pem;*.crt)|*.pem;*.crt|全てのﾌｧｲﾙ(*.*)|*.*|"));
+              QStringLiteral("証明書 (*.pem *.crt);;全てのﾌｧｲﾙ (*)"));
     EXPECT_EQ(prompts.fileDialogs[0].request.initialName, QString::fromStdString(first));
     EXPECT_EQ(dialog->caFileEdit()->text(), QString::fromStdString(second));
 
