@@ -28,6 +28,7 @@ QLabel* PlainLabel(const QString& text) {
 }  // namespace
 
 AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
+    UseDialogFrame(*this);
     setWindowTitle(tr("ﾊﾞｰｼﾞｮﾝ情報"));
     auto* icon = new QLabel;
     icon->setPixmap(AppIcon().pixmap(32, 32));

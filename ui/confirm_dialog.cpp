@@ -49,6 +49,7 @@ ConfirmDialog::ConfirmDialog(const SubmissionLines& lines, SubmissionMail mail,
       mail_(std::move(mail)),
       settingsFile_(std::move(settings)),
       options_(std::move(options)) {
+    UseDialogFrame(*this);
     setWindowTitle(tr("申請ﾌｫｰﾑ確認"));
     textEdit_ = new QPlainTextEdit;
     textEdit_->setReadOnly(true);

@@ -54,6 +54,11 @@ void InstallOnAll(QWidget& window, QObject* filter) {
 
 }  // namespace
 
+void UseDialogFrame(QDialog& dialog) {
+    dialog.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+}
+
 void KeepOpenOnEnterAndEscape(QDialog& dialog) {
     InstallOnAll(dialog, new EnterEscapeFilter(&dialog));
 }

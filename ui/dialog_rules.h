@@ -6,6 +6,9 @@ class QWidget;
 
 namespace quendal {
 
+// A title and a close box, no minimize or maximize box: the frame of the program's small windows.
+void UseDialogFrame(QDialog& dialog);
+
 // Enter and Esc end nothing in `dialog`, whichever of its controls has the focus: only its
 // buttons (and the close box) do. Called once its controls exist.
 void KeepOpenOnEnterAndEscape(QDialog& dialog);

@@ -15,6 +15,7 @@ namespace quendal {
 
 MailServerDialog::MailServerDialog(SettingsFile settings, QWidget* parent)
     : QDialog(parent), settingsFile_(std::move(settings)) {
+    UseDialogFrame(*this);
     setWindowTitle(tr("ﾒｰﾙｻｰﾊﾞｰ入力"));
     auto* layout = new QGridLayout(this);
     int row = 0;

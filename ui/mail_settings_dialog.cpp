@@ -50,6 +50,7 @@ std::string WithPort(const std::string& host, uint16_t port, MailSecurity securi
 
 MailSettingsDialog::MailSettingsDialog(SettingsFile file, QWidget* parent)
     : QDialog(parent), settingsFile_(std::move(file)) {
+    UseDialogFrame(*this);
     setWindowTitle(tr("ﾒｰﾙ設定"));
     const int character = fontMetrics().averageCharWidth();
     auto* body = new QWidget;

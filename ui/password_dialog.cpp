@@ -13,6 +13,7 @@ namespace quendal {
 
 PasswordDialog::PasswordDialog(const PasswordRequest& request, QWidget* parent)
     : QDialog(parent), offerSave_(request.offerSave) {
+    UseDialogFrame(*this);
     setWindowTitle(tr("ﾊﾟｽﾜｰﾄﾞ入力"));
     promptLabel_ = new QLabel(
         tr("%1 のﾕｰｻﾞｰ「%2」のﾊﾟｽﾜｰﾄﾞを入力してください。").arg(request.server, request.user));
