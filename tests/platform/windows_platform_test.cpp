@@ -328,8 +328,8 @@ TEST(WindowsFolders, WindowsPlacesAndPathForms) {
     EXPECT_TRUE(IsAbsolutePath(CurrentFolder())) << CurrentFolder();
 }
 
-// Another owner (a folder the setup made for every user) cannot be shown here: Wine reports
-// every file as the user's own and keeps no owner that is set.
+// Wine keeps no owner set through the Windows API; another owner is shown below with a folder
+// handed to another Unix user.
 TEST(WindowsFolders, SettingsBesideTheProgramOnlyInAFolderOfOurOwn) {
     const testing::TempFolder folder;
     EXPECT_TRUE(MayKeepSettingsIn(folder.path()));
