@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -21,6 +22,9 @@
 
 namespace quendal {
 namespace {
+
+// The message boxes' own texts.
+QString Text(const char* source) { return QCoreApplication::translate("DesktopPrompts", source); }
 
 DesktopPrompts*& Installed() {
     static DesktopPrompts* prompts = nullptr;
@@ -84,33 +88,33 @@ MessageResult DesktopDialogs::ShowMessageBox(QWidget* owner, const QString& text
     // The captions the user knows from the system's boxes.
     switch (buttons) {
         case MessageButtons::Ok:
-            ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+            ok = box.addButton(Text("OK"), QMessageBox::AcceptRole);
             break;
         case MessageButtons::OkCancel:
-            ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-            cancel = box.addButton(QStringLiteral("ｷｬﾝｾﾙ"), QMessageBox::RejectRole);
+            ok = box.addButton(Text("OK"), QMessageBox::AcceptRole);
+            cancel = box.addButton(Text("ｷｬﾝｾﾙ"), QMessageBox::RejectRole);
             break;
         case MessageButtons::YesNo:
         case MessageButtons::YesNoDefaultNo:
-            yes = box.addButton(QStringLiteral("はい(&Y)"), QMessageBox::YesRole);
-            no = box.addButton(QStringLiteral("いいえ(&N)"), QMessageBox::NoRole);
+            yes = box.addButton(Text("はい(&Y)"), QMessageBox::YesRole);
+            no = box.addButton(Text("いいえ(&N)"), QMessageBox::NoRole);
             if (buttons == MessageButtons::YesNoDefaultNo) {
                 box.setDefaultButton(no);
                 box.setEscapeButton(no);
             }
             break;
         case MessageButtons::YesNoCancel:
-            yes = box.addButton(QStringLiteral("はい(&Y)"), QMessageBox::YesRole);
-            no = box.addButton(QStringLiteral("いいえ(&N)"), QMessageBox::NoRole);
-            cancel = box.addButton(QStringLiteral("ｷｬﾝｾﾙ"), QMessageBox::RejectRole);
+            yes = box.addButton(Text("はい(&Y)"), QMessageBox::YesRole);
+            no = box.addButton(Text("いいえ(&N)"), QMessageBox::NoRole);
+            cancel = box.addButton(Text("ｷｬﾝｾﾙ"), QMessageBox::RejectRole);
             break;
         case MessageButtons::RestoreDiscard:
-            yes = box.addButton(QStringLiteral("復元(&R)"), QMessageBox::YesRole);
-            no = box.addButton(QStringLiteral("破棄(&D)"), QMessageBox::DestructiveRole);
+            yes = box.addButton(Text("復元(&R)"), QMessageBox::YesRole);
+            no = box.addButton(Text("破棄(&D)"), QMessageBox::DestructiveRole);
             break;
         case MessageButtons::OverwriteOrNot:
-            yes = box.addButton(QStringLiteral("上書きする(&O)"), QMessageBox::YesRole);
-            no = box.addButton(QStringLiteral("しない(&N)"), QMessageBox::NoRole);
+            yes = box.addButton(Text("上書きする(&O)"), QMessageBox::YesRole);
+            no = box.addButton(Text("しない(&N)"), QMessageBox::NoRole);
             // Enter or Escape pressed out of habit must not throw the other program's work away.
             box.setDefaultButton(no);
             box.setEscapeButton(no);

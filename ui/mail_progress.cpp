@@ -1,6 +1,7 @@
 #include "ui/mail_progress.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -27,7 +28,7 @@ class ProgressDialog : public QDialog {
         label_->setAlignment(Qt::AlignCenter);
         label_->setObjectName(QStringLiteral("sendProgressText"));
         layout->addWidget(label_);
-        button_ = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"), this);
+        button_ = new QPushButton(QCoreApplication::translate("ProgressDialog", "ｷｬﾝｾﾙ"), this);
         button_->setObjectName(QStringLiteral("sendCancelButton"));
         button_->setDefault(true);
         layout->addWidget(button_, 0, Qt::AlignHCenter);
@@ -59,7 +60,7 @@ class ProgressDialog : public QDialog {
         if (cancelled_ || finished_) return;
         cancelled_ = true;
         button_->setEnabled(false);
-        label_->setText(QStringLiteral("中止しています…"));
+        label_->setText(QCoreApplication::translate("ProgressDialog", "中止しています…"));
         cancel_();
     }
 
