@@ -16,6 +16,7 @@
 #include "mail/mail_server_setting.h"
 #include "scripted_prompts.h"
 #include "tests/support/temp_folder.h"
+#include "tests/ui/small_windows.h"
 #include "tests/ui/submission_mail_of.h"
 #include "ui/about_dialog.h"
 #include "ui/confirm_dialog.h"
@@ -69,19 +70,7 @@ TEST(DialogKeys, TheFocusFrameIsAlwaysShown) {
     const std::string ini = folder / "quendal.ini";
     WriteMailServer(ini, "mail.invalid");
     const SubmissionLines lines = {"A"};
-    const std::function<std::unique_ptr<QDialog>()> makers[] = {
-        [] { return std::make_unique<AboutDialog>(); },
-        [&] {
-            return std::make_unique<ConfirmDialog>(lines, testing::MailOf(lines),
-                                                   SettingsFile(ini));
-        },
-        [&] { return std::make_unique<MailServerDialog>(SettingsFile(ini)); },
-        [&] { return std::make_unique<MailSettingsDialog>(SettingsFile(ini)); },
-        [] {
-            return std::make_unique<PasswordDialog>(PasswordRequest{"h", "u", true});
-        },
-    };
-    for (const auto& make : makers) {
+    for (const auto& make : testing::SmallWindows(lines, ini)) {
         auto dialog = make();
         const std::string id = dialog->metaObject()->className();
         dialog->show();

@@ -27,6 +27,7 @@
 #include "mail/mail_server_setting.h"
 #include "tests/support/temp_folder.h"
 #include "tests/ui/scripted_prompts.h"
+#include "tests/ui/small_windows.h"
 #include "tests/ui/submission_mail_of.h"
 #include "ui/about_dialog.h"
 #include "ui/confirm_dialog.h"
@@ -244,19 +245,7 @@ TEST(WindowsOnScreen, EveryWindowStaysOnTheScreen) {
     const std::string ini = folder / "quendal.ini";
     WriteMailServer(ini, "mail.example.jp");
     const SubmissionLines lines(80, "line");
-    const std::function<std::unique_ptr<QDialog>()> makers[] = {
-        [] { return std::make_unique<AboutDialog>(); },
-        [&] {
-            return std::make_unique<ConfirmDialog>(lines, testing::MailOf(lines),
-                                                   SettingsFile(ini));
-        },
-        [&] { return std::make_unique<MailServerDialog>(SettingsFile(ini)); },
-        [&] { return std::make_unique<MailSettingsDialog>(SettingsFile(ini)); },
-        [] {
-            return std::make_unique<PasswordDialog>(PasswordRequest{"mail.example.jp", "taro"});
-        },
-    };
-    for (const auto& make : makers) {
+    for (const auto& make : testing::SmallWindows(lines, ini)) {
         auto dialog = make();
         ShowPlaced(*dialog);
         const QRect available = dialog->screen()->availableGeometry();
