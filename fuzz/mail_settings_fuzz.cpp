@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -28,8 +29,10 @@ const std::string MailSettings::*const kValues[] = {
     &MailSettings::signIn,        &MailSettings::oauthProvider,
     &MailSettings::oauthClientId, &MailSettings::oauthClientSecret,
     &MailSettings::oauthAuthUrl,  &MailSettings::oauthTokenUrl,
-    &MailSettings::oauthScope,
+    &MailSettings::oauthScope,    &MailSettings::oauthRedirectPort,
 };
+// A setting added to MailSettings joins the list above, or its round trip goes unchecked.
+static_assert(sizeof(MailSettings) == std::size(kValues) * sizeof(std::string));
 
 void CheckServerText(std::string_view text) {
     const std::optional<ServerAddress> address = ParseServerAddress(text);
