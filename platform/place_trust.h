@@ -13,7 +13,8 @@ struct PlaceTrust {
     std::string reason;  // Refused: why, naming the path at fault
 };
 // Trusted when `path` and every folder above it belong to this user or to root (Windows: the
-// user, the administrators or the system) and no one else may write them; a folder above that
+// file and its folder, the user's, the administrators' or the system's, and no write right for
+// Everyone, signed-in users or Users) and no one else may write them; a folder above that
 // anyone may write to counts when it is sticky (/tmp), as no one can move what is ours in it.
 PlaceTrust TrustOfPlace(const std::string& path);
 // TrustOfPlace, and for a refused place one line on stderr (once a process for each path)

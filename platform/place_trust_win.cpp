@@ -22,12 +22,15 @@ PlaceTrust TrustOfPlace(const std::string& path) {
     const std::string folder = FolderOf(path);
     for (const std::string& at : {path, folder}) {
         const bool above = at != path;
-        const FileOwner owner = OwnerOf(WideOf(at));
-        if (owner == FileOwner::ThisUser || owner == FileOwner::System) continue;
+        const std::wstring wide = WideOf(at);
+        const FileOwner owner = OwnerOf(wide);
+        const char* why = owner == FileOwner::Other     ? "owned by another user"
+                          : owner == FileOwner::Unknown ? "of an owner the system does not say"
+                          : WritableByEveryone(wide)    ? "writable by every user"
+                                                        : nullptr;
+        if (why == nullptr) continue;
         trust.verdict = PlaceTrust::Verdict::Refused;
-        trust.reason = std::string(above ? "its folder " + at + " is " : "it is ") +
-                       (owner == FileOwner::Other ? "owned by another user"
-                                                  : "of an owner the system does not say");
+        trust.reason = std::string(above ? "its folder " + at + " is " : "it is ") + why;
         return trust;
     }
     trust.verdict = PlaceTrust::Verdict::Trusted;

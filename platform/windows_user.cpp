@@ -35,7 +35,37 @@ bool IsSystemOwner(PSID sid) {
     return same;
 }
 
+bool IsEveryone(PSID sid) {
+    return IsWellKnownSid(sid, WinWorldSid) || IsWellKnownSid(sid, WinAuthenticatedUserSid) ||
+           IsWellKnownSid(sid, WinBuiltinUsersSid);
+}
+
 }  // namespace
+
+bool WritableByEveryone(const std::wstring& path) {
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    std::wstring name = path;
+    if (GetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS)
+        return false;
+    // No list at all lets everyone do everything.
+    bool writable = dacl == nullptr;
+    constexpr DWORD kWrites = FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_DELETE_CHILD | DELETE |
+                              WRITE_DAC | WRITE_OWNER | GENERIC_WRITE | GENERIC_ALL;
+    for (DWORD i = 0; !writable && dacl != nullptr && i < dacl->AceCount; ++i) {
+        void* entry = nullptr;
+        if (!GetAce(dacl, i, &entry)) continue;
+        auto* header = static_cast<ACE_HEADER*>(entry);
+        // One that only passes on to what is made inside does not apply here.
+        if (header->AceType != ACCESS_ALLOWED_ACE_TYPE || (header->AceFlags & INHERIT_ONLY_ACE))
+            continue;
+        auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(entry);
+        writable = (allowed->Mask & kWrites) != 0 && IsEveryone(&allowed->SidStart);
+    }
+    LocalFree(descriptor);
+    return writable;
+}
 
 FileOwner OwnerOf(const std::wstring& path) {
     PSID owner = nullptr;

@@ -15,6 +15,10 @@ enum class FileOwner {
 };
 FileOwner OwnerOf(const std::wstring& path);
 
+// True when what `path` names lets every user, every signed-in user or the Users group write
+// it (or, a folder, add to it or delete in it), by an entry of its own access list.
+bool WritableByEveryone(const std::wstring& path);
+
 // True when the owner of what `path` names is the user this process runs as.
 inline bool OwnedByThisUser(const std::wstring& path) {
     return OwnerOf(path) == FileOwner::ThisUser;

@@ -410,6 +410,22 @@ TEST(WindowsFolders, AFolderOfAnotherOwnerHoldsNoSettings) {
     EXPECT_EQ(trust.reason, "its folder " + bin + " is owned by another user");
 }
 
+// A folder beside the program that every user may write to: what is found there is not used.
+TEST(WindowsFolders, AFolderEveryoneMayWriteToIsNotTrusted) {
+    const testing::TempFolder folder;
+    const std::string bin = folder.path() + "\\bin";
+    ASSERT_TRUE(MakeFolders(bin));
+    testing::WriteBytes(bin + "\\quendal_smtp.dll", "planted");
+    EXPECT_EQ(TrustOfPlace(bin + "\\quendal_smtp.dll").verdict, PlaceTrust::Verdict::Trusted);
+    const bool made = RunUnixProgram({"/bin/chmod", "0777", bin}) &&
+                      Eventually([&] { return WritableByEveryone(WideOf(bin)); });
+    if (!made) GTEST_SKIP() << "no folder open to every user can be made here";
+    const PlaceTrust trust = TrustOfPlace(bin + "\\quendal_smtp.dll");
+    EXPECT_EQ(trust.verdict, PlaceTrust::Verdict::Refused);
+    EXPECT_EQ(trust.reason, "its folder " + bin + " is writable by every user");
+    EXPECT_FALSE(MayKeepSettingsIn(bin));
+}
+
 // A junction or a link where a private folder belongs would put the user's autosaves and
 // copies wherever its maker chose: refused, and nothing is made through it.
 TEST(WindowsFolders, APrivateFolderThatIsALinkIsRefused) {
