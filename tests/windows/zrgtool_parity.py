@@ -299,6 +299,18 @@ def main():
         same("convert with the template of the current folder", ["convert", linux_form],
              ["convert", windows_path(linux_form)], top)
 
+        # Past what convert holds before the first header: the template is read a second time,
+        # and a line of more than a MiB comes in parts.
+        with open(template, "rb") as f:
+            first, rest = f.read().split(b"\n", 1)
+        big = os.path.join(top, "big.def")
+        with open(big, "wb") as out:
+            out.write(first + b"\n" + b"".join(b"text %d\r\n" % i for i in range(300000)))
+            out.write(b"x" * (2 << 20) + b"\r\n" + rest)
+        same("convert of a template with 4 MiB before its first header",
+             ["convert", "--template", big, linux_form],
+             ["convert", "--template", windows_path(big), windows_path(linux_form)], top)
+
         # A form validation refuses: the same Japanese messages and status.
         invalid = json.load(open(sample, encoding="utf-8"))
         invalid["name"] = ""
