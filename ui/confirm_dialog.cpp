@@ -104,11 +104,6 @@ void ConfirmDialog::setVisible(bool visible) {
 void ConfirmDialog::showSubmission() {
     BusyCursor busy;
     SetWidgetTextCp932(textEdit_, mail_.body);
-    const MailServerPrompt prompt = [this](std::string& entered) {
-        return CurrentPrompts().PromptMailServer(settingsFile_, entered);
-    };
-    mailServer_ = settingsFile_.EnsureMailServer(prompt);
-    if (mailServer_.empty()) sendButton_->setEnabled(false);
 }
 
 void ConfirmDialog::copyToClipboard() {
@@ -148,6 +143,13 @@ void ConfirmDialog::saveAsText() {
 }
 
 void ConfirmDialog::send() {
+    // The server is needed only now: the text is read, copied or saved without one. A prompt
+    // closed without one leaves the window as it was.
+    const MailServerPrompt prompt = [this](std::string& entered) {
+        return CurrentPrompts().PromptMailServer(settingsFile_, entered);
+    };
+    const std::string server = settingsFile_.EnsureMailServer(prompt);
+    if (server.empty()) return;
     std::optional<BusyCursor> busy(std::in_place);
     if (!options_.sentFolder.empty()) {
         // The same text to the same mailbox again is most often a second press, not a wish.
@@ -167,10 +169,10 @@ void ConfirmDialog::send() {
     }
     MailRequest request = MailRequest::Carrying(mail_, {});
     request.deadline = options_.mailDeadline;
-    // Security and user are read afresh, as the server was when the window opened.
+    // Security and user are read afresh, as the server was.
     const MailSettings settings = settingsFile_.Mail();
     busy.reset();
-    SendSubmission(this, request, settings, mailServer_, [this](const MailReceipt& receipt) {
+    SendSubmission(this, request, settings, server, [this](const MailReceipt& receipt) {
         if (options_.sentFolder.empty()) return QString();
         try {
             KeepSentMail(options_.sentFolder, receipt, mail_.to, mail_.change, mail_.author);

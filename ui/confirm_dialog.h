@@ -39,8 +39,6 @@ class ConfirmDialog : public QDialog {
 
     const SubmissionMail& mail() const { return mail_; }
     const ConfirmOptions& options() const { return options_; }
-    // Known once the window has been shown: asked for then, when none is stored.
-    const std::string& mailServer() const { return mailServer_; }
 
     QPlainTextEdit* textEdit() const { return textEdit_; }
     QPushButton* copyButton() const { return copyButton_; }
@@ -68,7 +66,6 @@ class ConfirmDialog : public QDialog {
     const SubmissionMail mail_;
     const SettingsFile settingsFile_;  // where the mail server is kept
     const ConfirmOptions options_;
-    std::string mailServer_;
     int preferredTextHeight_ = 0;
     bool shownOnce_ = false;
 };

@@ -66,7 +66,6 @@ TEST_F(ConfirmTest, TheEditHoldsTheLinesEachEndedByCrLf) {
               Sjis("[作者名]\r\n見本 太郎\r\n\r\n一行目\r\n二行目\r\n"));
     EXPECT_TRUE(dialog->textEdit()->isReadOnly());
     EXPECT_TRUE(dialog->sendButton()->isEnabled());
-    EXPECT_EQ(dialog->mailServer(), "mail.invalid");
     EXPECT_EQ(QApplication::focusWidget(), dialog->copyButton());
     EXPECT_EQ(prompts.prompts, 0);
 }
@@ -290,41 +289,42 @@ TEST_F(ConfirmTest, TheSendRunsBehindAProgressWindowWhileTheWindowsStayAlive) {
     EXPECT_EQ(prompts.messages[0].text, QStringLiteral("送信が完了しました。"));
 }
 
-TEST_F(ConfirmTest, WithoutAServerTheWindowAsksBeforeItShows) {
-    bool visibleAtPrompt = true;
-    ConfirmDialog* opening = nullptr;
-    prompts.onPrompt = [&] { visibleAtPrompt = opening && opening->isVisible(); };
-    prompts.promptAnswers.push_back({true, "smtp.example.jp"});
-    const SubmissionLines lines = {"A"};
-    auto dialog = std::make_unique<ConfirmDialog>(lines, testing::MailOf(lines), SettingsFile(ini));
-    opening = dialog.get();
-    dialog->show();
+// Without a stored server the text is shown at once; the server is asked for when Send is
+// pressed, and kept.
+TEST_F(ConfirmTest, WithoutAServerTheTextShowsAndSendAsksForOne) {
+    testing::SmtpSinkServer sink;
+    auto dialog = Open({"A"}, "");
+    EXPECT_EQ(prompts.prompts, 0) << "nothing asked before the text is read";
+    EXPECT_EQ(WidgetTextCp932(dialog->textEdit()), "A\r\n");
+    EXPECT_TRUE(dialog->sendButton()->isEnabled());
+
+    prompts.promptAnswers.push_back({true, sink.server()});
+    prompts.messageAnswers.push_back(MessageResult::Ok);
+    Click(dialog->sendButton());
     EXPECT_EQ(prompts.prompts, 1);
     EXPECT_EQ(prompts.promptIniPath, ini) << "its ﾒｰﾙ設定... button keeps them in the same file";
-    EXPECT_FALSE(visibleAtPrompt);
-    EXPECT_EQ(dialog->mailServer(), "smtp.example.jp");
-    EXPECT_TRUE(dialog->sendButton()->isEnabled());
-    EXPECT_EQ(ReadMailServer(ini), "smtp.example.jp");
+    EXPECT_EQ(ReadMailServer(ini), sink.server());
+    EXPECT_EQ(sink.Mails().size(), 1u);
+
+    prompts.messageAnswers.push_back(MessageResult::Ok);
+    Click(dialog->sendButton());
+    EXPECT_EQ(prompts.prompts, 1) << "the kept server serves";
+    EXPECT_EQ(sink.Mails().size(), 2u);
+    prompts.ExpectAllAnswersUsed();
 }
 
-TEST_F(ConfirmTest, NoServerAndNoAnswerLeaveSendDisabledForTheWindowsLife) {
+// The prompt closed without a server: nothing is sent or written, and the text and Send stay.
+TEST_F(ConfirmTest, APromptClosedWithoutAServerLeavesTheTextAndSend) {
+    auto dialog = Open({"A"}, "");
     const ScriptedPrompts::PromptAnswer answers[] = {{false, ""}, {true, ""}, {false, "typed"}};
     for (const auto& answer : answers) {
         prompts.promptAnswers.push_back(answer);
-        auto dialog = Open({"A"}, "");
-        EXPECT_FALSE(dialog->sendButton()->isEnabled());
-        EXPECT_EQ(dialog->mailServer(), "");
+        Click(dialog->sendButton());
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(WidgetTextCp932(dialog->textEdit()), "A\r\n");
+        EXPECT_TRUE(dialog->sendButton()->isEnabled());
+        EXPECT_TRUE(prompts.messages.empty());
         EXPECT_FALSE(std::filesystem::exists(ini));
-
-        // Copy and save still work, and change nothing about Send.
-        prompts.fileAnswers.push_back(QString::fromStdString(folder / "x"));
-        prompts.messageAnswers.push_back(MessageResult::Ok);
-        Click(dialog->copyButton());
-        Click(dialog->saveButton());
-        Click(dialog->sendButton());  // a click on a disabled button goes nowhere
-        EXPECT_FALSE(dialog->sendButton()->isEnabled());
-        EXPECT_EQ(prompts.messages.size(), 1u);
-        prompts.messages.clear();
     }
     EXPECT_EQ(prompts.prompts, 3);
     prompts.ExpectAllAnswersUsed();

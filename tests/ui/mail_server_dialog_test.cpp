@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -12,6 +13,7 @@
 #include "mail/mail_server_setting.h"
 #include "platform/cp932.h"
 #include "scripted_prompts.h"
+#include "tests/support/smtp_sink_server.h"
 #include "tests/support/temp_folder.h"
 #include "tests/ui/submission_mail_of.h"
 #include "ui/confirm_dialog.h"
@@ -72,31 +74,37 @@ TEST(MailServerDlg, ACharacterWithoutCp932FormIsNamedAndThePromptStays) {
     EXPECT_EQ(prompts.messages[0].icon, MessageIcon::Warning);
 }
 
-// The real prompt, with the real prompts, as the confirmation window brings it up.
+// The real prompt, with the real prompts, as the confirmation window's Send brings it up.
 TEST(MailServerDlg, TheConfirmationWindowAsksThroughTheRealPromptAndStoresTheAnswer) {
     TempFolder folder;
     const std::string ini = folder / "quendal.ini";
+    testing::SmtpSinkServer sink;
+    const QString server = QString::fromStdString(sink.server());
     bool answered = false;
     testing::AnswerNext<MailServerDialog>([&](MailServerDialog& prompt) {
         EXPECT_EQ(prompt.windowTitle(), QStringLiteral("ﾒｰﾙｻｰﾊﾞｰ入力"));
         // Enter and Esc do not end it; only the button does.
-        QTest::keyClicks(prompt.serverEdit(), QStringLiteral("smtp.example.jp"));
+        QTest::keyClicks(prompt.serverEdit(), server);
         QTest::keyClick(prompt.serverEdit(), Qt::Key_Return);
         QTest::keyClick(prompt.serverEdit(), Qt::Key_Escape);
         EXPECT_TRUE(prompt.isVisible());
+        // Then the box that says the mail went.
+        testing::AnswerNext<QMessageBox>([](QMessageBox& done) { done.accept(); });
         QTest::mouseClick(prompt.okButton(), Qt::LeftButton);
         answered = true;
     });
     const SubmissionLines lines = {"A"};
     ConfirmDialog dialog(lines, testing::MailOf(lines), SettingsFile(ini));
     dialog.show();
+    EXPECT_FALSE(answered) << "nothing is asked before Send";
+    QTest::mouseClick(dialog.sendButton(), Qt::LeftButton);
     EXPECT_TRUE(answered);
-    EXPECT_EQ(dialog.mailServer(), "smtp.example.jp");
-    EXPECT_TRUE(dialog.sendButton()->isEnabled());
-    EXPECT_EQ(ReadMailServer(ini), "smtp.example.jp");
+    EXPECT_EQ(sink.Mails().size(), 1u);
+    EXPECT_EQ(ReadMailServer(ini), sink.server());
     const std::string file = ReadBytes(ini);
     EXPECT_NE(file.find("[Server Section]"), std::string::npos) << file;
-    EXPECT_NE(file.find("MailServer=smtp.example.jp"), std::string::npos) << file;
+    EXPECT_NE(file.find("MailServer=" + sink.server()), std::string::npos) << file;
+    testing::ExpectDialogsAnswered();
 }
 
 }  // namespace

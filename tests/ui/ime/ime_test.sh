@@ -126,7 +126,11 @@ app=
 # 2. The mail server prompt, which swallows Enter and Esc.
 "$zrgtool" create "$sample" -o "$work/forms/sample.zrg" >/dev/null
 start "$work/forms/sample.zrg"
-menu "$app" "$window" t c # Zovaro変換: the confirmation window asks for the mail server
+menu "$app" "$window" t c # Zovaro変換: the confirmation window, with its text
+until_true 60 "no confirmation window (active: $(active_name))" \
+    bash -c '[ "$(xdotool getactivewindow getwindowname 2>/dev/null)" = "申請ﾌｫｰﾑ確認" ]'
+# Zovaroへ送信, two buttons on from ｸﾘｯﾌﾟﾎﾞｰﾄﾞへｺﾋﾟｰ, asks for the mail server.
+xdotool key Tab Tab space
 until_true 60 "no mail server prompt (active: $(active_name))" \
     bash -c '[ "$(xdotool getactivewindow getwindowname 2>/dev/null)" = "ﾒｰﾙｻｰﾊﾞｰ入力" ]'
 prompt=$(xdotool getactivewindow)
