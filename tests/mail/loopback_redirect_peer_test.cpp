@@ -62,20 +62,15 @@ TEST(LoopbackRedirect, AnotherUsersRequestsFloodsAndSlowSendersLeaveTheWayToTheB
     const uint16_t port = redirect.port();
     std::optional<std::string> code;
     std::string failure;
-    std::thread waiting([&] {
-        try {
-            code = redirect.WaitForCode("S1", Clock::now() + 120s, nullptr, "login.example.jp");
-        } catch (const MailException& e) {
-            failure = e.what();
-        }
-    });
-    int flooded[2], release[2];
+    int started[2], flooded[2], release[2];
+    ASSERT_EQ(pipe(started), 0);
     ASSERT_EQ(pipe(flooded), 0);
     ASSERT_EQ(pipe(release), 0);
     std::string seen;
     std::thread peer([&] {
         seen = testing::AsNobody([&]() -> std::string {
             alarm(100);
+            (void)!write(started[1], "s", 1);
             std::string out;
             // A connection that says nothing and one that says its request a byte at a time.
             const int silent = ConnectTo(port);
@@ -111,6 +106,17 @@ TEST(LoopbackRedirect, AnotherUsersRequestsFloodsAndSlowSendersLeaveTheWayToTheB
             return out;
         });
     });
+    // The other user's process is forked before the redirect's thread starts: a child forked
+    // while another thread holds a lock of the allocator could hang there (seen under ASan).
+    char byte;
+    ASSERT_EQ(read(started[0], &byte, 1), 1);
+    std::thread waiting([&] {
+        try {
+            code = redirect.WaitForCode("S1", Clock::now() + 120s, nullptr, "login.example.jp");
+        } catch (const MailException& e) {
+            failure = e.what();
+        }
+    });
     pollfd flood{flooded[0], POLLIN, 0};
     EXPECT_EQ(poll(&flood, 1, 110000), 1) << "the other user never got its flood in";
     // The browser comes while the flood still holds its connections.
@@ -118,7 +124,8 @@ TEST(LoopbackRedirect, AnotherUsersRequestsFloodsAndSlowSendersLeaveTheWayToTheB
     (void)!write(release[1], "r", 1);
     peer.join();
     waiting.join();
-    for (int fd : {flooded[0], flooded[1], release[0], release[1]}) close(fd);
+    for (int fd : {started[0], started[1], flooded[0], flooded[1], release[0], release[1]})
+        close(fd);
     EXPECT_EQ(seen,
               "silent closed\n"
               "slow closed\n"
