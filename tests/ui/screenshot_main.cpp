@@ -1,5 +1,5 @@
-// Renders a window to a PNG: ui_screenshot OUT.png [130|100|131]; the confirmation window
-// (130, the default) shows the sample form.
+// Renders a window to a PNG: ui_screenshot OUT.png [confirm|about|mail-server|mail-settings|
+// password]; the confirmation window (the default) shows the sample form.
 #include <QApplication>
 #include <QPixmap>
 #include <cstdio>
@@ -17,6 +17,8 @@
 #include "ui/about_dialog.h"
 #include "ui/confirm_dialog.h"
 #include "ui/mail_server_dialog.h"
+#include "ui/mail_settings_dialog.h"
+#include "ui/password_dialog.h"
 
 namespace {
 
@@ -30,19 +32,30 @@ void Put(char (&field)[N], const char* utf8) {
 
 int main(int argc, char** argv) {
     if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: ui_screenshot OUT.png [130|100|131]\n");
+        std::fprintf(stderr,
+                     "usage: ui_screenshot OUT.png [confirm|about|mail-server|mail-settings|"
+                     "password]\n");
         return 2;
     }
     QApplication app(argc, argv);
     using namespace quendal;
     const QString out = QString::fromLocal8Bit(argv[1]);
-    const std::string which = argc == 3 ? argv[2] : "130";
-    if (which == "100" || which == "131") {
+    const std::string which = argc == 3 ? argv[2] : "confirm";
+    if (which != "confirm") {
         std::unique_ptr<QDialog> other;
-        if (which == "100")
+        if (which == "about")
             other = std::make_unique<AboutDialog>();
-        else
+        else if (which == "mail-server")
             other = std::make_unique<MailServerDialog>(SettingsFile::OfThisProgram());
+        else if (which == "mail-settings")
+            other = std::make_unique<MailSettingsDialog>(SettingsFile::OfThisProgram());
+        else if (which == "password")
+            other = std::make_unique<PasswordDialog>(
+                PasswordRequest{QStringLiteral("mail.example.jp"), QStringLiteral("taro"), true});
+        if (!other) {
+            std::fprintf(stderr, "ui_screenshot: no window %s\n", which.c_str());
+            return 2;
+        }
         other->show();
         QApplication::processEvents();
         return other->grab().save(out, "PNG") ? 0 : 1;
