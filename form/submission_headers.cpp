@@ -27,6 +27,9 @@ enum Header {
 
 struct Texts {
     std::vector<std::string> headers;
+    // Header 2 as the form's label spells it, brackets matched and six '?': the sample
+    // template's, taken as the service's spelling is.
+    std::string authorNumberAsLabelled;
     std::string mark;
     std::string kindNew;
     std::string kindChange;
@@ -51,6 +54,8 @@ const Texts& Constants() {
         };
         Texts t;
         for (const char* h : kUtf8) t.headers.push_back(Cp932FromUtf8(h));
+        t.authorNumberAsLabelled =
+            Cp932FromUtf8("[ライブラリ作者番号PA?????\?(新規作者の場合は不要)]");
         t.mark = Cp932FromUtf8("(非公開)");
         t.kindNew = Cp932FromUtf8("1:新規");
         t.kindChange = Cp932FromUtf8("2:変更");
@@ -129,21 +134,24 @@ SubmissionLines ValuesOf(Header header, const FormRecord& r) {
 }  // namespace
 
 HeaderValues::HeaderValues(const FormRecord& record) {
-    const auto& headers = Constants().headers;
-    for (int h = 0; h < kHeaderCount; ++h) {
-        const std::string& header = headers[static_cast<size_t>(h)];
-        Values values{ValuesOf(static_cast<Header>(h), record), {}};
+    const auto add = [&](const std::string& header, Header which) {
+        Values values{ValuesOf(which, record), {}};
         for (const std::string& v : values.lines) values.text += v + "\r\n";
         if (header.size() >= byLength_.size()) byLength_.resize(header.size() + 1);
         byLength_[header.size()].push_back({Head(header), header, std::move(values)});
-    }
+    };
+    const auto& headers = Constants().headers;
+    for (int h = 0; h < kHeaderCount; ++h)
+        add(headers[static_cast<size_t>(h)], static_cast<Header>(h));
+    add(Constants().authorNumberAsLabelled, kAuthorNumber);
 }
 
 const std::vector<std::string>& SubmissionHeaders() { return Constants().headers; }
 
 bool IsSubmissionHeader(std::string_view line) {
     const auto& headers = Constants().headers;
-    return std::find(headers.begin(), headers.end(), line) != headers.end();
+    return std::find(headers.begin(), headers.end(), line) != headers.end() ||
+           line == Constants().authorNumberAsLabelled;
 }
 
 const std::string& PrivateMark() { return Constants().mark; }

@@ -33,7 +33,7 @@ enum class MessageResult { Ok, Cancel, Yes, No };
 struct PasswordRequest {
     QString server;  // the host name
     QString user;
-    bool offerSave = false;  // the keyring answered: "パスワードを保存する" is offered
+    bool offerSave = false;  // the keyring answered: "ﾊﾟｽﾜｰﾄﾞを保存する" is offered
 };
 struct PasswordAnswer {
     QString password;

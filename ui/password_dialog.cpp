@@ -25,7 +25,7 @@ PasswordDialog::PasswordDialog(const PasswordRequest& request, QWidget* parent)
     passwordEdit_->setAccessibleName(passwordLabel->text());
     passwordLabel->setBuddy(passwordEdit_);
     // No keyring, no promise to keep it.
-    saveCheck_ = new QCheckBox(tr("パスワードを保存する"));
+    saveCheck_ = new QCheckBox(tr("ﾊﾟｽﾜｰﾄﾞを保存する"));
     saveCheck_->setVisible(offerSave_);
     okButton_ = new QPushButton(tr("OK"));
     cancelButton_ = new QPushButton(tr("ｷｬﾝｾﾙ"));

@@ -302,11 +302,28 @@ TEST(TextFileBytes, EveryLfBecomesCrLf) {
     EXPECT_EQ(TextFileBytes("\x81\n\r"), "\x81\r\n\r");
 }
 
+// The author number's heading as the service spells it (four '?', a second '[') and as the
+// form's label does (six '?', brackets matched, the sample template's): the number under both.
+const std::string kAuthorAsLabelled = Sj("[ライブラリ作者番号PA?????\?(新規作者の場合は不要)]");
+
+TEST(BuildSubmission, TheAuthorNumberHeadingInEitherSpelling) {
+    FormRecord r;
+    r.kind = FormKind::Change;
+    StoreText(r.authorNumber, "123456");
+    for (const std::string& heading : {Header(kAuthor), kAuthorAsLabelled}) {
+        EXPECT_TRUE(IsSubmissionHeader(heading)) << DecodeCp932(heading);
+        EXPECT_EQ(Build({heading}, r), (Lines{heading, "123456", ""})) << DecodeCp932(heading);
+    }
+}
+
 TEST(BuildSubmission, SampleTemplateHoldsEveryHeader) {
     FormTemplate t;
     ASSERT_NO_THROW(t.LoadFrom(QUENDAL_SOURCE_DIR "/res/form_au.def"));
-    for (const auto& h : SubmissionHeaders())
-        EXPECT_NE(std::find(t.lines.begin(), t.lines.end(), h), t.lines.end()) << DecodeCp932(h);
+    for (const auto& h : SubmissionHeaders()) {
+        const std::string& held = h == Header(kAuthor) ? kAuthorAsLabelled : h;
+        EXPECT_NE(std::find(t.lines.begin(), t.lines.end(), held), t.lines.end())
+            << DecodeCp932(held);
+    }
 }
 
 }  // namespace

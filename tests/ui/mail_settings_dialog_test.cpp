@@ -483,7 +483,7 @@ TEST(MailHelpPage, TellsHowToSetUpAProviderTheWayTheProgramWorks) {
     ASSERT_TRUE(page.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(page.readAll());
     for (const char* part :
-         {"ﾒｰﾙ設定...", "587", "465", "STARTTLS", "SSL/TLS", "ﾕｰｻﾞｰ名", "パスワードを保存する",
+         {"ﾒｰﾙ設定...", "587", "465", "STARTTLS", "SSL/TLS", "ﾕｰｻﾞｰ名", "ﾊﾟｽﾜｰﾄﾞを保存する",
           "接続ﾃｽﾄ",
           "MailServer=smtp.example.jp\nMailSecurity=starttls\nMailUser=", "MailCaFile"}) {
         EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part;

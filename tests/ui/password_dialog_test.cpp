@@ -23,7 +23,7 @@ TEST(PasswordDlg, AsksForTheUsersPasswordMaskedAndOffersToKeepItOnlyWhenItCan) {
         EXPECT_EQ(dialog.passwordEdit()->echoMode(), QLineEdit::Password);
         EXPECT_EQ(QApplication::focusWidget(), dialog.passwordEdit());
         EXPECT_EQ(dialog.saveCheck()->isVisible(), offer);
-        EXPECT_EQ(dialog.saveCheck()->text(), QStringLiteral("パスワードを保存する"));
+        EXPECT_EQ(dialog.saveCheck()->text(), QStringLiteral("ﾊﾟｽﾜｰﾄﾞを保存する"));
         EXPECT_FALSE(dialog.saveCheck()->isChecked());
 
         QTest::keyClicks(dialog.passwordEdit(), QStringLiteral("p@ss word!"));

@@ -73,7 +73,7 @@ TEST(KeyringUnlocked, WithNothingStoredThePromptOffersToKeepIt) {
     AnswerNext<PasswordDialog>([shown](PasswordDialog& prompt) {
         shown->shown = true;
         shown->boxVisible = prompt.saveCheck()->isVisible();
-        EXPECT_EQ(prompt.saveCheck()->text(), QStringLiteral("パスワードを保存する"));
+        EXPECT_EQ(prompt.saveCheck()->text(), QStringLiteral("ﾊﾟｽﾜｰﾄﾞを保存する"));
         EXPECT_FALSE(prompt.saveCheck()->isChecked());
         QTest::keyClicks(prompt.passwordEdit(), QStringLiteral("typed"));
         QTest::mouseClick(prompt.saveCheck(), Qt::LeftButton);
