@@ -13,7 +13,7 @@ struct FontCase {
     QString expected;  // empty: the base font's families untouched
 };
 
-TEST(JapaneseUiFont, TheNewestWindowsFontPresentElseADialogFontElseTheBase) {
+TEST(JapaneseUiFont, TheNewestWindowsFontPresentElseAnOlderJapaneseFontElseTheBase) {
     const FontCase cases[] = {
         {"windows", {"Segoe UI", "Meiryo UI", "Yu Gothic UI", "MS UI Gothic"}, "Yu Gothic UI"},
         {"windows", {"MS UI Gothic", "meiryo ui"}, "Meiryo UI"},
