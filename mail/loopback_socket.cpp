@@ -1,87 +1,27 @@
+// The loopback socket's rules, the same on every system; its calls are
+// loopback_socket_posix.cpp's and loopback_socket_win.cpp's.
 #include "mail/loopback_socket.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
+#include "mail/loopback_socket_system.h"
 
 namespace quendal::loopback {
 
-Socket Listen(uint16_t& port, std::string& reason) {
-    // No SO_REUSEPORT: no other socket can listen at the same address and port. A fixed port
-    // takes SO_REUSEADDR, which Linux grants only while nothing listens there, so that the last
-    // sign-in's closed connections (TIME_WAIT) do not keep the next one out for a minute.
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    const int on = 1;
-    if (fd >= 0 && port != 0) setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);  // 0: the system's choice
-    socklen_t length = sizeof address;
-    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        listen(fd, SOMAXCONN) != 0 ||
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        reason = std::strerror(errno);
-        if (fd >= 0) close(fd);
-        return kNoSocket;
-    }
-    port = ntohs(address.sin_port);
-    return fd;
-}
-
-Socket Accept(Socket listener) {
-    int fd = accept4(static_cast<int>(listener), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-    return fd >= 0 ? fd : kNoSocket;
-}
-
-Received Receive(Socket socket, std::string& into) {
-    char buffer[4096];
-    ssize_t n = recv(static_cast<int>(socket), buffer, sizeof buffer, 0);
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
-        return Received::Later;
-    }
-    if (n <= 0) return Received::Closed;
-    into.append(buffer, static_cast<size_t>(n));
-    return Received::Data;
-}
-
 void SendAll(Socket socket, std::string_view bytes) {
+    using socket_system::Sent;
     while (!bytes.empty()) {
-        ssize_t n = send(static_cast<int>(socket), bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            // A browser that does not read its answer is not waited on long.
-            pollfd out{static_cast<int>(socket), POLLOUT, 0};
-            if (poll(&out, 1, 1000) > 0) continue;
-            return;
+        size_t count = 0;
+        switch (socket_system::SendSome(socket, bytes, count)) {
+            case Sent::Some:
+                bytes.remove_prefix(count);
+                break;
+            case Sent::Full:
+                // A browser that does not read its answer is not waited on long.
+                if (!socket_system::WaitWritable(socket, 1000)) return;
+                break;
+            case Sent::Failed:
+                return;
         }
-        if (n <= 0) return;
-        bytes.remove_prefix(static_cast<size_t>(n));
     }
-}
-
-void Close(Socket socket) {
-    if (socket != kNoSocket) close(static_cast<int>(socket));
-}
-
-bool WaitReadable(const std::vector<Socket>& sockets, int cancelHandle, int ms,
-                  std::vector<bool>& ready, std::string& reason) {
-    std::vector<pollfd> fds;
-    for (Socket s : sockets) fds.push_back({static_cast<int>(s), POLLIN, 0});
-    fds.push_back({cancelHandle, POLLIN, 0});  // a negative descriptor is passed over
-    ready.assign(sockets.size(), false);
-    if (poll(fds.data(), fds.size(), ms) < 0) {
-        if (errno == EINTR) return true;
-        reason = std::strerror(errno);
-        return false;
-    }
-    for (size_t i = 0; i < sockets.size(); ++i) ready[i] = fds[i].revents != 0;
-    return true;
 }
 
 }  // namespace quendal::loopback

@@ -1,5 +1,5 @@
-// The few socket calls the loopback redirect makes; they differ by platform
-// (loopback_socket.cpp: POSIX, loopback_socket_win.cpp: Winsock).
+// The few socket calls the loopback redirect makes: their rules in loopback_socket.cpp, the
+// system's calls in loopback_socket_posix.cpp (POSIX) and loopback_socket_win.cpp (Winsock).
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,5 @@
-// Winsock: the same calls as the POSIX side; the cancel has no wait handle here (MailCancel's
-// is -1 on Windows), so the caller's wait is short and it asks the cancel itself.
+// Winsock and WSAPoll; the cancel has no wait handle here (MailCancel's is -1 on Windows), so
+// the caller's wait is short and it asks the cancel itself.
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "mail/loopback_socket.h"
+#include "mail/loopback_socket_system.h"
 
 namespace quendal::loopback {
 namespace {
@@ -94,20 +95,23 @@ Received Receive(Socket socket, std::string& into) {
     return Received::Data;
 }
 
-void SendAll(Socket socket, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const int n = send(static_cast<SOCKET>(socket), bytes.data(),
-                           static_cast<int>(std::min<size_t>(bytes.size(), 65536)), 0);
-        if (n == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK) {
-            // A browser that does not read its answer is not waited on long.
-            WSAPOLLFD out{static_cast<SOCKET>(socket), POLLWRNORM, 0};
-            if (WSAPoll(&out, 1, 1000) > 0) continue;
-            return;
-        }
-        if (n <= 0) return;
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
+namespace socket_system {
+
+Sent SendSome(Socket socket, std::string_view bytes, size_t& count) {
+    const int n = send(static_cast<SOCKET>(socket), bytes.data(),
+                       static_cast<int>(std::min<size_t>(bytes.size(), 65536)), 0);
+    if (n == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK) return Sent::Full;
+    if (n <= 0) return Sent::Failed;
+    count = static_cast<size_t>(n);
+    return Sent::Some;
 }
+
+bool WaitWritable(Socket socket, int ms) {
+    WSAPOLLFD out{static_cast<SOCKET>(socket), POLLWRNORM, 0};
+    return WSAPoll(&out, 1, ms) > 0;
+}
+
+}  // namespace socket_system
 
 void Close(Socket socket) {
     if (socket != kNoSocket) closesocket(static_cast<SOCKET>(socket));
