@@ -14,8 +14,9 @@ struct PlaceTrust {
 };
 // Trusted when `path` and every folder above it belong to this user or to root (Windows: the
 // file and its folder, the user's, the administrators' or the system's, and no write right for
-// Everyone, signed-in users or Users) and no one else may write them; a folder above that
-// anyone may write to counts when it is sticky (/tmp), as no one can move what is ours in it.
+// Everyone, signed-in users or Users) and no one else may write them (POSIX: a group's write
+// right counts only where the group is the user's private one); a folder above that anyone may
+// write to counts when it is sticky (/tmp), as no one can move what is ours in it.
 PlaceTrust TrustOfPlace(const std::string& path);
 // TrustOfPlace, and for a refused place one line on stderr (once a process for each path)
 // naming it and why it is passed over.

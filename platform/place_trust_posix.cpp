@@ -1,14 +1,42 @@
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "platform/exe_path.h"
 #include "platform/place_trust.h"
 
 namespace quendal {
+namespace {
+
+// A group of this user alone, as a umask of 002 leaves folders writable by: the private group
+// the system made with the user (the user's primary group, of the same name, naming no other
+// member). Its write right lets no one else in.
+bool GroupOfOursAlone(gid_t group) {
+    std::vector<char> userBuffer(16384);
+    struct passwd user {};
+    struct passwd* me = nullptr;
+    if (getpwuid_r(geteuid(), &user, userBuffer.data(), userBuffer.size(), &me) != 0 ||
+        me == nullptr || me->pw_gid != group)
+        return false;
+    std::vector<char> buffer(16384);
+    struct group entry {};
+    struct group* found = nullptr;
+    if (getgrgid_r(group, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr ||
+        std::strcmp(found->gr_name, me->pw_name) != 0)
+        return false;
+    for (char** member = found->gr_mem; *member != nullptr; ++member) {
+        if (std::strcmp(*member, me->pw_name) != 0) return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 PlaceTrust TrustOfPlace(const std::string& path) {
     PlaceTrust trust;
@@ -33,9 +61,12 @@ PlaceTrust TrustOfPlace(const std::string& path) {
             why = "turned into a symbolic link while it was looked at";
         else if (st.st_uid != self && st.st_uid != 0)
             why = "owned by another user (uid " + std::to_string(st.st_uid) + ")";
-        else if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 &&
+        else if ((st.st_mode & S_IWOTH) != 0 &&
                  !(above && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX) != 0))
-            why = (st.st_mode & S_IWOTH) != 0 ? "writable by every user" : "writable by its group";
+            why = "writable by every user";
+        else if ((st.st_mode & S_IWGRP) != 0 && !GroupOfOursAlone(st.st_gid) &&
+                 !(above && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX) != 0))
+            why = "writable by its group (gid " + std::to_string(st.st_gid) + ")";
         if (!why.empty()) {
             trust.verdict = PlaceTrust::Verdict::Refused;
             trust.reason = (above ? "its folder " + at + " is " : "it is ") + why;

@@ -115,24 +115,27 @@ TEST_F(TemplateSearch, BesideTheProgramOnlyWhereNoOtherUserCanWrite) {
         const char* what;
         const char* path;  // below the test's folder
         uid_t owner;
+        gid_t group;
         mode_t mode;
         bool used;
     } cases[] = {
-        {"ours", "prefix/share/quendal", 0, 0755, true},
-        {"the file another user's", "prefix/share/quendal/form_au.def", 1234, 0644, false},
-        {"the folder another user's", "prefix/share/quendal", 1234, 0755, false},
-        {"a folder above another user's", "prefix/share", 1234, 0755, false},
-        {"the folder writable by its group", "prefix/share/quendal", 0, 0775, false},
-        {"the file writable by everyone", "prefix/share/quendal/form_au.def", 0, 0666, false},
-        {"a shared sticky folder above", "prefix", 0, 01777, true},
-        {"a shared folder above, not sticky", "prefix", 0, 0777, false},
+        {"ours", "prefix/share/quendal", 0, 0, 0755, true},
+        {"the file another user's", "prefix/share/quendal/form_au.def", 1234, 1234, 0644, false},
+        {"the folder another user's", "prefix/share/quendal", 1234, 1234, 0755, false},
+        {"a folder above another user's", "prefix/share", 1234, 1234, 0755, false},
+        {"the folder writable by another group", "prefix/share/quendal", 0, 1234, 0775, false},
+        // A umask of 002 leaves folders writable by the user's private group: no one else's.
+        {"the folder writable by our own group", "prefix/share/quendal", 0, 0, 0775, true},
+        {"the file writable by everyone", "prefix/share/quendal/form_au.def", 0, 0, 0666, false},
+        {"a shared sticky folder above", "prefix", 0, 0, 01777, true},
+        {"a shared folder above, not sticky", "prefix", 0, 0, 0777, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string path = dir_ / c.path;
         struct stat before {};
         ASSERT_EQ(stat(path.c_str(), &before), 0);
-        ASSERT_EQ(chown(path.c_str(), c.owner, c.owner), 0);
+        ASSERT_EQ(chown(path.c_str(), c.owner, c.group), 0);
         ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
         EXPECT_EQ(FindTemplate(places_), c.used ? beside : installed);
         ASSERT_EQ(chown(path.c_str(), before.st_uid, before.st_gid), 0);
