@@ -165,6 +165,8 @@ class FormWindow : public QMainWindow {
     void showTemplate();
     // The box that says where the service's form_au.def belongs.
     void tellNoTemplate();
+    // Every place the template is looked for, a line each ("\n・path").
+    static QString templatePlacesText();
     // The box for a template over kHeldTemplateLimit; `atStart`: found by the search, so the
     // window goes on without one.
     void tellTemplateTooLarge(const std::string& path, bool atStart);

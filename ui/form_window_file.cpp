@@ -95,7 +95,19 @@ void FormWindow::openChosen(const std::string& chosen) {
         showFileError(tr("ﾌｧｲﾙを開けませんでした。"), ShownPath(chosen), e);
         return;
     } catch (const VersionRefused& e) {
-        // The window stays exactly as it was; the box says which file and why.
+        // The window stays exactly as it was; the box says which file and why. Without a
+        // template there is no version to compare with: that is what is wrong.
+        if (formTemplate_.lines.empty()) {
+            ShowWarning(this,
+                        tr("ﾌｧｲﾙを開けませんでした。\n%1\n\n"
+                           "Zovaroのﾃﾝﾌﾟﾚｰﾄ(form_au.def)が見つからないため、"
+                           "このﾌｧｲﾙの版を確かめられません。次の場所を探しました:")
+                                .arg(ShownPath(chosen)) +
+                            templatePlacesText() +
+                            tr("\n\nﾌｧｲﾙ → ﾃﾝﾌﾟﾚｰﾄの指定... で指定してください。"),
+                        caption());
+            return;
+        }
         ShowErrorBox(this, tr("ﾌｧｲﾙを開けませんでした。\n%1").arg(ShownPath(chosen)), e);
         return;
     }

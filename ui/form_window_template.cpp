@@ -15,9 +15,17 @@
 namespace quendal {
 namespace {
 
-QString TemplateFilter() { return FormWindow::tr("ﾃﾝﾌﾟﾚｰﾄ (*.def);;全てのﾌｧｲﾙ (*)"); }
+// The installed sample too, which a person trying the program picks first.
+QString TemplateFilter() { return FormWindow::tr("ﾃﾝﾌﾟﾚｰﾄ (*.def *.def.sample);;全てのﾌｧｲﾙ (*)"); }
 
 }  // namespace
+
+QString FormWindow::templatePlacesText() {
+    QString text;
+    for (const std::string& place : TemplateCandidates(TemplatePlaces::FromEnvironment()))
+        text += QStringLiteral("\n・%1").arg(ShownPath(place));
+    return text;
+}
 
 void FormWindow::loadTemplate() {
     try {
@@ -37,17 +45,12 @@ void FormWindow::showTemplate() {
 }
 
 void FormWindow::tellNoTemplate() {
-    const TemplatePlaces places = TemplatePlaces::FromEnvironment();
     QString text =
         tr("Zovaroのﾃﾝﾌﾟﾚｰﾄ(form_au.def)が見つかりません。\n"
            "ﾃﾝﾌﾟﾚｰﾄがないうちは、申請ﾌｫｰﾑを変換・送信できません。\n\n"
            "Zovaroが公開しているform_au.defを、ﾌｧｲﾙ → ﾃﾝﾌﾟﾚｰﾄの指定... で指定してください。\n"
-           "次のﾌｫﾙﾀﾞに置いても、次の起動から使われます(先に見つかったものが使われます)。\n");
-    const QString user = ShownPath(UserDataFolder(places));
-    const QString installed = ShownPath(places.installedDataDir);
-    text += tr("\n・起動したﾌｫﾙﾀﾞ(%1)").arg(ShownPath(places.currentFolder));
-    if (!user.isEmpty()) text += QStringLiteral("\n・%1").arg(user);
-    if (!installed.isEmpty()) text += QStringLiteral("\n・%1").arg(installed);
+           "次の場所に置いても、次の起動から使われます(先に見つかったものが使われます)。\n");
+    text += templatePlacesText();
     CurrentPrompts().ShowMessageBox(this, text, caption(), MessageIcon::Information,
                                     MessageButtons::Ok);
 }
@@ -90,6 +93,11 @@ void FormWindow::pickTemplate() {
     }
     formTemplate_ = std::move(picked);
     showTemplate();
+    CurrentPrompts().ShowMessageBox(
+        this,
+        tr("ﾃﾝﾌﾟﾚｰﾄ %1 (%2) を使います。")
+            .arg(ShownPath(formTemplate_.path), FromCp932(formTemplate_.versionText)),
+        caption(), MessageIcon::Information, MessageButtons::Ok);
 }
 
 }  // namespace quendal

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +23,7 @@
 
 #include "form/form_file.h"
 #include "form/form_template.h"
+#include "form/template_search.h"
 #include "form/template_source.h"
 #include "platform/cp932.h"
 #include "scripted_prompts.h"
@@ -34,6 +36,7 @@
 #include "ui/app_resources.h"
 #include "ui/confirm_dialog.h"
 #include "ui/form_window.h"
+#include "ui/native_path.h"
 #include "ui/widget_text.h"
 
 namespace quendal {
@@ -140,7 +143,9 @@ TEST_F(DesktopWindowTest, WithoutATemplateTheStartSaysWhereToPutItAndConvertRefu
     const QString told = prompts_.messages[0].text;
     EXPECT_TRUE(told.contains(U("form_au.def"))) << told.toStdString();
     EXPECT_TRUE(told.contains(U("ﾃﾝﾌﾟﾚｰﾄの指定")));
-    EXPECT_TRUE(told.contains(QString::fromStdString(dir_ / "data/quendal"))) << told.toStdString();
+    // Every place the search really looks, each as the system writes paths.
+    for (const std::string& place : TemplateCandidates(TemplatePlaces::FromEnvironment()))
+        EXPECT_TRUE(told.contains(ShownPath(place))) << place << "\n" << told.toStdString();
     EXPECT_EQ(prompts_.messages[0].icon, MessageIcon::Information);
     EXPECT_EQ(VersionLabel()->text(), QString());
     EXPECT_TRUE(VersionLabel()->toolTip().contains(U("ありません")));
@@ -154,14 +159,36 @@ TEST_F(DesktopWindowTest, WithoutATemplateTheStartSaysWhereToPutItAndConvertRefu
         << prompts_.messages[1].text.toStdString();
     EXPECT_EQ(prompts_.messages[1].icon, MessageIcon::Warning);
     EXPECT_EQ(dlg.confirmations, 0);
+
+    // A form file opened meanwhile: the template is what is missing, not a version.
+    prompts_.messageAnswers = {MessageResult::No, MessageResult::Ok};  // the edits not saved
+    dlg.openFormFile(QString::fromStdString(SampleForm("sample.zrg")));
+    ASSERT_EQ(prompts_.messages.size(), 4u);
+    const QString opened = prompts_.messages[3].text;
+    EXPECT_TRUE(opened.contains(U("ﾃﾝﾌﾟﾚｰﾄ(form_au.def)が見つからない"))) << opened.toStdString();
+    EXPECT_TRUE(opened.contains(ShownPath(UserDataFolder(TemplatePlaces::FromEnvironment()))))
+        << opened.toStdString();
+    EXPECT_FALSE(opened.contains(U("対応したﾊﾞｰｼﾞｮﾝではありません"))) << opened.toStdString();
 }
 
 TEST_F(DesktopWindowTest, APickedTemplateIsCopiedToTheUserFolderAndUsedAtOnce) {
-    prompts_.messageAnswers = {MessageResult::Ok};
+    prompts_.messageAnswers = {MessageResult::Ok, MessageResult::Ok};
     CountingFormDlg& dlg = Start();
     PutSampleTemplate(dir_ / "downloads/form_au(1).def");
     prompts_.fileAnswers = {QString::fromStdString(dir_ / "downloads/form_au(1).def")};
     testing::MenuAction(&dlg, "actionPickTemplate")->trigger();
+    // The dialog shows the installed sample too.
+    ASSERT_EQ(prompts_.fileDialogs.size(), 1u);
+    const QString filter = prompts_.fileDialogs[0].request.filter;
+    const QString patterns = filter.section(U("("), 1).section(U(")"), 0, 0);
+    EXPECT_TRUE(QDir::match(patterns.split(U(" ")), U("form_au.def.sample")))
+        << filter.toStdString();
+    EXPECT_TRUE(QDir::match(patterns.split(U(" ")), U("form_au.def"))) << filter.toStdString();
+    // The pick is confirmed with the template's edition.
+    ASSERT_EQ(prompts_.messages.size(), 2u);
+    EXPECT_TRUE(prompts_.messages[1].text.contains(U("01.02.27版")))
+        << prompts_.messages[1].text.toStdString();
+    EXPECT_TRUE(prompts_.messages[1].text.contains(ShownPath(UserTemplate().string())));
     EXPECT_EQ(testing::ReadBytes(UserTemplate()),
               testing::ReadBytes(dir_ / "downloads/form_au(1).def"));
     EXPECT_EQ(VersionLabel()->text(), U("01.02.27版"));
@@ -173,7 +200,7 @@ TEST_F(DesktopWindowTest, APickedTemplateIsCopiedToTheUserFolderAndUsedAtOnce) {
     FillValid();
     dlg.convert();
     EXPECT_EQ(dlg.confirmations, 1);
-    EXPECT_EQ(prompts_.messages.size(), 1u);
+    EXPECT_EQ(prompts_.messages.size(), 2u);
     // The next start finds it without a word.
     Start();
     EXPECT_EQ(VersionLabel()->text(), U("01.02.27版"));
