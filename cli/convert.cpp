@@ -57,21 +57,21 @@ bool Streamed(const ConvertInput& input, bool mailed, const SubmissionTextBuilde
     TemplateSource* source = input.templatePath.empty() ? nullptr : &input.templateSource;
     const ConvertResult result = Convert(input.record, TextOf(input.version), source, take);
     switch (result.refusal) {
-        case ConvertRefusal::kNone:
+        case ConvertRefusal::None:
             return result.complete;
-        case ConvertRefusal::kVersion:
+        case ConvertRefusal::Version:
             throw VersionRefused(result.templateVersion, result.formVersion);
-        case ConvertRefusal::kControlCharacter:
+        case ConvertRefusal::ControlCharacter:
             throw CommandFailed(kExitData, input.formPath + ": " + result.control.field->key +
                                                ": the control character " +
                                                CodePoint(result.control.byte) +
                                                " cannot be in a form");
-        case ConvertRefusal::kInvalid:
+        case ConvertRefusal::Invalid:
             throw FormInvalid(result.messages);
-        case ConvertRefusal::kNoTemplate:
+        case ConvertRefusal::NoTemplate:
             if (!mailed) return true;
             break;
-        case ConvertRefusal::kNoHeader:
+        case ConvertRefusal::NoHeader:
             throw CommandFailed(kExitData, input.templatePath +
                                                ": the template holds none of the form's "
                                                "headers, so there is no submission text; " +

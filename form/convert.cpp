@@ -9,21 +9,21 @@
 namespace quendal {
 namespace {
 
-// The rules before any text; kNone when the text may be built.
+// The rules before any text; None when the text may be built.
 ConvertResult Check(const FormRecord& record, std::string_view formVersion,
                     std::string_view templateVersion, bool hasTemplate) {
     ConvertResult result;
     if (!VersionAccepted(formVersion, templateVersion)) {
-        result.refusal = ConvertRefusal::kVersion;
+        result.refusal = ConvertRefusal::Version;
         result.templateVersion = templateVersion;
         result.formVersion = formVersion;
     } else if (const auto control = FindControlCharacter(record)) {
-        result.refusal = ConvertRefusal::kControlCharacter;
+        result.refusal = ConvertRefusal::ControlCharacter;
         result.control = *control;
     } else if ((result.rule = ValidateForm(record, result.messages)) != kRulesPassed) {
-        result.refusal = ConvertRefusal::kInvalid;
+        result.refusal = ConvertRefusal::Invalid;
     } else if (!hasTemplate) {
-        result.refusal = ConvertRefusal::kNoTemplate;
+        result.refusal = ConvertRefusal::NoTemplate;
     }
     return result;
 }
@@ -34,9 +34,9 @@ ConvertResult Convert(const FormRecord& record, std::string_view formVersion,
                       const FormTemplate& formTemplate, SubmissionLines& lines) {
     ConvertResult result =
         Check(record, formVersion, formTemplate.versionText, !formTemplate.lines.empty());
-    if (result.refusal != ConvertRefusal::kNone) return result;
+    if (result.refusal != ConvertRefusal::None) return result;
     if (std::none_of(formTemplate.lines.begin(), formTemplate.lines.end(), IsSubmissionHeader)) {
-        result.refusal = ConvertRefusal::kNoHeader;
+        result.refusal = ConvertRefusal::NoHeader;
         return result;
     }
     BuildSubmission(formTemplate.lines, record, lines);
@@ -48,7 +48,7 @@ ConvertResult Convert(const FormRecord& record, std::string_view formVersion,
                       size_t chunkBytes, size_t holdBytes) {
     ConvertResult result =
         Check(record, formVersion, source ? source->VersionText() : std::string(), source);
-    if (result.refusal != ConvertRefusal::kNone) return result;
+    if (result.refusal != ConvertRefusal::None) return result;
     // Held back until a header shows that this is a submission. Past `holdBytes` the text is
     // dropped, the template read on to its first header and then read again, written as it
     // goes: memory stays bounded whatever comes before the headers.
@@ -85,7 +85,7 @@ ConvertResult Convert(const FormRecord& record, std::string_view formVersion,
     builder = &text;
     result.complete = pass(text);
     if (!text.metHeader()) {
-        result.refusal = ConvertRefusal::kNoHeader;
+        result.refusal = ConvertRefusal::NoHeader;
     } else if (dropped) {
         source->Rewind();
         SubmissionTextBuilder again(record, take, chunkBytes);

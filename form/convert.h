@@ -22,28 +22,28 @@ inline constexpr size_t kHeldBeforeHeaderBytes = 1 << 20;
 class TemplateSource;
 
 enum class ConvertRefusal {
-    kNone,
-    kVersion,           // the form's version is not the template's
-    kControlCharacter,  // a field holds a control character it may not (form/form_fields.h)
-    kInvalid,           // the form fails validation
-    kNoTemplate,        // there is no template to build the text from
+    None,
+    Version,           // the form's version is not the template's
+    ControlCharacter,  // a field holds a control character it may not (form/form_fields.h)
+    Invalid,           // the form fails validation
+    NoTemplate,        // there is no template to build the text from
     // The template holds none of the headers (form/submission_headers.h), so the text would
     // carry nothing of the form. Last: the form's own faults are the author's to mend first,
     // and the streamed form knows it only once the template has been read through.
-    kNoHeader,
+    NoHeader,
 };
 
 struct ConvertResult {
-    ConvertRefusal refusal = ConvertRefusal::kNone;
-    // kVersion: the template's version text and the form's, CP932.
+    ConvertRefusal refusal = ConvertRefusal::None;
+    // Version: the template's version text and the form's, CP932.
     std::string templateVersion;
     std::string formVersion;
-    // kControlCharacter: the first field that holds one, and the byte.
+    // ControlCharacter: the first field that holds one, and the byte.
     ControlCharacter control{};
-    // kInvalid: the first failed rule, and one CP932 line (ending in LF) per failed rule.
+    // Invalid: the first failed rule, and one CP932 line (ending in LF) per failed rule.
     ValidationRule rule = kRulesPassed;
     std::string messages;
-    // kNone: false when the taker stopped the text before its end.
+    // None: false when the taker stopped the text before its end.
     bool complete = true;
 };
 

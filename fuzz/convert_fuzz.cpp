@@ -53,14 +53,14 @@ void CheckConvert(const std::string& path, const FormTemplate& t, const FormReco
             return true;
         },
         chunkBytes);
-    if (streamed.refusal == ConvertRefusal::kNone) {
-        if (whole.refusal != ConvertRefusal::kNone || text != expected) std::abort();
+    if (streamed.refusal == ConvertRefusal::None) {
+        if (whole.refusal != ConvertRefusal::None || text != expected) std::abort();
         return;
     }
     // A file without lines is no template to the window, and no submission to zrgtool.
     const ConvertRefusal wholeRefusal =
-        t.lines.empty() ? ConvertRefusal::kNoTemplate : ConvertRefusal::kNoHeader;
-    if (streamed.refusal != ConvertRefusal::kNoHeader || whole.refusal != wholeRefusal ||
+        t.lines.empty() ? ConvertRefusal::NoTemplate : ConvertRefusal::NoHeader;
+    if (streamed.refusal != ConvertRefusal::NoHeader || whole.refusal != wholeRefusal ||
         !text.empty() || !lines.empty())
         std::abort();
 }

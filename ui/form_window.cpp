@@ -113,7 +113,7 @@ void FormWindow::convert() {
     ConvertResult result;
     // Said before the fields are read: without a template there is nothing to check them for.
     if (formTemplate_.lines.empty()) {
-        result.refusal = ConvertRefusal::kNoTemplate;
+        result.refusal = ConvertRefusal::NoTemplate;
     } else {
         if (!gatherForCommand()) return;
         // The window's form is always of the current version: Open refuses any other.
@@ -121,19 +121,19 @@ void FormWindow::convert() {
                          submissionLines_);
     }
     switch (result.refusal) {
-        case ConvertRefusal::kNone:
+        case ConvertRefusal::None:
             runConfirmation(
                 submissionLines_,
                 MakeSubmissionMail(document_.record(), JoinLines(submissionLines_, "\r\n")));
             return;
-        case ConvertRefusal::kNoTemplate:
+        case ConvertRefusal::NoTemplate:
             // Without the service's layout the text would be empty, and an empty text is no
             // submission.
             ShowWarning(this, tr("ﾃﾝﾌﾟﾚｰﾄ(form_au.def)がないため、変換できません。\n"
                                  "Zovaroが公開しているform_au.defを、ﾌｧｲﾙ → ﾃﾝﾌﾟﾚｰﾄの指定... "
                                  "で指定してください。"));
             return;
-        case ConvertRefusal::kNoHeader:
+        case ConvertRefusal::NoHeader:
             // Only the template's own lines would go out, nothing of the form.
             ShowWarning(this, tr("ﾃﾝﾌﾟﾚｰﾄ %1 には申請ﾌｫｰﾑの見出し([お名前] など)が"
                                  "ひとつもないため、変換できません。\n"
@@ -141,13 +141,13 @@ void FormWindow::convert() {
                                  "で指定してください。")
                                   .arg(ShownPath(formTemplate_.path)));
             return;
-        case ConvertRefusal::kVersion:
+        case ConvertRefusal::Version:
             ShowWarning(this, FromCp932(VersionMismatchMessage(result.templateVersion,
                                                                result.formVersion)));
             return;
-        case ConvertRefusal::kControlCharacter:
+        case ConvertRefusal::ControlCharacter:
             return;  // gatherForCommand refused it already, with its own box
-        case ConvertRefusal::kInvalid:
+        case ConvertRefusal::Invalid:
             ShowWarning(this, FromCp932(result.messages));
             if (const std::optional<Field> mend = FieldToMend(result.rule)) focusField(*mend);
             return;

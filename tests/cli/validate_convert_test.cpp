@@ -641,11 +641,11 @@ TEST_F(ConvertTest, TextPastWhatIsHeldIsReadAgainAndLongLinesComeInParts) {
                     },
                     100, hold);
                 if (std::string_view(name) == "no header.def") {
-                    EXPECT_EQ(result.refusal, ConvertRefusal::kNoHeader);
+                    EXPECT_EQ(result.refusal, ConvertRefusal::NoHeader);
                     EXPECT_EQ(text, "");
                     continue;
                 }
-                EXPECT_EQ(result.refusal, ConvertRefusal::kNone);
+                EXPECT_EQ(result.refusal, ConvertRefusal::None);
                 EXPECT_TRUE(result.complete);
                 EXPECT_EQ(text.size(), expected.size());
                 EXPECT_TRUE(text == expected);

@@ -64,18 +64,18 @@ TEST_F(ConvertUseCase, RefusesByTheFirstRuleThatFailsInTheOneOrder) {
     const auto escape = [](FormRecord& r) { StoreText(r.city, "a\x1b[2Jb"); };
     const auto noName = [](FormRecord& r) { r.name[0] = 0; };
     const Case cases[] = {
-        {"another version", [](FormRecord&) {}, true, true, ConvertRefusal::kVersion},
-        {"version before control character", escape, true, true, ConvertRefusal::kVersion},
-        {"control character", escape, false, true, ConvertRefusal::kControlCharacter},
+        {"another version", [](FormRecord&) {}, true, true, ConvertRefusal::Version},
+        {"version before control character", escape, true, true, ConvertRefusal::Version},
+        {"control character", escape, false, true, ConvertRefusal::ControlCharacter},
         {"control character before validation",
          [&](FormRecord& r) {
              escape(r);
              noName(r);
          },
-         false, true, ConvertRefusal::kControlCharacter},
-        {"invalid", noName, false, true, ConvertRefusal::kInvalid},
-        {"validation before the template", noName, false, false, ConvertRefusal::kInvalid},
-        {"no template", [](FormRecord&) {}, false, false, ConvertRefusal::kNoTemplate},
+         false, true, ConvertRefusal::ControlCharacter},
+        {"invalid", noName, false, true, ConvertRefusal::Invalid},
+        {"validation before the template", noName, false, false, ConvertRefusal::Invalid},
+        {"no template", [](FormRecord&) {}, false, false, ConvertRefusal::NoTemplate},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -148,14 +148,14 @@ TEST_F(ConvertUseCase, ATemplateWithoutAHeaderGivesNoText) {
         UseTemplate(c.bytes);
         const Both both = Run(record, version_, true);
         if (c.refused) {
-            EXPECT_EQ(both.lines.refusal, ConvertRefusal::kNoHeader);
-            EXPECT_EQ(both.streamed.refusal, ConvertRefusal::kNoHeader);
+            EXPECT_EQ(both.lines.refusal, ConvertRefusal::NoHeader);
+            EXPECT_EQ(both.streamed.refusal, ConvertRefusal::NoHeader);
             EXPECT_EQ(both.text, SubmissionLines{"left over"});
             EXPECT_EQ(both.streamedText, "") << "nothing of a refused text goes out";
             continue;
         }
-        ASSERT_EQ(both.lines.refusal, ConvertRefusal::kNone);
-        ASSERT_EQ(both.streamed.refusal, ConvertRefusal::kNone);
+        ASSERT_EQ(both.lines.refusal, ConvertRefusal::None);
+        ASSERT_EQ(both.streamed.refusal, ConvertRefusal::None);
         EXPECT_TRUE(both.streamed.complete);
         SubmissionLines expected;
         BuildSubmission(loaded_.lines, record, expected);
@@ -169,16 +169,16 @@ TEST_F(ConvertUseCase, TheTemplateIsCheckedAfterTheForm) {
     FormRecord record = testing::SampleForm();
     record.name[0] = 0;
     const Both invalid = Run(record, version_, true);
-    EXPECT_EQ(invalid.lines.refusal, ConvertRefusal::kInvalid);
-    EXPECT_EQ(invalid.streamed.refusal, ConvertRefusal::kInvalid);
-    EXPECT_EQ(Run(testing::SampleForm(), "v0", true).streamed.refusal, ConvertRefusal::kVersion);
+    EXPECT_EQ(invalid.lines.refusal, ConvertRefusal::Invalid);
+    EXPECT_EQ(invalid.streamed.refusal, ConvertRefusal::Invalid);
+    EXPECT_EQ(Run(testing::SampleForm(), "v0", true).streamed.refusal, ConvertRefusal::Version);
 }
 
 TEST_F(ConvertUseCase, AnAcceptedFormGivesTheSameTextBothWays) {
     const FormRecord record = testing::SampleFormUnderEveryHeader();
     const Both both = Run(record, version_, true);
-    ASSERT_EQ(both.lines.refusal, ConvertRefusal::kNone);
-    ASSERT_EQ(both.streamed.refusal, ConvertRefusal::kNone);
+    ASSERT_EQ(both.lines.refusal, ConvertRefusal::None);
+    ASSERT_EQ(both.streamed.refusal, ConvertRefusal::None);
     EXPECT_TRUE(both.streamed.complete);
     SubmissionLines expected;
     BuildSubmission(loaded_.lines, record, expected);
