@@ -24,6 +24,7 @@
 #include "ui/form_window.h"
 #include "ui/quit_when_painted.h"
 #include "ui/system_font.h"
+#include "ui/visible_indicators.h"
 
 namespace quendal {
 namespace {
@@ -97,6 +98,7 @@ int FormApp::Run(int& argc, char** argv) {
     if (!exeBaseName_.empty()) QApplication::setApplicationName(QString::fromUtf8(exeBaseName_));
     QApplication::setDesktopFileName(QStringLiteral("quendal"));
     QApplication::setWindowIcon(AppIcon());
+    UseVisibleIndicators();
     UseJapaneseUiFont();
     QTranslator qtTexts;
     LoadQtTranslations(qt, qtTexts);

@@ -24,6 +24,7 @@
 #include "tests/support/temp_folder.h"
 #include "ui/about_dialog.h"
 #include "ui/form_window.h"
+#include "ui/visible_indicators.h"
 #include "valid_form.h"
 
 namespace quendal {
@@ -56,6 +57,45 @@ double TextContrast(const QImage& image, const QRect& area) {
         if (n > counts[background]) background = rgb;
     double best = 1;
     for (const auto& [rgb, n] : counts) best = std::max(best, Contrast(rgb, background));
+    return best;
+}
+
+// The window's pixels of a control's area, in the window's pixels.
+QRect InWindow(QWidget* window, QWidget* control, const QRect& local, qreal scale) {
+    const QPoint origin = control->mapTo(window, QPoint(0, 0));
+    const QRect inWindow(origin + local.topLeft(), local.size());
+    auto px = [&](int v) { return static_cast<int>(std::lround(v * scale)); };
+    return QRect(px(inWindow.x()), px(inWindow.y()), px(inWindow.width()), px(inWindow.height()));
+}
+
+QRgb MostCommon(const QImage& image, const QRect& area) {
+    std::map<QRgb, int> counts;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            ++counts[image.pixel(x, y) | 0xff000000u];
+    QRgb common = 0;
+    int most = 0;
+    for (const auto& [rgb, n] : counts)
+        if (n > most) most = n, common = rgb;
+    return common;
+}
+
+// An unticked box's or radio button's indicator against the window behind the control: the
+// strongest contrast any of its pixels reaches (its edge, which shows where to click).
+double IndicatorContrast(const QImage& image, QWidget* window, QAbstractButton* box, qreal scale) {
+    QStyleOptionButton option;
+    option.initFrom(box);
+    const QStyle::SubElement part = qobject_cast<QCheckBox*>(box) ? QStyle::SE_CheckBoxIndicator
+                                                                  : QStyle::SE_RadioButtonIndicator;
+    const QRect indicator =
+        InWindow(window, box, box->style()->subElementRect(part, &option, box), scale);
+    const QRgb behind = MostCommon(image, InWindow(window, box, box->rect(), scale));
+    double best = 1;
+    const QRect inside = indicator.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            best = std::max(best, Contrast(image.pixel(x, y), behind));
     return best;
 }
 
@@ -108,6 +148,15 @@ void ExpectReadable(QWidget& window, Prepare prepare) {
                               << control->objectName().toStdString();
     }
     EXPECT_GT(measured, 0) << "nothing with text was found in " << window.metaObject()->className();
+    // What is not ticked must still be seen: 3:1, as for any part of a control that says its
+    // state.
+    for (QAbstractButton* box : window.findChildren<QAbstractButton*>()) {
+        if (!qobject_cast<QCheckBox*>(box) && !qobject_cast<QRadioButton*>(box)) continue;
+        if (!box->isVisibleTo(&window) || !box->isEnabled() || box->isChecked()) continue;
+        EXPECT_GE(IndicatorContrast(image, &window, box, scale), 3.0)
+            << window.metaObject()->className() << " unticked " << box->metaObject()->className()
+            << " \"" << box->text().toStdString() << "\"";
+    }
     if (const char* folder = std::getenv("QUENDAL_CONTRAST_SHOTS"))
         image.save(QString::fromLocal8Bit(folder) + "/" + window.metaObject()->className() +
                    ".png");
@@ -116,6 +165,9 @@ void ExpectReadable(QWidget& window, Prepare prepare) {
 class Contrast : public ::testing::Test {
   protected:
     void SetUp() override {
+        // As the program starts.
+        static const bool once = (UseVisibleIndicators(), true);
+        (void)once;
         std::filesystem::copy_file(
             std::filesystem::path(QUENDAL_SOURCE_DIR) / "res" / "form_au.def",
             folder / "form_au.def");
