@@ -49,7 +49,7 @@ QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 const QString kCaption = U("Zovaro 作者登録申請ﾌｫｰﾑ作成ﾂｰﾙ");
 
 // Convert's confirmation window only counted, not run.
-class CountingFormDlg : public FormWindow {
+class CountingFormWindow : public FormWindow {
   public:
     int confirmations = 0;
 
@@ -85,8 +85,8 @@ class DesktopWindowTest : public ::testing::Test {
         fs::copy_file(fs::path(QUENDAL_SOURCE_DIR) / "res/form_au.def", path,
                       fs::copy_options::overwrite_existing);
     }
-    CountingFormDlg& Start(bool active = false) {
-        dlg_ = std::make_unique<CountingFormDlg>();
+    CountingFormWindow& Start(bool active = false) {
+        dlg_ = std::make_unique<CountingFormWindow>();
         dlg_->show();
         if (active) {
             EXPECT_TRUE(QTest::qWaitForWindowActive(dlg_.get()));
@@ -116,7 +116,7 @@ class DesktopWindowTest : public ::testing::Test {
     fs::path saved_;
     std::string savedData_;
     ScriptedPrompts prompts_;
-    std::unique_ptr<CountingFormDlg> dlg_;
+    std::unique_ptr<CountingFormWindow> dlg_;
 };
 
 // ---- the template ---------------------------------------------------------------------------
@@ -138,7 +138,7 @@ TEST_F(DesktopWindowTest, TheFirstTemplateFoundIsUsedAndNamedOnTheVersionLabel) 
 
 TEST_F(DesktopWindowTest, WithoutATemplateTheStartSaysWhereToPutItAndConvertRefuses) {
     prompts_.messageAnswers = {MessageResult::Ok};
-    CountingFormDlg& dlg = Start();
+    CountingFormWindow& dlg = Start();
     ASSERT_EQ(prompts_.messages.size(), 1u);
     const QString told = prompts_.messages[0].text;
     EXPECT_TRUE(told.contains(U("form_au.def"))) << told.toStdString();
@@ -173,7 +173,7 @@ TEST_F(DesktopWindowTest, WithoutATemplateTheStartSaysWhereToPutItAndConvertRefu
 
 TEST_F(DesktopWindowTest, APickedTemplateIsCopiedToTheUserFolderAndUsedAtOnce) {
     prompts_.messageAnswers = {MessageResult::Ok, MessageResult::Ok};
-    CountingFormDlg& dlg = Start();
+    CountingFormWindow& dlg = Start();
     PutSampleTemplate(dir_ / "downloads/form_au(1).def");
     prompts_.fileAnswers = {QString::fromStdString(dir_ / "downloads/form_au(1).def")};
     testing::MenuAction(&dlg, "actionPickTemplate")->trigger();
@@ -208,7 +208,7 @@ TEST_F(DesktopWindowTest, APickedTemplateIsCopiedToTheUserFolderAndUsedAtOnce) {
 
 TEST_F(DesktopWindowTest, APickThatIsNoTemplateIsRefusedAndChangesNothing) {
     PutTemplate(UserTemplate(), "[Form 2023.09.09]");
-    CountingFormDlg& dlg = Start();
+    CountingFormWindow& dlg = Start();
     testing::WriteBytes(dir_ / "comments.def", "# only a comment\n");
     prompts_.fileAnswers = {QString::fromStdString(dir_ / "comments.def")};
     prompts_.messageAnswers = {MessageResult::Ok};
@@ -232,7 +232,7 @@ TEST_F(DesktopWindowTest, ATemplateOverSixteenMebibytesIsRefusedWithABox) {
     PutTemplate(UserTemplate(), "[Form 2023.09.09]");
     oversize(dir_ / "work/form_au.def");
     prompts_.messageAnswers = {MessageResult::Ok};
-    CountingFormDlg& dlg = Start();
+    CountingFormWindow& dlg = Start();
     ASSERT_EQ(prompts_.messages.size(), 1u);
     EXPECT_EQ(
         prompts_.messages[0].text,
@@ -265,7 +265,7 @@ TEST_F(DesktopWindowTest, ATemplateOverSixteenMebibytesIsRefusedWithABox) {
 
 TEST_F(DesktopWindowTest, TheTitleNamesTheFormAndMarksUnsavedEdits) {
     PutSampleTemplate(dir_ / "work/form_au.def");
-    CountingFormDlg& dlg = Start(true);
+    CountingFormWindow& dlg = Start(true);
     EXPECT_EQ(ShownTitle(), kCaption);
     dlg.newForm();
     EXPECT_EQ(ShownTitle(), U("新規申請ﾌｫｰﾑ - ") + kCaption);
@@ -323,7 +323,7 @@ bool DropOn(QWidget* target, const QList<QUrl>& urls) {
 
 TEST_F(DesktopWindowTest, AZrgFileDroppedOnTheWindowOrAFieldIsOpened) {
     PutSampleTemplate(dir_ / "work/form_au.def");
-    CountingFormDlg& dlg = Start();
+    CountingFormWindow& dlg = Start();
     const QUrl sample = QUrl::fromLocalFile(QString::fromStdString(SampleForm("sample.zrg")));
     EXPECT_TRUE(DropOn(&dlg, {sample}));
     EXPECT_EQ(dlg.document().state(), DocState::Opened);
@@ -345,7 +345,7 @@ TEST_F(DesktopWindowTest, AZrgFileDroppedOnTheWindowOrAFieldIsOpened) {
 
 TEST_F(DesktopWindowTest, OtherDropsAreNotTaken) {
     PutSampleTemplate(dir_ / "work/form_au.def");
-    CountingFormDlg& dlg = Start();
+    CountingFormWindow& dlg = Start();
     testing::WriteBytes(dir_ / "notes.txt", "text");
     const QUrl sample = QUrl::fromLocalFile(QString::fromStdString(SampleForm("sample.zrg")));
     const QList<QUrl> refused[] = {
@@ -363,7 +363,7 @@ TEST_F(DesktopWindowTest, OtherDropsAreNotTaken) {
 
 TEST_F(DesktopWindowTest, ThePrefectureListDropsBelowAScreenfulHighAndScrolls) {
     PutSampleTemplate(dir_ / "work/form_au.def");
-    CountingFormDlg& dlg = Start(true);
+    CountingFormWindow& dlg = Start(true);
     dlg.newForm();
     auto* list = qobject_cast<QComboBox*>(dlg.fieldWidget(Field::Prefecture));
     ASSERT_NE(list, nullptr);
@@ -382,14 +382,14 @@ TEST_F(DesktopWindowTest, ThePrefectureListDropsBelowAScreenfulHighAndScrolls) {
 
 TEST_F(DesktopWindowTest, NewPutsTheFocusOnTheName) {
     PutSampleTemplate(dir_ / "work/form_au.def");
-    CountingFormDlg& dlg = Start(true);
+    CountingFormWindow& dlg = Start(true);
     dlg.newForm();
     EXPECT_EQ(QApplication::focusWidget(), dlg.fieldWidget(Field::Name));
 }
 
 TEST_F(DesktopWindowTest, AFailedCheckShowsTheFocusFrameEvenOnACheckBox) {
     PutSampleTemplate(dir_ / "work/form_au.def");
-    CountingFormDlg& dlg = Start(true);
+    CountingFormWindow& dlg = Start(true);
     dlg.newForm();
     FillValid();
     // The name and the only handle both private: the check puts the focus on the name's box.
@@ -406,7 +406,7 @@ TEST_F(DesktopWindowTest, AFailedCheckShowsTheFocusFrameEvenOnACheckBox) {
 
 TEST_F(DesktopWindowTest, ACharacterWithoutShiftJisFormIsNamedByItsCodePoint) {
     PutSampleTemplate(dir_ / "work/form_au.def");
-    CountingFormDlg& dlg = Start();
+    CountingFormWindow& dlg = Start();
     dlg.newForm();
     FillValid();
     SetWidgetText(dlg.fieldWidget(Field::City), U("\U00020BB7野市"));
@@ -420,7 +420,7 @@ TEST_F(DesktopWindowTest, ACharacterWithoutShiftJisFormIsNamedByItsCodePoint) {
 
 TEST_F(DesktopWindowTest, TheVersionLabelKeepsOffTheWindowsEdge) {
     PutSampleTemplate(dir_ / "work/form_au.def");
-    CountingFormDlg& dlg = Start();
+    CountingFormWindow& dlg = Start();
     QLabel* label = VersionLabel();
     const int right = label->x() + label->width();
     EXPECT_LE(right, dlg.formArea()->width() - label->fontMetrics().averageCharWidth());

@@ -1,17 +1,17 @@
 // The form window: Convert, a whole round, the menu and help.
 #include "form/mail_subject.h"
 #include "form/submission_mail.h"
-#include "tests/ui/form_dlg_fixture.h"
+#include "tests/ui/form_window_fixture.h"
 
 namespace quendal {
 namespace {
 
-using namespace form_dlg_test;
+using namespace form_window_test;
 
 // ---- Convert --------------------------------------------------------------------------------
 
-TEST_F(FormDlgTest, ConvertOfAnEmptyFormListsEveryMissingItem) {
-    WatchedFormDlg& dlg = StartNew(true);
+TEST_F(FormWindowTest, ConvertOfAnEmptyFormListsEveryMissingItem) {
+    WatchedFormWindow& dlg = StartNew(true);
     prompts_.messageAnswers = {MessageResult::Ok};
     dlg.convert();
     ASSERT_EQ(prompts_.messages.size(), 1u);
@@ -26,7 +26,7 @@ TEST_F(FormDlgTest, ConvertOfAnEmptyFormListsEveryMissingItem) {
     EXPECT_EQ(dlg.document().state(), DocState::Fresh);
 }
 
-TEST_F(FormDlgTest, ConvertFocusesTheControlOfTheFirstFailedRule) {
+TEST_F(FormWindowTest, ConvertFocusesTheControlOfTheFirstFailedRule) {
     struct Case {
         const char* what;
         void (*spoil)(FormWindow&);
@@ -52,7 +52,7 @@ TEST_F(FormDlgTest, ConvertFocusesTheControlOfTheFirstFailedRule) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        WatchedFormDlg& dlg = StartNew(true);
+        WatchedFormWindow& dlg = StartNew(true);
         FillValid();
         c.spoil(dlg);
         prompts_.messageAnswers = {MessageResult::Ok};
@@ -63,8 +63,8 @@ TEST_F(FormDlgTest, ConvertFocusesTheControlOfTheFirstFailedRule) {
     }
 }
 
-TEST_F(FormDlgTest, ConvertHandsTheBuiltLinesToTheConfirmation) {
-    WatchedFormDlg& dlg = StartNew();
+TEST_F(FormWindowTest, ConvertHandsTheBuiltLinesToTheConfirmation) {
+    WatchedFormWindow& dlg = StartNew();
     FillValid();
     dlg.document().SetModified(false);
     dlg.convert();
@@ -95,12 +95,12 @@ TEST_F(FormDlgTest, ConvertHandsTheBuiltLinesToTheConfirmation) {
     EXPECT_NE(dlg.confirmations[1].lines, expected);
 }
 
-TEST_F(FormDlgTest, ConvertRefusesATemplateWithoutTheFormsHeaders) {
+TEST_F(FormWindowTest, ConvertRefusesATemplateWithoutTheFormsHeaders) {
     // The sample template's title line and a line that only looks like a header.
     std::string sample =
         testing::ReadBytes((fs::path(QUENDAL_SOURCE_DIR) / "res" / "form_au.def").string());
     WriteTemplate(sample.substr(0, sample.find('\n') + 1) + Sjis("[お名前] \r\n"));
-    WatchedFormDlg& dlg = StartNew(true);
+    WatchedFormWindow& dlg = StartNew(true);
     FillValid();
     prompts_.messageAnswers = {MessageResult::Ok};
     dlg.convert();
@@ -117,8 +117,8 @@ TEST_F(FormDlgTest, ConvertRefusesATemplateWithoutTheFormsHeaders) {
     EXPECT_TRUE(dlg.submissionLines().empty());
 }
 
-TEST_F(FormDlgTest, ConvertOpensTheConfirmationWindowOnTheLines) {
-    WatchedFormDlg& dlg = StartNew();
+TEST_F(FormWindowTest, ConvertOpensTheConfirmationWindowOnTheLines) {
+    WatchedFormWindow& dlg = StartNew();
     dlg.realConfirmation = true;
     const std::string ini = (dir_ / "quendal.ini").string();
     dlg.setSettingsFile(SettingsFile(ini));
@@ -151,8 +151,8 @@ TEST_F(FormDlgTest, ConvertOpensTheConfirmationWindowOnTheLines) {
 }
 
 // The confirmation window of a saved form proposes the text file beside it, after its name.
-TEST_F(FormDlgTest, TheTextFileOfASavedFormIsProposedBesideIt) {
-    WatchedFormDlg& dlg = StartNew();
+TEST_F(FormWindowTest, TheTextFileOfASavedFormIsProposedBesideIt) {
+    WatchedFormWindow& dlg = StartNew();
     dlg.realConfirmation = true;
     const std::string ini = (dir_ / "quendal.ini").string();
     dlg.setSettingsFile(SettingsFile(ini));
@@ -177,7 +177,7 @@ TEST_F(FormDlgTest, TheTextFileOfASavedFormIsProposedBesideIt) {
 
 // ---- a whole round -------------------------------------------------------------------------
 
-TEST_F(FormDlgTest, TypedFormSurvivesSaveAndOpen) {
+TEST_F(FormWindowTest, TypedFormSurvivesSaveAndOpen) {
     FormWindow& dlg = StartNew(true);
     QTest::mouseClick(dlg.changeKindButton(), Qt::LeftButton);
     struct Typed {
@@ -241,7 +241,7 @@ TEST_F(FormDlgTest, TypedFormSurvivesSaveAndOpen) {
 
 // ---- menu and help -------------------------------------------------------------------------
 
-TEST_F(FormDlgTest, MenuItemsRunTheirCommands) {
+TEST_F(FormWindowTest, MenuItemsRunTheirCommands) {
     FormWindow& dlg = Start();
     QMenuBar* bar = dlg.menuBar();
     ASSERT_NE(bar, nullptr);
@@ -263,8 +263,8 @@ TEST_F(FormDlgTest, MenuItemsRunTheirCommands) {
 
 // The desktop's keys for the file commands and help, shown beside the entries, and pressed
 // anywhere in the window.
-TEST_F(FormDlgTest, MenuEntriesCarryTheDesktopsKeys) {
-    WatchedFormDlg& dlg = Start(true);
+TEST_F(FormWindowTest, MenuEntriesCarryTheDesktopsKeys) {
+    WatchedFormWindow& dlg = Start(true);
     const struct {
         const char* command;
         const char* keys;
@@ -298,7 +298,7 @@ TEST_F(FormDlgTest, MenuEntriesCarryTheDesktopsKeys) {
     EXPECT_FALSE(dlg.isVisible());
 }
 
-TEST_F(FormDlgTest, AboutRunsTheAboutBox) {
+TEST_F(FormWindowTest, AboutRunsTheAboutBox) {
     FormWindow& dlg = Start();
     bool shown = false;
     testing::AnswerNext<AboutDialog>([&](AboutDialog& about) {
@@ -310,7 +310,7 @@ TEST_F(FormDlgTest, AboutRunsTheAboutBox) {
     EXPECT_TRUE(dlg.isVisible());
 }
 
-TEST_F(FormDlgTest, HelpShowsTheProgramsOwnPageInOneWindow) {
+TEST_F(FormWindowTest, HelpShowsTheProgramsOwnPageInOneWindow) {
     FormWindow& dlg = Start();
     dlg.showHelp();
     HelpDialog* help = dlg.helpWindow();

@@ -41,7 +41,7 @@
 #include "ui/help_dialog.h"
 #include "ui/widget_text.h"
 
-namespace quendal::form_dlg_test {
+namespace quendal::form_window_test {
 
 namespace fs = std::filesystem;
 using testing::FileCall;
@@ -121,7 +121,7 @@ inline void Type(QWidget* widget, const QString& text) {
 }
 
 // The window with its hand-over to the confirmation window watched instead of shown.
-class WatchedFormDlg : public FormWindow {
+class WatchedFormWindow : public FormWindow {
   public:
     struct Confirmation {
         SubmissionLines lines;
@@ -137,7 +137,7 @@ class WatchedFormDlg : public FormWindow {
     }
 };
 
-class FormDlgTest : public ::testing::Test {
+class FormWindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
         saved_ = fs::current_path();
@@ -156,16 +156,16 @@ class FormDlgTest : public ::testing::Test {
         fs::copy_file(fs::path(QUENDAL_SOURCE_DIR) / "res" / "form_au.def", dir_ / "form_au.def");
     }
     // Starts the window as the program does, in a folder holding the template.
-    WatchedFormDlg& Start(bool active = false) {
+    WatchedFormWindow& Start(bool active = false) {
         if (!fs::exists(dir_ / "form_au.def")) UseSampleTemplate();
-        dlg_ = std::make_unique<WatchedFormDlg>();
+        dlg_ = std::make_unique<WatchedFormWindow>();
         dlg_->show();
         if (active) {
             EXPECT_TRUE(QTest::qWaitForWindowActive(dlg_.get()));
         }
         return *dlg_;
     }
-    WatchedFormDlg& StartNew(bool active = false) {
+    WatchedFormWindow& StartNew(bool active = false) {
         Start(active).newForm();
         return *dlg_;
     }
@@ -190,10 +190,10 @@ class FormDlgTest : public ::testing::Test {
     }
 
     ScriptedPrompts prompts_;
-    std::unique_ptr<WatchedFormDlg> dlg_;
+    std::unique_ptr<WatchedFormWindow> dlg_;
     testing::TempFolder folder_;
     const fs::path dir_ = folder_.path();
     fs::path saved_;
 };
 
-}  // namespace quendal::form_dlg_test
+}  // namespace quendal::form_window_test

@@ -1,14 +1,14 @@
 // The form window: its files, and the save prompt.
-#include "tests/ui/form_dlg_fixture.h"
+#include "tests/ui/form_window_fixture.h"
 
 namespace quendal {
 namespace {
 
-using namespace form_dlg_test;
+using namespace form_window_test;
 
 // ---- files ----------------------------------------------------------------------------------
 
-TEST_F(FormDlgTest, SaveOfANewFormAsksForANameAndAddsTheExtension) {
+TEST_F(FormWindowTest, SaveOfANewFormAsksForANameAndAddsTheExtension) {
     FormWindow& dlg = StartNew();
     FillValid();
     dlg.document().SetModified(true);
@@ -40,7 +40,7 @@ TEST_F(FormDlgTest, SaveOfANewFormAsksForANameAndAddsTheExtension) {
 
 // Save As and Open start in the form file's folder, else in ~/Documents; Save As proposes the
 // form file's name, else one made of the name field.
-TEST_F(FormDlgTest, FileDialogsStartInTheFormsFolderWithANameProposed) {
+TEST_F(FormWindowTest, FileDialogsStartInTheFormsFolderWithANameProposed) {
     const struct {
         const char* what;
         const char* saveAs;  // nullptr: a new form, never saved
@@ -81,7 +81,7 @@ TEST_F(FormDlgTest, FileDialogsStartInTheFormsFolderWithANameProposed) {
     }
 }
 
-TEST_F(FormDlgTest, OpenShowsTheFileAndFollowsItsKind) {
+TEST_F(FormWindowTest, OpenShowsTheFileAndFollowsItsKind) {
     FormRecord r;
     r.kind = FormKind::Change;
     StoreText(r.authorNumber, "123456");
@@ -105,7 +105,7 @@ TEST_F(FormDlgTest, OpenShowsTheFileAndFollowsItsKind) {
 
 // A refused Open changes nothing: the form, its path, its state and its flag stay, and Save and
 // the close prompt still mean the form's own file. The box says which file and why.
-TEST_F(FormDlgTest, OpenOfAnotherVersionIsRefusedAndChangesNothing) {
+TEST_F(FormWindowTest, OpenOfAnotherVersionIsRefusedAndChangesNothing) {
     FormRecord other;
     StoreText(other.name, Sjis("他人"));
     WriteForm("old.zrg", Sjis("00.01.01版"), other);
@@ -114,7 +114,7 @@ TEST_F(FormDlgTest, OpenOfAnotherVersionIsRefusedAndChangesNothing) {
     WriteForm("mine.zrg", Sjis("01.02.27版"), mine);
     for (bool opened : {false, true}) {
         SCOPED_TRACE(opened ? "an opened form" : "a new form");
-        WatchedFormDlg& dlg = StartNew();
+        WatchedFormWindow& dlg = StartNew();
         if (opened) {
             prompts_.fileAnswers = {Path("mine.zrg")};
             dlg.openForm();
@@ -154,7 +154,7 @@ TEST_F(FormDlgTest, OpenOfAnotherVersionIsRefusedAndChangesNothing) {
 }
 
 // Open clears the flag: the opened file holds no edits yet.
-TEST_F(FormDlgTest, OpenClearsTheModifiedFlag) {
+TEST_F(FormWindowTest, OpenClearsTheModifiedFlag) {
     WriteForm("f.zrg", Sjis("01.02.27版"), FormRecord());
     FormWindow& dlg = StartNew();
     SetWidgetText(Line(dlg, Field::Name), U("捨てる"));
@@ -169,7 +169,7 @@ TEST_F(FormDlgTest, OpenClearsTheModifiedFlag) {
     EXPECT_EQ(prompts_.messages.size(), 1u);
 }
 
-TEST_F(FormDlgTest, AFileThatCannotBeReadIsReportedAndChangesNothing) {
+TEST_F(FormWindowTest, AFileThatCannotBeReadIsReportedAndChangesNothing) {
     fs::create_directory(dir_ / "folder.zrg");
     FormWindow& dlg = StartNew();
     SetWidgetText(Line(dlg, Field::Name), U("作業中"));
@@ -190,7 +190,7 @@ TEST_F(FormDlgTest, AFileThatCannotBeReadIsReportedAndChangesNothing) {
     }
 }
 
-TEST_F(FormDlgTest, OpenCancelledChangesNothing) {
+TEST_F(FormWindowTest, OpenCancelledChangesNothing) {
     FormWindow& dlg = StartNew();
     prompts_.fileAnswers = {Path("kept.zrg"), QString()};
     dlg.saveFormAs();
@@ -199,7 +199,7 @@ TEST_F(FormDlgTest, OpenCancelledChangesNothing) {
     EXPECT_EQ(dlg.document().path(), NativePath("kept.zrg"));
 }
 
-TEST_F(FormDlgTest, AFailedSaveIsReportedAndKeepsTheEdits) {
+TEST_F(FormWindowTest, AFailedSaveIsReportedAndKeepsTheEdits) {
     FormWindow& dlg = StartNew();
     FillValid();
     dlg.document().SetModified(true);
@@ -238,7 +238,7 @@ TEST_F(FormDlgTest, AFailedSaveIsReportedAndKeepsTheEdits) {
 
 // ---- the save prompt ------------------------------------------------------------------------
 
-TEST_F(FormDlgTest, NoPromptWithoutEdits) {
+TEST_F(FormWindowTest, NoPromptWithoutEdits) {
     FormWindow& dlg = StartNew();
     dlg.newForm();
     prompts_.fileAnswers = {QString()};
@@ -248,7 +248,7 @@ TEST_F(FormDlgTest, NoPromptWithoutEdits) {
     EXPECT_FALSE(dlg.isVisible());
 }
 
-TEST_F(FormDlgTest, PromptNamesTheFormOrItsFile) {
+TEST_F(FormWindowTest, PromptNamesTheFormOrItsFile) {
     FormWindow& dlg = StartNew();
     dlg.document().SetModified(true);
     prompts_.messageAnswers = {MessageResult::Cancel, MessageResult::Cancel};
@@ -267,7 +267,7 @@ TEST_F(FormDlgTest, PromptNamesTheFormOrItsFile) {
     }
 }
 
-TEST_F(FormDlgTest, PromptAnswersDecideWhetherNewGoesOn) {
+TEST_F(FormWindowTest, PromptAnswersDecideWhetherNewGoesOn) {
     struct Case {
         const char* what;
         std::vector<MessageResult> answers;
@@ -303,7 +303,7 @@ TEST_F(FormDlgTest, PromptAnswersDecideWhetherNewGoesOn) {
     }
 }
 
-TEST_F(FormDlgTest, YesWithNothingToSaveGoesOn) {
+TEST_F(FormWindowTest, YesWithNothingToSaveGoesOn) {
     FormWindow& dlg = Start();
     ASSERT_EQ(dlg.document().state(), DocState::None);
     dlg.document().SetModified(true);
@@ -314,7 +314,7 @@ TEST_F(FormDlgTest, YesWithNothingToSaveGoesOn) {
     EXPECT_EQ(dlg.document().state(), DocState::Fresh);
 }
 
-TEST_F(FormDlgTest, ClosingAsksAndACancelledSaveKeepsTheWindowOpen) {
+TEST_F(FormWindowTest, ClosingAsksAndACancelledSaveKeepsTheWindowOpen) {
     FormWindow& dlg = StartNew();
     dlg.document().SetModified(true);
     // The close box, then the Exit command of the menu: the same road.

@@ -21,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ScriptedPrompts;
 
-class FormDlgChecks : public ::testing::Test {
+class FormWindowChecks : public ::testing::Test {
   protected:
     void SetUp() override {
         saved_ = fs::current_path();
@@ -54,7 +54,7 @@ class FormDlgChecks : public ::testing::Test {
     std::unique_ptr<FormWindow> dlg_;
 };
 
-TEST_F(FormDlgChecks, AFileOfAnotherSizeIsOpenedAndTheBoxNamesItsSize) {
+TEST_F(FormWindowChecks, AFileOfAnotherSizeIsOpenedAndTheBoxNamesItsSize) {
     const std::string whole = EncodeFormFile(version_, Named("Sized"));
     const struct {
         const char* what;
@@ -85,7 +85,7 @@ TEST_F(FormDlgChecks, AFileOfAnotherSizeIsOpenedAndTheBoxNamesItsSize) {
     }
 }
 
-TEST_F(FormDlgChecks, AnEmptyFileIsRefusedAsNoFormFileAndChangesNothing) {
+TEST_F(FormWindowChecks, AnEmptyFileIsRefusedAsNoFormFileAndChangesNothing) {
     testing::WriteBytes(Path("empty.zrg"), "");
     prompts_.messageAnswers = {MessageResult::Ok};
     dlg_->openNativeFormFile(Path("empty.zrg"));
@@ -96,7 +96,7 @@ TEST_F(FormDlgChecks, AnEmptyFileIsRefusedAsNoFormFileAndChangesNothing) {
     EXPECT_EQ(dlg_->document().state(), DocState::None);
 }
 
-TEST_F(FormDlgChecks, AControlCharacterStopsSaveAndConvertNamingItsField) {
+TEST_F(FormWindowChecks, AControlCharacterStopsSaveAndConvertNamingItsField) {
     const struct {
         const char* what;
         Field control;
@@ -137,7 +137,7 @@ TEST_F(FormDlgChecks, AControlCharacterStopsSaveAndConvertNamingItsField) {
     }
 }
 
-TEST_F(FormDlgChecks, AFileHoldingAControlCharacterIsShownButNotSavedAgain) {
+TEST_F(FormWindowChecks, AFileHoldingAControlCharacterIsShownButNotSavedAgain) {
     testing::WriteBytes(Path("odd.zrg"), EncodeFormFile(version_, Named("a\x1b[31mb")));
     dlg_->openNativeFormFile(Path("odd.zrg"));
     ASSERT_EQ(dlg_->document().state(), DocState::Opened);

@@ -1,14 +1,14 @@
 // The form window: a text the record cannot take stops the command; nothing is cut.
-#include "tests/ui/form_dlg_fixture.h"
+#include "tests/ui/form_window_fixture.h"
 
 namespace quendal {
 namespace {
 
-using namespace form_dlg_test;
+using namespace form_window_test;
 
 // ---- characters CP932 cannot hold -----------------------------------------------------------
 
-TEST_F(FormDlgTest, AnUnencodableCharacterStopsSaveAndConvert) {
+TEST_F(FormWindowTest, AnUnencodableCharacterStopsSaveAndConvert) {
     struct Case {
         Field id;
         const char* text;
@@ -22,7 +22,7 @@ TEST_F(FormDlgTest, AnUnencodableCharacterStopsSaveAndConvert) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        WatchedFormDlg& dlg = StartNew(true);
+        WatchedFormWindow& dlg = StartNew(true);
         FillValid();
         SetWidgetText(dlg.fieldWidget(c.id), U(c.text));
         const auto commands = {"actionSave", "actionSaveAs", "actionConvert"};
@@ -43,7 +43,7 @@ TEST_F(FormDlgTest, AnUnencodableCharacterStopsSaveAndConvert) {
     }
 }
 
-TEST_F(FormDlgTest, TheOffendingCharacterIsSelected) {
+TEST_F(FormWindowTest, TheOffendingCharacterIsSelected) {
     FormWindow& dlg = StartNew(true);
     FillValid();
     SetWidgetText(Line(dlg, Field::Name), U("ab😀cd"));
@@ -65,7 +65,7 @@ TEST_F(FormDlgTest, TheOffendingCharacterIsSelected) {
 // Nothing is cut: "100-0001" was once saved as "100-000". A text too long for its field stops
 // Save, Save As and Convert with a box that names the field and its limit in bytes, the focus on
 // the control and what does not fit selected.
-TEST_F(FormDlgTest, TextThatDoesNotFitStopsSaveSaveAsAndConvert) {
+TEST_F(FormWindowTest, TextThatDoesNotFitStopsSaveSaveAsAndConvert) {
     const struct {
         const char* what;
         Field id;
@@ -92,7 +92,7 @@ TEST_F(FormDlgTest, TextThatDoesNotFitStopsSaveSaveAsAndConvert) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        WatchedFormDlg& dlg = StartNew(true);
+        WatchedFormWindow& dlg = StartNew(true);
         FillValid();
         SetWidgetText(dlg.fieldWidget(c.id), c.text);
         const FormRecord before = dlg.document().record();

@@ -3,16 +3,16 @@
 #include <QStyleOption>
 #include <set>
 
-#include "tests/ui/form_dlg_fixture.h"
+#include "tests/ui/form_window_fixture.h"
 
 namespace quendal {
 namespace {
 
-using namespace form_dlg_test;
+using namespace form_window_test;
 
 // ---- start-up and the four operations -------------------------------------------------------
 
-TEST_F(FormDlgTest, StartsWithNoFormOpen) {
+TEST_F(FormWindowTest, StartsWithNoFormOpen) {
     FormWindow& dlg = Start();
     EXPECT_EQ(dlg.document().state(), DocState::None);
     EXPECT_FALSE(dlg.document().modified());
@@ -35,7 +35,7 @@ TEST_F(FormDlgTest, StartsWithNoFormOpen) {
 
 // The field table and the window agree: each field has a widget of its own that fits its kind,
 // and every widget a person types into or clicks in the form shows one field.
-TEST_F(FormDlgTest, EveryFieldHasOneWidgetAndEveryWidgetOneField) {
+TEST_F(FormWindowTest, EveryFieldHasOneWidgetAndEveryWidgetOneField) {
     FormWindow& dlg = Start();
     std::set<QWidget*> widgets;
     for (const FormField& f : FormFields()) {
@@ -75,7 +75,7 @@ TEST_F(FormDlgTest, EveryFieldHasOneWidgetAndEveryWidgetOneField) {
 }
 
 // The focus frame is drawn from the start and after a click, not only once Tab was pressed.
-TEST_F(FormDlgTest, TheFocusFrameShowsAfterAClick) {
+TEST_F(FormWindowTest, TheFocusFrameShowsAfterAClick) {
     FormWindow& dlg = StartNew(true);
     for (QAbstractButton* button : dlg.formArea()->findChildren<QAbstractButton*>()) {
         if (!button->isVisible() || !button->isEnabled()) continue;
@@ -89,15 +89,15 @@ TEST_F(FormDlgTest, TheFocusFrameShowsAfterAClick) {
     }
 }
 
-TEST_F(FormDlgTest, WithoutATemplateTheVersionLabelIsEmpty) {
+TEST_F(FormWindowTest, WithoutATemplateTheVersionLabelIsEmpty) {
     WriteTemplate("");
     FormWindow& dlg = Start();
     EXPECT_EQ(VersionLabel(dlg)->text(), QString());
     EXPECT_TRUE(dlg.formTemplate().lines.empty());
 }
 
-TEST_F(FormDlgTest, SaveSaveAsAndConvertDoNothingBeforeAForm) {
-    WatchedFormDlg& dlg = Start();
+TEST_F(FormWindowTest, SaveSaveAsAndConvertDoNothingBeforeAForm) {
+    WatchedFormWindow& dlg = Start();
     dlg.document().SetModified(true);  // as after a refused Open: still nothing to act on
     dlg.saveForm();
     dlg.saveFormAs();
@@ -109,7 +109,7 @@ TEST_F(FormDlgTest, SaveSaveAsAndConvertDoNothingBeforeAForm) {
     EXPECT_TRUE(dlg.document().modified());
 }
 
-TEST_F(FormDlgTest, NewEnablesEverythingButTheAuthorNumber) {
+TEST_F(FormWindowTest, NewEnablesEverythingButTheAuthorNumber) {
     FormWindow& dlg = Start();
     dlg.document().SetModified(true);
     prompts_.messageAnswers = {MessageResult::No};
@@ -122,7 +122,7 @@ TEST_F(FormDlgTest, NewEnablesEverythingButTheAuthorNumber) {
         EXPECT_EQ(dlg.fieldWidget(id)->isEnabled(), id != Field::AuthorNumber) << id;
 }
 
-TEST_F(FormDlgTest, KindRadiosSwitchTheAuthorNumberAndKeepItsText) {
+TEST_F(FormWindowTest, KindRadiosSwitchTheAuthorNumberAndKeepItsText) {
     FormWindow& dlg = StartNew();
     SetWidgetText(Line(dlg, Field::AuthorNumber), U("123456"));
     QTest::mouseClick(dlg.changeKindButton(), Qt::LeftButton);
@@ -138,7 +138,7 @@ TEST_F(FormDlgTest, KindRadiosSwitchTheAuthorNumberAndKeepItsText) {
 }
 
 // A box clicked back, a kind chosen back: the form is as it was, and so is its flag.
-TEST_F(FormDlgTest, AControlSetBackIsNoEdit) {
+TEST_F(FormWindowTest, AControlSetBackIsNoEdit) {
     FormWindow& dlg = StartNew();
     for (Field id : kCheckFields) {
         QTest::mouseClick(Item<QCheckBox>(id), Qt::LeftButton);
@@ -159,7 +159,7 @@ TEST_F(FormDlgTest, AControlSetBackIsNoEdit) {
     EXPECT_FALSE(dlg.document().modified());
 }
 
-TEST_F(FormDlgTest, TabbingThroughTheFieldsIsNoEdit) {
+TEST_F(FormWindowTest, TabbingThroughTheFieldsIsNoEdit) {
     FormWindow& dlg = StartNew(true);
     Line(dlg, Field::Name)->setFocus(Qt::TabFocusReason);
     ASSERT_EQ(QApplication::focusWidget(), Line(dlg, Field::Name));
@@ -183,11 +183,11 @@ TEST_F(FormDlgTest, TabbingThroughTheFieldsIsNoEdit) {
 
 // The flag and the title's mark follow each keystroke: typing marks the form at once, typing
 // back to the text it was opened or saved with clears it.
-TEST_F(FormDlgTest, EachKeystrokeMovesTheMark) {
+TEST_F(FormWindowTest, EachKeystrokeMovesTheMark) {
     FormRecord r;
     StoreText(r.name, Sjis("見本"));
     WriteForm("f.zrg", Sjis("01.02.27版"), r);
-    WatchedFormDlg& dlg = StartNew(true);
+    WatchedFormWindow& dlg = StartNew(true);
     for (Field id : {Field::Name, Field::Comment, Field::Phone}) {
         dlg.fieldWidget(id)->setFocus(Qt::TabFocusReason);
         Type(dlg.fieldWidget(id), U("本"));
@@ -213,8 +213,8 @@ TEST_F(FormDlgTest, EachKeystrokeMovesTheMark) {
 }
 
 // Looking at the menus, a drop-down list or another window changes nothing.
-TEST_F(FormDlgTest, MenusListsAndOtherWindowsChangeNothing) {
-    WatchedFormDlg& dlg = StartNew(true);
+TEST_F(FormWindowTest, MenusListsAndOtherWindowsChangeNothing) {
+    WatchedFormWindow& dlg = StartNew(true);
     Line(dlg, Field::Name)->setFocus(Qt::TabFocusReason);
     QTest::keyClick(&dlg, Qt::Key_F, Qt::AltModifier);
     QMenu* menu = dlg.menuBar()->actions().front()->menu();
@@ -239,14 +239,14 @@ TEST_F(FormDlgTest, MenusListsAndOtherWindowsChangeNothing) {
 
 // Typing that still sits in the focused field is an edit like any: closing by the close box
 // (Alt+F4 takes the same road), ﾌｧｲﾙ → 終了 by mouse and by key, New and Open all ask first.
-TEST_F(FormDlgTest, TypingInTheFocusedFieldCountsBeforeClosingNewAndOpen) {
+TEST_F(FormWindowTest, TypingInTheFocusedFieldCountsBeforeClosingNewAndOpen) {
     const struct {
         const char* what;
-        std::function<void(WatchedFormDlg&)> act;
+        std::function<void(WatchedFormWindow&)> act;
     } ways[] = {
-        {"close box", [](WatchedFormDlg& dlg) { dlg.close(); }},
+        {"close box", [](WatchedFormWindow& dlg) { dlg.close(); }},
         {"exit by mouse",
-         [](WatchedFormDlg& dlg) {
+         [](WatchedFormWindow& dlg) {
              QMenuBar* bar = dlg.menuBar();
              QAction* file = bar->actions().front();
              QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(file).center());
@@ -256,19 +256,19 @@ TEST_F(FormDlgTest, TypingInTheFocusedFieldCountsBeforeClosingNewAndOpen) {
              QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(exit).center());
          }},
         {"exit by key",
-         [](WatchedFormDlg& dlg) {
+         [](WatchedFormWindow& dlg) {
              QTest::keyClick(&dlg, Qt::Key_F, Qt::AltModifier);
              QMenu* menu = dlg.menuBar()->actions().front()->menu();
              ASSERT_TRUE(menu->isVisible());
              QTest::keyClick(menu, Qt::Key_X);
          }},
-        {"new", [](WatchedFormDlg& dlg) { dlg.newForm(); }},
-        {"open", [](WatchedFormDlg& dlg) { dlg.openForm(); }},
+        {"new", [](WatchedFormWindow& dlg) { dlg.newForm(); }},
+        {"open", [](WatchedFormWindow& dlg) { dlg.openForm(); }},
     };
     for (const auto& way : ways) {
         for (Field id : {Field::Name, Field::Comment}) {
             SCOPED_TRACE(std::string(way.what) + " " + RowOf(id).key);
-            WatchedFormDlg& dlg = StartNew(true);
+            WatchedFormWindow& dlg = StartNew(true);
             dlg.fieldWidget(id)->setFocus(Qt::TabFocusReason);
             Type(dlg.fieldWidget(id), U("見本"));
             ASSERT_TRUE(dlg.document().modified());
@@ -285,11 +285,11 @@ TEST_F(FormDlgTest, TypingInTheFocusedFieldCountsBeforeClosingNewAndOpen) {
 
 // Only typing counts: a field that only had the focus, or whose typing was saved, or that the
 // program filled itself, asks nothing.
-TEST_F(FormDlgTest, AFocusedFieldWithoutNewTypingAsksNothing) {
+TEST_F(FormWindowTest, AFocusedFieldWithoutNewTypingAsksNothing) {
     FormRecord r;
     StoreText(r.name, Sjis("見本"));
     WriteForm("f.zrg", Sjis("01.02.27版"), r);
-    WatchedFormDlg& dlg = StartNew(true);
+    WatchedFormWindow& dlg = StartNew(true);
     Line(dlg, Field::Name)->setFocus(Qt::TabFocusReason);
     dlg.newForm();  // focused, nothing typed
     Type(Line(dlg, Field::Name), U("ab"));
@@ -307,7 +307,7 @@ TEST_F(FormDlgTest, AFocusedFieldWithoutNewTypingAsksNothing) {
     EXPECT_FALSE(dlg.isVisible());
 }
 
-TEST_F(FormDlgTest, EscapeAndEnterDoNotCloseTheWindow) {
+TEST_F(FormWindowTest, EscapeAndEnterDoNotCloseTheWindow) {
     FormWindow& dlg = StartNew(true);
     Line(dlg, Field::Name)->setFocus();
     QTest::keyClick(Line(dlg, Field::Name), Qt::Key_Escape);
@@ -319,7 +319,7 @@ TEST_F(FormDlgTest, EscapeAndEnterDoNotCloseTheWindow) {
     EXPECT_TRUE(prompts_.messages.empty());
 }
 
-TEST_F(FormDlgTest, EnterInTheCommentBreaksTheLineStoredAsCrLf) {
+TEST_F(FormWindowTest, EnterInTheCommentBreaksTheLineStoredAsCrLf) {
     FormWindow& dlg = StartNew(true);
     Comment(dlg)->setFocus();
     Type(Comment(dlg), U("一行目"));
@@ -331,7 +331,7 @@ TEST_F(FormDlgTest, EnterInTheCommentBreaksTheLineStoredAsCrLf) {
     EXPECT_EQ(TextOf(dlg.document().record().comment[0]), Sjis("一行目\r\n二行目"));
 }
 
-TEST_F(FormDlgTest, ControlsToRecordCopiesEveryControl) {
+TEST_F(FormWindowTest, ControlsToRecordCopiesEveryControl) {
     FormWindow& dlg = StartNew();
     dlg.changeKindButton()->setChecked(true);
     int n = 0;
@@ -370,7 +370,7 @@ TEST_F(FormDlgTest, ControlsToRecordCopiesEveryControl) {
 
 // A field holds its width less the NUL, counted in CP932 bytes (a double-byte character takes
 // two). What fits is stored whole; see TextThatDoesNotFitStopsSaveSaveAsAndConvert for the rest.
-TEST_F(FormDlgTest, TextThatFitsItsFieldIsStoredWhole) {
+TEST_F(FormWindowTest, TextThatFitsItsFieldIsStoredWhole) {
     const struct {
         const char* what;
         Field id;
@@ -395,7 +395,7 @@ TEST_F(FormDlgTest, TextThatFitsItsFieldIsStoredWhole) {
     }
 }
 
-TEST_F(FormDlgTest, FormVersionKeepsTheTemplatesBytes) {
+TEST_F(FormWindowTest, FormVersionKeepsTheTemplatesBytes) {
     // A first line whose last eleven bytes begin and end inside double-byte characters.
     const std::string first = Sjis("版版版版版版") + "]";
     WriteTemplate(first + "\r\n[お名前]\r\n");
@@ -413,7 +413,7 @@ TEST_F(FormDlgTest, FormVersionKeepsTheTemplatesBytes) {
     EXPECT_TRUE(prompts_.messages.empty());
 }
 
-TEST_F(FormDlgTest, GatheringEmptiesTheExtraCommentSlots) {
+TEST_F(FormWindowTest, GatheringEmptiesTheExtraCommentSlots) {
     FormWindow& dlg = StartNew();
     StoreText(dlg.document().record().comment[0], "A");
     StoreText(dlg.document().record().comment[1], "B");
@@ -426,7 +426,7 @@ TEST_F(FormDlgTest, GatheringEmptiesTheExtraCommentSlots) {
     EXPECT_EQ(TextOf(dlg.document().record().comment[2]), "");
 }
 
-TEST_F(FormDlgTest, RecordToControlsShowsTheRecord) {
+TEST_F(FormWindowTest, RecordToControlsShowsTheRecord) {
     FormWindow& dlg = StartNew();
     FormRecord& r = dlg.document().record();
     r.kind = static_cast<FormKind>(7);
