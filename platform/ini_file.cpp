@@ -11,6 +11,12 @@
 namespace quendal {
 namespace {
 
+#ifdef _WIN32
+constexpr const char* kSystemLineEnd = "\r\n";
+#else
+constexpr const char* kSystemLineEnd = "\n";
+#endif
+
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 std::string_view Trim(std::string_view s) {
@@ -148,9 +154,11 @@ bool WritableName(std::string_view name, std::string_view forbidden) {
            !HasAny(name, forbidden);
 }
 
+// The file's own line end; a file without one yet gets the system's, as its editors write.
 std::string LineEndOf(std::string_view text) {
-    size_t lf = text.find('\n');
-    return (lf != std::string_view::npos && lf > 0 && text[lf - 1] == '\r') ? "\r\n" : "\n";
+    const size_t lf = text.find('\n');
+    if (lf == std::string_view::npos) return kSystemLineEnd;
+    return lf > 0 && text[lf - 1] == '\r' ? "\r\n" : "\n";
 }
 
 // The end for a last line that has none. A CR at its end is part of the line's text for a

@@ -134,11 +134,11 @@ void ConfirmDialog::saveAsText() {
     } catch (const FileError& error) {
         busy.reset();
         // The path is the system's, not necessarily CP932-safe, so the text stays Unicode.
-        ShowErrorBox(this, tr("「%1」に保存できませんでした。").arg(path), error);
+        ShowErrorBox(this, tr("「%1」に保存できませんでした。").arg(ShownPath(path)), error);
         return;
     }
     busy.reset();
-    CurrentPrompts().ShowMessageBox(this, tr("「%1」に保存が完了しました。").arg(path),
+    CurrentPrompts().ShowMessageBox(this, tr("「%1」に保存が完了しました。").arg(ShownPath(path)),
                                     tr("保存完了"), MessageIcon::Information, MessageButtons::Ok);
 }
 

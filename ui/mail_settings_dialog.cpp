@@ -261,7 +261,7 @@ std::optional<MailSettings> MailSettingsDialog::fieldsToSettings() {
         complain(caFileEdit_,
                  (caInfo.exists() ? tr("CA証明書のﾌｧｲﾙ「%1」は通常のﾌｧｲﾙではありません。")
                                   : tr("CA証明書のﾌｧｲﾙ「%1」が見つかりません。"))
-                     .arg(caFile));
+                     .arg(ShownPath(caFile)));
         return std::nullopt;
     }
     result.caFile = NativePath(caFile);
@@ -371,9 +371,8 @@ void MailSettingsDialog::accept() {
     try {
         settingsFile_.StoreMail(*fields);
     } catch (const std::runtime_error&) {
-        ShowWarning(
-            this,
-            tr("設定を保存できませんでした。\n%1").arg(QString::fromUtf8(settingsFile_.path())));
+        ShowWarning(this,
+                    tr("設定を保存できませんでした。\n%1").arg(ShownPath(settingsFile_.path())));
         return;
     }
     settings_ = *fields;

@@ -8,7 +8,11 @@
 
 namespace quendal {
 
-inline std::string NativePath(const QString& path) { return path.toUtf8().toStdString(); }
+// Qt's own paths use '/' everywhere; the file layer, and so every message that names a path,
+// gets the system's separators.
+inline std::string NativePath(const QString& path) {
+    return QDir::toNativeSeparators(path).toUtf8().toStdString();
+}
 
 inline QString FromNative(const std::string& nativePath) { return QString::fromUtf8(nativePath); }
 

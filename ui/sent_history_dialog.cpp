@@ -117,7 +117,7 @@ void SentHistoryDialog::saveMail() {
     try {
         SaveFile(NativePath(path), SentMailData(*mail));
     } catch (const FileError& e) {
-        ShowErrorBox(this, tr("「%1」に保存できませんでした。").arg(path), e);
+        ShowErrorBox(this, tr("「%1」に保存できませんでした。").arg(ShownPath(path)), e);
     }
 }
 

@@ -75,13 +75,9 @@ class SendTest : public ZrgtoolTest {
         std::vector<std::string> args = {ZRGTOOL_PATH, "send", At("sample.zrg"), "--template",
                                          tmpl_};
         args.insert(args.end(), extra.begin(), extra.end());
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
+        std::vector<char*> argv = Pointers(args);
         std::vector<std::string> env = ToolEnvironment();
-        std::vector<char*> envp;
-        for (auto& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
+        std::vector<char*> envp = Pointers(env);
         OnTerminal result;
         int terminal = -1;
         const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);

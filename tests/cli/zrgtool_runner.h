@@ -47,6 +47,14 @@ class ZrgtoolTest : public ::testing::Test {
     RunResult Run(const std::vector<std::string>& args) const { return RunIn(work_, args); }
 
     // `stdoutPath` replaces the captured standard output (then `out` stays empty).
+    // argv or envp of `strings`, which must outlive it: their pointers, then a null one.
+    static std::vector<char*> Pointers(std::vector<std::string>& strings) {
+        std::vector<char*> pointers;
+        for (std::string& s : strings) pointers.push_back(s.data());
+        pointers.push_back(nullptr);
+        return pointers;
+    }
+
     RunResult RunIn(const std::string& cwd, const std::vector<std::string>& args,
                     const std::string& stdoutPath = "") const {
         const std::string capture = root_ + "/stdout", errPath = root_ + "/stderr";
@@ -61,14 +69,9 @@ class ZrgtoolTest : public ::testing::Test {
         posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
         std::vector<std::string> all{ZRGTOOL_PATH};
         all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& a : all) argv.push_back(a.data());
-        argv.push_back(nullptr);
-
+        std::vector<char*> argv = Pointers(all);
         std::vector<std::string> env = ToolEnvironment();
-        std::vector<char*> envp;
-        for (auto& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
+        std::vector<char*> envp = Pointers(env);
 
         // A session of its own: no controlling terminal for the tool to ask a password on.
         posix_spawnattr_t attributes;

@@ -58,6 +58,13 @@ TEST(IniFile, LetterCaseNeverFoldsTheSecondByteOfACharacter) {
     EXPECT_EQ(FindIniValue("[\x83\x61]\nKey=v\n", "\x83\x41", "key"), std::nullopt);
 }
 
+// A file without any line yet gets the system's line ends.
+#ifdef _WIN32
+const std::string kSystemEol = "\r\n";
+#else
+const std::string kSystemEol = "\n";
+#endif
+
 struct WriteCase {
     const char* name;
     std::string before;
@@ -76,7 +83,8 @@ TEST_P(IniFileWrite, ChangesOnlyWhatItMust) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, IniFileWrite,
     ::testing::Values(
-        WriteCase{"NewFile", "", "[Sec]\nKey=new\n"},
+        WriteCase{"NewFileWithTheSystemsLineEnds", "",
+                  "[Sec]" + kSystemEol + "Key=new" + kSystemEol},
         WriteCase{"ReplaceKeepsItsLineAsItWas", "; c\r\n[sec]\r\n  KEY = \"old\"  \r\nA=1\r\n",
                   "; c\r\n[sec]\r\n  KEY = new  \r\nA=1\r\n"},
         WriteCase{"ReplaceOnALastLineWithoutEnd", "[Sec]\nKey=old", "[Sec]\nKey=new"},
