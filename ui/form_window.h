@@ -112,10 +112,10 @@ class FormWindow : public QMainWindow {
     // field that takes the focus scrolls into view.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-    // Shows the confirmation window on the lines just built and the mail made of them.
-    virtual void runConfirmation(const SubmissionLines& lines, SubmissionMail mail);
-
   private:
+    // Shows the confirmation window on the lines just built and the mail made of them.
+    void runConfirmation(const SubmissionLines& lines, SubmissionMail mail);
+
     // In form_window_layout.cpp.
     void buildForm();
     void createMenus();

@@ -29,6 +29,7 @@
 #include "scripted_prompts.h"
 #include "tests/support/sparse_file.h"
 #include "tests/support/temp_folder.h"
+#include "tests/ui/confirmation_watch.h"
 #include "tests/ui/field_print.h"
 #include "tests/ui/menu_action.h"
 #include "tests/ui/submission_mail_of.h"
@@ -48,13 +49,13 @@ using testing::ScriptedPrompts;
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 const QString kCaption = U("Zovaro 作者登録申請ﾌｫｰﾑ作成ﾂｰﾙ");
 
-// Convert's confirmation window only counted, not run.
+// Convert's confirmation windows only counted, not run.
 class CountingFormWindow : public FormWindow {
   public:
-    int confirmations = 0;
+    size_t confirmations() const { return watch_.shown.size(); }
 
-  protected:
-    void runConfirmation(const SubmissionLines&, SubmissionMail) override { ++confirmations; }
+  private:
+    testing::ConfirmationWatch watch_{*this};
 };
 
 class DesktopWindowTest : public ::testing::Test {
@@ -158,7 +159,7 @@ TEST_F(DesktopWindowTest, WithoutATemplateTheStartSaysWhereToPutItAndConvertRefu
     EXPECT_TRUE(prompts_.messages[1].text.contains(U("変換できません")))
         << prompts_.messages[1].text.toStdString();
     EXPECT_EQ(prompts_.messages[1].icon, MessageIcon::Warning);
-    EXPECT_EQ(dlg.confirmations, 0);
+    EXPECT_EQ(dlg.confirmations(), 0u);
 
     // A form file opened meanwhile: the template is what is missing, not a version.
     prompts_.messageAnswers = {MessageResult::No, MessageResult::Ok};  // the edits not saved
@@ -199,7 +200,7 @@ TEST_F(DesktopWindowTest, APickedTemplateIsCopiedToTheUserFolderAndUsedAtOnce) {
     EXPECT_EQ(dlg.document().state(), DocState::Opened);
     FillValid();
     dlg.convert();
-    EXPECT_EQ(dlg.confirmations, 1);
+    EXPECT_EQ(dlg.confirmations(), 1u);
     EXPECT_EQ(prompts_.messages.size(), 2u);
     // The next start finds it without a word.
     Start();

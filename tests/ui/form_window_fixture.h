@@ -25,6 +25,7 @@
 #include <functional>
 #include <memory>
 
+#include "confirmation_watch.h"
 #include "form/form_fields.h"
 #include "form/form_file.h"
 #include "menu_action.h"
@@ -120,21 +121,13 @@ inline void Type(QWidget* widget, const QString& text) {
     flush();
 }
 
-// The window with its hand-over to the confirmation window watched instead of shown.
+// The window with the confirmation windows it opens watched instead of run.
 class WatchedFormWindow : public FormWindow {
-  public:
-    struct Confirmation {
-        SubmissionLines lines;
-        SubmissionMail mail;
-    };
-    std::vector<Confirmation> confirmations;
-    bool realConfirmation = false;
+    testing::ConfirmationWatch watch_{*this};
 
-  protected:
-    void runConfirmation(const SubmissionLines& lines, SubmissionMail mail) override {
-        confirmations.push_back({lines, mail});
-        if (realConfirmation) FormWindow::runConfirmation(lines, std::move(mail));
-    }
+  public:
+    std::vector<testing::ConfirmationWatch::Confirmation>& confirmations = watch_.shown;
+    bool& realConfirmation = watch_.letRun;  // the test answers the window itself
 };
 
 class FormWindowTest : public ::testing::Test {
