@@ -18,9 +18,7 @@ void SetTrust(CURL* easy, const char* caFile);
 // kQuendalSmtpHostNotCheckable is given in its place.
 bool CanCheckHost(const char* host);
 
-#ifdef _WIN32
-// The system's ROOT store as PEM certificates.
+// The system's ROOT store as PEM certificates; only the Windows side has one to give.
 std::string SystemRootsPem();
-#endif
 
 }  // namespace quendal::smtp
