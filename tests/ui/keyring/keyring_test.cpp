@@ -1,12 +1,20 @@
 // The keyring as the windows meet it, in a private D-Bus session that with_keyring.sh sets up:
-// an unlocked gnome-keyring, none at all, or one that never answers.
+// an unlocked gnome-keyring, none at all, one that never answers, or one that asks through
+// its own prompt.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QElapsedTimer>
 #include <QLineEdit>
+#include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -243,6 +251,84 @@ TEST(KeyringStalled, TheLimitEndsEveryCallAndThePersonIsAsked) {
     ASSERT_TRUE(password);
     EXPECT_EQ(password->password, QStringLiteral("typed"));
     prompts.ExpectAllAnswersUsed();
+}
+
+// Answers the keyring's own prompt (gcr-prompter's window) a second after it is up: `keys` are
+// the xdotool commands that type the answer.
+class PromptAnswer {
+  public:
+    explicit PromptAnswer(const QString& keys) {
+        process_.start(QStringLiteral("sh"),
+                       {QStringLiteral("-c"),
+                        QStringLiteral("until w=$(xdotool search --onlyvisible --name Keyring "
+                                       "| head -n 1) && [ -n \"$w\" ]; do sleep 0.1; done; "
+                                       "sleep 1 && xdotool windowfocus \"$w\" && ") +
+                            keys});
+    }
+    ~PromptAnswer() {
+        if (!Ended()) process_.kill();
+        process_.waitForFinished();
+    }
+    bool Answered() {
+        return Ended() && process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
+    }
+
+  private:
+    bool Ended() {
+        return process_.state() == QProcess::NotRunning || process_.waitForFinished(10000);
+    }
+
+    QProcess process_;
+};
+
+// Locks the default keyring, so that the next password kept makes the keyring ask to unlock.
+void LockTheKeyring() {
+    QDBusMessage alias = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
+        QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("ReadAlias"));
+    alias.setArguments({QStringLiteral("default")});
+    const QDBusMessage found = QDBusConnection::sessionBus().call(alias);
+    ASSERT_EQ(found.type(), QDBusMessage::ReplyMessage);
+    const QString path = found.arguments().value(0).value<QDBusObjectPath>().path();
+    QProcess gdbus;
+    gdbus.start(QStringLiteral("gdbus"),
+                {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
+                 QStringLiteral("org.freedesktop.secrets"), QStringLiteral("--object-path"),
+                 QStringLiteral("/org/freedesktop/secrets"), QStringLiteral("--method"),
+                 QStringLiteral("org.freedesktop.Secret.Service.Lock"),
+                 QStringLiteral("['%1']").arg(path)});
+    ASSERT_TRUE(gdbus.waitForFinished(10000));
+    ASSERT_EQ(gdbus.exitCode(), 0) << gdbus.readAllStandardError().toStdString();
+}
+
+// The keyring's own prompt (to unlock the locked keyring before it takes a password) is
+// waited for past the time limit: answered, the password is kept; cancelled there, it is not,
+// and that is known at once.
+TEST(KeyringPrompting, TheKeyringsOwnPromptIsWaitedForUntilAnsweredOrCancelled) {
+    PasswordKeyring::SetDefaultTimeout(std::chrono::milliseconds(300));
+    const PasswordKeyring keyring;
+    const QString server = QStringLiteral("smtp.example.jp:587");
+    LockTheKeyring();
+    {
+        PromptAnswer answer(
+            QStringLiteral("xdotool type --delay 50 quendal && xdotool key Return"));
+        QElapsedTimer took;
+        took.start();
+        EXPECT_TRUE(keyring.Store(server, QStringLiteral("taro"), QStringLiteral("kept")));
+        EXPECT_GT(took.elapsed(), 1000) << "the prompt was up a second before it was answered";
+        EXPECT_TRUE(answer.Answered());
+    }
+    EXPECT_EQ(keyring.Lookup(server, QStringLiteral("taro")).password, QStringLiteral("kept"));
+
+    LockTheKeyring();
+    {
+        PromptAnswer answer(QStringLiteral("xdotool key Escape"));
+        QElapsedTimer took;
+        took.start();
+        EXPECT_FALSE(keyring.Store(server, QStringLiteral("taro"), QStringLiteral("other")));
+        EXPECT_LT(took.elapsed(), 8000);
+        EXPECT_TRUE(answer.Answered());
+    }
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 #   stalled   the same daemon, stopped: it holds its name on the bus and never answers
 #   none      a bus without any keyring
 #   nobus     no bus at all
+#   prompting the unlocked daemon with gcr-prompter beside it, which asks for the keyring's
+#             password (quendal) when a locked keyring is to take one, on the display the
+#             script is run on (tests/ui/screens/on_xvfb.sh)
 # Usage: with_keyring.sh MODE PROGRAM [ARGS...]
 set -euo pipefail
 
@@ -27,7 +30,8 @@ mkdir -m 700 "$home/run"
 export HOME=$home XDG_RUNTIME_DIR=$home/run XDG_DATA_HOME=$home/share
 export XDG_CONFIG_HOME=$home/config XDG_CACHE_HOME=$home/cache
 export QUENDAL_KEYRING_MODE=$mode
-unset DISPLAY WAYLAND_DISPLAY XDG_CURRENT_DESKTOP DESKTOP_SESSION KDE_FULL_SESSION
+[ "$mode" = prompting ] || unset DISPLAY
+unset WAYLAND_DISPLAY XDG_CURRENT_DESKTOP DESKTOP_SESSION KDE_FULL_SESSION
 
 # A session bus that starts nothing by itself: the keyring is there only when started here.
 cat >"$home/bus.conf" <<CONF
@@ -47,6 +51,20 @@ CONF
 
 if [ "${1:-}" = "--inside" ]; then
     shift
+    if [ "$mode" = prompting ]; then
+        # The desktop's prompter, which the daemon finds on the bus.
+        /usr/libexec/gcr-prompter >"$home/prompter.log" 2>&1 &
+        prompter=$!
+        trap 'kill "$prompter" 2>/dev/null || true; cleanup' EXIT
+        for _ in $(seq 200); do
+            if dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+                org.freedesktop.DBus.NameHasOwner string:org.gnome.keyring.SystemPrompter \
+                2>/dev/null | grep -q 'boolean true'; then
+                break
+            fi
+            sleep 0.05
+        done
+    fi
     printf 'quendal' | gnome-keyring-daemon --foreground --unlock --components=secrets \
         >"$home/daemon.log" 2>&1 &
     daemon=$!
@@ -72,7 +90,7 @@ case $mode in
     none)
         dbus-run-session --config-file="$home/bus.conf" -- "$@"
         ;;
-    unlocked | stalled)
+    unlocked | stalled | prompting)
         # This script again, inside the session, to start the daemon there.
         dbus-run-session --config-file="$home/bus.conf" -- "$0" "$mode" --inside "$@"
         ;;
