@@ -44,41 +44,40 @@ double Contrast(QRgb a, QRgb b) {
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-// The area's most common colour is its background; its text is the colour furthest from it.
-double TextContrast(const QImage& image, const QRect& area) {
+// How often each colour stands in the area.
+std::map<QRgb, int> Counts(const QImage& image, const QRect& area) {
     std::map<QRgb, int> counts;
     const QRect inside = area.intersected(image.rect());
     for (int y = inside.top(); y <= inside.bottom(); ++y)
         for (int x = inside.left(); x <= inside.right(); ++x)
             ++counts[image.pixel(x, y) | 0xff000000u];
-    if (counts.empty()) return 0;
-    QRgb background = counts.begin()->first;
-    for (const auto& [rgb, n] : counts)
-        if (n > counts[background]) background = rgb;
-    double best = 1;
-    for (const auto& [rgb, n] : counts) best = std::max(best, Contrast(rgb, background));
-    return best;
+    return counts;
 }
 
-// The window's pixels of a control's area, in the window's pixels.
-QRect InWindow(QWidget* window, QWidget* control, const QRect& local, qreal scale) {
-    const QPoint origin = control->mapTo(window, QPoint(0, 0));
-    const QRect inWindow(origin + local.topLeft(), local.size());
-    auto px = [&](int v) { return static_cast<int>(std::lround(v * scale)); };
-    return QRect(px(inWindow.x()), px(inWindow.y()), px(inWindow.width()), px(inWindow.height()));
-}
-
-QRgb MostCommon(const QImage& image, const QRect& area) {
-    std::map<QRgb, int> counts;
-    const QRect inside = area.intersected(image.rect());
-    for (int y = inside.top(); y <= inside.bottom(); ++y)
-        for (int x = inside.left(); x <= inside.right(); ++x)
-            ++counts[image.pixel(x, y) | 0xff000000u];
+QRgb MostCommon(const std::map<QRgb, int>& counts) {
     QRgb common = 0;
     int most = 0;
     for (const auto& [rgb, n] : counts)
         if (n > most) most = n, common = rgb;
     return common;
+}
+
+// The area's most common colour is its background; its text is the colour furthest from it.
+double TextContrast(const QImage& image, const QRect& area) {
+    const std::map<QRgb, int> counts = Counts(image, area);
+    if (counts.empty()) return 0;
+    const QRgb background = MostCommon(counts);
+    double best = 1;
+    for (const auto& [rgb, n] : counts) best = std::max(best, Contrast(rgb, background));
+    return best;
+}
+
+// A control's area (in its own coordinates) in the window's pixels.
+QRect InWindow(QWidget* window, QWidget* control, const QRect& local, qreal scale) {
+    const QPoint origin = control->mapTo(window, QPoint(0, 0));
+    const QRect inWindow(origin + local.topLeft(), local.size());
+    auto px = [&](int v) { return static_cast<int>(std::lround(v * scale)); };
+    return QRect(px(inWindow.x()), px(inWindow.y()), px(inWindow.width()), px(inWindow.height()));
 }
 
 // An unticked box's or radio button's indicator against the window behind the control: the
@@ -90,7 +89,7 @@ double IndicatorContrast(const QImage& image, QWidget* window, QAbstractButton* 
                                                                   : QStyle::SE_RadioButtonIndicator;
     const QRect indicator =
         InWindow(window, box, box->style()->subElementRect(part, &option, box), scale);
-    const QRgb behind = MostCommon(image, InWindow(window, box, box->rect(), scale));
+    const QRgb behind = MostCommon(Counts(image, InWindow(window, box, box->rect(), scale)));
     double best = 1;
     const QRect inside = indicator.intersected(image.rect());
     for (int y = inside.top(); y <= inside.bottom(); ++y)
@@ -112,10 +111,7 @@ QRect TextArea(QWidget* window, QWidget* control, qreal scale) {
                                                    : QStyle::SE_PushButtonContents;
         local = box->style()->subElementRect(part, &option, box);
     }
-    const QPoint origin = control->mapTo(window, QPoint(0, 0));
-    const QRect inWindow(origin + local.topLeft(), local.size());
-    auto px = [&](int v) { return static_cast<int>(std::lround(v * scale)); };
-    return QRect(px(inWindow.x()), px(inWindow.y()), px(inWindow.width()), px(inWindow.height()));
+    return InWindow(window, control, local, scale);
 }
 
 bool HasText(QWidget* control) {
