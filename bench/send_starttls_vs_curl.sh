@@ -12,6 +12,8 @@ case $build in /*) ;; *) build="$top/$build" ;; esac
 zrgtool="$build/cli/zrgtool"
 runs=${RUNS:-30}
 work=$(mktemp -d)
+# Its sends are recorded in a data folder of the run's own, not the developer's sent record.
+export XDG_DATA_HOME="$work/data"
 server_pid=
 stop_server() {
     if [ -n "$server_pid" ]; then

@@ -11,6 +11,8 @@ size=${2:-945000}
 zrgtool="$build/cli/zrgtool"
 runs=${RUNS:-20}
 work=$(mktemp -d)
+# Its sends are recorded in a data folder of the run's own, not the developer's sent record.
+export XDG_DATA_HOME="$work/data"
 server_pid=
 stop_server() {
     if [ -n "$server_pid" ]; then
