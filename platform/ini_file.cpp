@@ -6,16 +6,11 @@
 #include "platform/cp932.h"
 #include "platform/exe_path.h"
 #include "platform/file_error.h"
+#include "platform/program_io.h"
 #include "platform/user_folders.h"
 
 namespace quendal {
 namespace {
-
-#ifdef _WIN32
-constexpr const char* kSystemLineEnd = "\r\n";
-#else
-constexpr const char* kSystemLineEnd = "\n";
-#endif
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -157,7 +152,7 @@ bool WritableName(std::string_view name, std::string_view forbidden) {
 // The file's own line end; a file without one yet gets the system's, as its editors write.
 std::string LineEndOf(std::string_view text) {
     const size_t lf = text.find('\n');
-    if (lf == std::string_view::npos) return kSystemLineEnd;
+    if (lf == std::string_view::npos) return SystemLineEnd();
     return lf > 0 && text[lf - 1] == '\r' ? "\r\n" : "\n";
 }
 

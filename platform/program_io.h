@@ -21,4 +21,7 @@ enum class TerminalEcho { Shown, Hidden };
 // terminal or the line never ended.
 bool AskOnTerminal(const std::string& question, std::string& answer, TerminalEcho echo);
 
+// The line end of the system's own text files ("\n", on Windows "\r\n").
+const char* SystemLineEnd();
+
 }  // namespace quendal

@@ -43,4 +43,6 @@ bool AskOnTerminal(const std::string& question, std::string& answer, TerminalEch
     return ended;
 }
 
+const char* SystemLineEnd() { return "\n"; }
+
 }  // namespace quendal

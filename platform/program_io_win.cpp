@@ -69,4 +69,6 @@ bool AskOnTerminal(const std::string& question, std::string& answer, TerminalEch
     return ended;
 }
 
+const char* SystemLineEnd() { return "\r\n"; }
+
 }  // namespace quendal
