@@ -34,6 +34,9 @@ class CopyInASharedFolder : public ZrgtoolTest {
         ASSERT_EQ(chmod(shared_.c_str(), 01777), 0);
         ASSERT_EQ(chown((shared_ + "/private").c_str(), kNobody, kNobody), 0);
         ASSERT_EQ(chmod((shared_ + "/private").c_str(), 0700), 0);
+        // The ordinary user may not reach the checkout (a private clone, as CI makes).
+        fs::copy_file(SourcePath("res/form_au.def"), work_ + "/sample.def");
+        ASSERT_EQ(chmod((work_ + "/sample.def").c_str(), 0644), 0);
         fs::copy_file(ZRGTOOL_PATH, copy_);
         ASSERT_EQ(chown(copy_.c_str(), kNobody, kNobody), 0);
         // What the other user put in the shared folder, all theirs.
@@ -88,8 +91,8 @@ class CopyInASharedFolder : public ZrgtoolTest {
 };
 
 TEST_F(CopyInASharedFolder, AnotherUsersModuleIsNotLoaded) {
-    const RunResult r = RunCopy({"send", "sample.zrg", "--template", SourcePath("res/form_au.def"),
-                                 "--server", "127.0.0.1:1", "--timeout", "5"});
+    const RunResult r = RunCopy({"send", "sample.zrg", "--template", "sample.def", "--server",
+                                 "127.0.0.1:1", "--timeout", "5"});
     EXPECT_FALSE(fs::exists(mark_)) << "the planted module ran: " << ReadBytes(mark_);
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.err.find("passed over " + module_ + ": it is owned by another user (uid 1234)\n"),
