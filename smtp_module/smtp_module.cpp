@@ -303,19 +303,26 @@ int PostForm(const QuendalHttpsJob& job, QuendalHttpsOutcome& out) {
     }
 }
 
-}  // namespace
-
-extern "C" __attribute__((visibility("default"))) int quendal_https_post(
-    const QuendalHttpsJob* job, QuendalHttpsOutcome* outcome) {
+// What a program of another build hands in is not read, and nothing thrown crosses the C
+// boundary.
+template <typename Job, typename Outcome, typename Work>
+int AcrossTheBoundary(const Job* job, Outcome* outcome, Work work) {
     std::memset(outcome, 0, sizeof *outcome);
     if (job == nullptr || job->abi != kQuendalSmtpAbi)
         return outcome->failure = kQuendalSmtpBadSetting;
     try {
-        outcome->failure = PostForm(*job, *outcome);
+        outcome->failure = work(*job, *outcome);
     } catch (...) {
         outcome->failure = kQuendalSmtpConnectionLost;
     }
     return outcome->failure;
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) int quendal_https_post(
+    const QuendalHttpsJob* job, QuendalHttpsOutcome* outcome) {
+    return AcrossTheBoundary(job, outcome, PostForm);
 }
 
 extern "C" __attribute__((visibility("default"))) void quendal_sha256(const void* data, size_t size,
@@ -325,13 +332,5 @@ extern "C" __attribute__((visibility("default"))) void quendal_sha256(const void
 
 extern "C" __attribute__((visibility("default"))) int quendal_smtp_run(
     const QuendalSmtpJob* job, QuendalSmtpOutcome* outcome) {
-    std::memset(outcome, 0, sizeof *outcome);
-    if (job == nullptr || job->abi != kQuendalSmtpAbi)
-        return outcome->failure = kQuendalSmtpBadSetting;
-    try {
-        outcome->failure = Run(*job, *outcome);
-    } catch (...) {
-        outcome->failure = kQuendalSmtpConnectionLost;
-    }
-    return outcome->failure;
+    return AcrossTheBoundary(job, outcome, Run);
 }
