@@ -86,6 +86,20 @@ std::string UrlFor(const QuendalSmtpJob& job, CURL* easy) {
     return url;
 }
 
+// One turn of a transfer on its own multi handle: its result once it has ended (a failure of
+// the multi handle itself counts as a failed send), else nothing.
+std::optional<CURLcode> Step(CURLM* multi) {
+    int running = 0;
+    if (curl_multi_perform(multi, &running) != CURLM_OK) return CURLE_SEND_ERROR;
+    if (running != 0) return std::nullopt;
+    CURLcode code = CURLE_OK;
+    int left = 0;
+    while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+        if (msg->msg == CURLMSG_DONE) code = msg->data.result;
+    }
+    return code;
+}
+
 int Run(const QuendalSmtpJob& job, QuendalSmtpOutcome& out) {
     if (job.security != kQuendalSmtpSecurityNone && !quendal::smtp::CanCheckHost(job.host)) {
         CopyOut(out.detail, kQuendalSmtpHostNotCheckable);
@@ -171,17 +185,8 @@ int Run(const QuendalSmtpJob& job, QuendalSmtpOutcome& out) {
     watchdog.SetMulti(multi.handle);
     curl_multi_add_handle(multi.handle, e);
     for (;;) {
-        int running = 0;
-        CURLMcode m = curl_multi_perform(multi.handle, &running);
-        if (m != CURLM_OK) {
-            code = CURLE_SEND_ERROR;
-            break;
-        }
-        if (running == 0) {
-            int left = 0;
-            while (CURLMsg* msg = curl_multi_info_read(multi.handle, &left)) {
-                if (msg->msg == CURLMSG_DONE) code = msg->data.result;
-            }
+        if (const std::optional<CURLcode> ended = Step(multi.handle)) {
+            code = *ended;
             break;
         }
         if (watchdog.reason() != WatchdogStop::None) {
@@ -254,16 +259,8 @@ int PostForm(const QuendalHttpsJob& job, QuendalHttpsOutcome& out) {
     bool cancelled = false;
     curl_multi_add_handle(multi.handle, e);
     for (;;) {
-        int running = 0;
-        if (curl_multi_perform(multi.handle, &running) != CURLM_OK) {
-            code = CURLE_SEND_ERROR;
-            break;
-        }
-        if (running == 0) {
-            int left = 0;
-            while (CURLMsg* msg = curl_multi_info_read(multi.handle, &left)) {
-                if (msg->msg == CURLMSG_DONE) code = msg->data.result;
-            }
+        if (const std::optional<CURLcode> ended = Step(multi.handle)) {
+            code = *ended;
             break;
         }
         // Windows has no descriptor for the cancel (cancelFd is -1): it is asked every 50 ms.
